@@ -1,0 +1,109 @@
+#include "sim/FrameLog.h"
+
+#include <charconv>
+#include <cmath>
+
+void AppendFloat(std::string& out, float value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+namespace {
+
+void AppendInt(std::string& out, std::int64_t value) {
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+}  // namespace
+
+void FrameLog::Flush() {
+    line_ += '\n';
+    std::fwrite(line_.data(), 1, line_.size(), out_);
+    line_.clear();
+}
+
+void FrameLog::Load(const char* edition, std::int32_t build, bool redirected) {
+    line_ += "{\"event\":\"load\",\"edition\":\"";
+    line_ += edition;
+    line_ += "\",\"build\":";
+    AppendInt(line_, build);
+    line_ += ",\"redirected\":";
+    line_ += redirected ? "true" : "false";
+    line_ += '}';
+    Flush();
+}
+
+void FrameLog::Event(const char* name) {
+    line_ += "{\"event\":\"";
+    line_ += name;
+    line_ += "\"}";
+    Flush();
+}
+
+void FrameLog::Frame(const SimHost& host) {
+    const SimFrame& frame = host.LastFrame();
+    line_ += "{\"frame\":";
+    AppendInt(line_, static_cast<std::int64_t>(frame.number));
+    line_ += ",\"clock\":";
+    AppendInt(line_, frame.clock);
+    line_ += ",\"hostStationName\":";
+    line_ += frame.hostStationName ? "true" : "false";
+
+    line_ += ",\"states\":[";
+    for (std::size_t i = 0; i < frame.states.size(); ++i) {
+        if (i != 0) line_ += ',';
+        line_ += '[';
+        AppendInt(line_, frame.states[i][0]);
+        line_ += ',';
+        AppendInt(line_, frame.states[i][1]);
+        line_ += ']';
+    }
+
+    line_ += "],\"draws\":[";
+    for (std::size_t i = 0; i < frame.draws.size(); ++i) {
+        const SimDraw& draw = frame.draws[i];
+        if (i != 0) line_ += ',';
+        line_ += "{\"texture\":";
+        line_ += draw.texture == nullptr ? "null" : "\"?\"";
+        line_ += ",\"rect\":[";
+        for (int k = 0; k < 4; ++k) {
+            if (k != 0) line_ += ',';
+            AppendFloat(line_, draw.rect[k]);
+        }
+        line_ += "],\"rgba\":[";
+        for (int k = 0; k < 4; ++k) {
+            if (k != 0) line_ += ',';
+            AppendInt(line_, draw.rgba[k]);
+        }
+        line_ += "]}";
+    }
+
+    line_ += "],\"commands\":[";
+    for (std::size_t i = 0; i < frame.commands.size(); ++i) {
+        if (i != 0) line_ += ',';
+        line_ += "{\"op\":\"";
+        line_ += frame.commands[i].op;
+        line_ += "\",\"value\":";
+        AppendInt(line_, frame.commands[i].value);
+        line_ += '}';
+    }
+
+    line_ += "],\"host\":{\"station\":";
+    if (host.Edition() != SimEdition::SA && host.HasVehicle()) AppendInt(line_, host.VehicleStationByte());
+    else line_ += "null";
+    line_ += ",\"radioOutput\":";
+    AppendInt(line_, host.RadioOutput());
+    line_ += ",\"tunerFlag\":";
+    AppendInt(line_, host.TunerFlag());
+    line_ += ",\"tunerTime\":";
+    AppendInt(line_, host.TunerTime());
+    line_ += "}}";
+    Flush();
+}

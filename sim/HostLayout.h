@@ -1,0 +1,35 @@
+// Where the simulated host keeps the fields that plugins read, per edition:
+// the host's own record layout, written down independently of the plugin.
+#pragma once
+
+#include <cstdint>
+
+enum class SimEdition : std::int32_t { III = 0, VC = 1, SA = 2 };
+
+struct HostLayout {
+    const char* name;
+    std::int32_t defaultBuild;
+    std::uint32_t characterState;   // int32 in the character record
+    std::int32_t inVehicleState;    // character state while driving
+    std::int32_t onFootState;
+    std::uint32_t vehicleStation;   // III, VC: station byte of the vehicle record
+    std::uint32_t freezeFlagC;      // byte of the freeze object
+    std::uint32_t radioOutput;      // byte of the radio output object (III: the byte itself)
+    std::uint32_t vehicleRadioState;  // SA: byte of the vehicle record
+    std::uint32_t vehicleType;        // SA: int32 of the vehicle record
+    std::int32_t bicycleType;
+    std::uint32_t tunerFlag;        // SA radio tuner fields
+    std::uint32_t tunerTime;
+    std::uint32_t tunerPendingSteps;
+    std::int32_t defaultStation;
+};
+
+inline constexpr HostLayout kHostLayouts[3] = {
+    {"iii", 100, 0x224, 44, 1, 0x229, 0x70, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"vc", 100, 0x244, 50, 1, 0x23c, 0x6d, 0x2a, 0, 0, 0, 0, 0, 0, 0},
+    {"sa", 1001, 0x530, 50, 1, 0, 0x3d, 0x50, 0x1d3, 0x594, 10, 0x01, 0x54, 0x6c, 1},
+};
+
+inline constexpr std::uint32_t kCharacterRecordSize = 0x600;
+inline constexpr std::uint32_t kVehicleRecordSize = 0x600;
+inline constexpr std::uint32_t kObjectSize = 0x80;

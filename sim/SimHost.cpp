@@ -1,0 +1,190 @@
+#include "sim/SimHost.h"
+
+#include <cstring>
+
+SimHost* SimHost::current_ = nullptr;
+
+SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModulePath, void (*stationNameRoutine)(),
+                 volatile std::int32_t* ownDisplayRan, HostLink* published)
+    : edition_(edition),
+      layout_(kHostLayouts[static_cast<int>(edition)]),
+      mainModulePath_(std::move(mainModulePath)),
+      stationNameRoutine_(stationNameRoutine),
+      ownDisplayRan_(ownDisplayRan),
+      link_(published != nullptr ? published : &ownLink_) {
+    current_ = this;
+    frame_.states.reserve(16);
+    frame_.draws.reserve(64);
+    frame_.commands.reserve(16);
+
+    OnFoot();
+    radioOutputObject_[layout_.radioOutput] = 64;
+    if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(layout_.defaultStation);
+    else vehicle_[layout_.vehicleStation] = static_cast<std::uint8_t>(layout_.defaultStation);
+
+    *link_ = HostLink{};
+    link_->size = sizeof(HostLink);
+    link_->edition = static_cast<std::int32_t>(edition);
+    link_->build = build;
+    link_->mainModulePath = mainModulePath_.c_str();
+    link_->freezeFlagA = &freezeA_;
+    link_->freezeFlagB = &freezeB_;
+    link_->freezeObjectC = freezeObject_.data();
+    link_->freezeFlagD = &freezeD_;
+    link_->gameTimeMs = &clock_;
+    link_->frameTimeStep = &timeStep_;
+    link_->screenWidth = &screenWidth_;
+    link_->screenHeight = &screenHeight_;
+    link_->pendingStationSteps = edition_ == SimEdition::SA ? nullptr : &pendingSteps_;
+    link_->radioOutputObject = radioOutputObject_.data();
+    link_->audioObject = &audioObject_;
+    link_->radioTuner = edition_ == SimEdition::SA ? tuner_.data() : nullptr;
+    link_->playerCharacter = &PlayerCharacter;
+    link_->playerVehicle = &PlayerVehicle;
+    link_->playerControls = &PlayerControls;
+    link_->isHideInputActive = &IsHideInputActive;
+    link_->isRestoreInputActive = &IsRestoreInputActive;
+    link_->isRestoreInputActive2 = &IsRestoreInputActive2;
+    link_->isUserTrackAvailable = &IsUserTrackAvailable;
+    link_->currentRadioStation = &CurrentRadioStation;
+    link_->setRadioOutputSetting = &SetRadioOutputSetting;
+    link_->switchRadioStation = &SwitchRadioStation;
+    link_->isRadioActive = &IsRadioActive;
+    link_->setRenderState = &SetRenderState;
+    link_->drawSprite = &DrawSprite;
+    link_->rendererStartupCall = &HostRendererStartup;
+    link_->frameProcessCall = &HostFrameProcess;
+    link_->rendererShutdownCall = &HostRendererShutdown;
+}
+
+SimHost::~SimHost() {
+    if (current_ == this) current_ = nullptr;
+}
+
+void SimHost::RunFrame() {
+    ++frame_.number;
+    clock_ += frameMs_;
+    frame_.clock = clock_;
+    frame_.states.clear();
+    frame_.draws.clear();
+    frame_.commands.clear();
+    if (!timeStepSet_) timeStep_ = static_cast<float>(frameMs_) / 20.0f;
+
+    link_->frameProcessCall();  // the host's game processing, with what is hooked to it
+
+    *ownDisplayRan_ = 0;
+    stationNameRoutine_();     // the host's display of the station name
+    frame_.hostStationName = *ownDisplayRan_ != 0;
+}
+
+void SimHost::StartRenderer() { link_->rendererStartupCall(); }
+void SimHost::StopRenderer() { link_->rendererShutdownCall(); }
+
+void SimHost::SetScreen(std::int32_t width, std::int32_t height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+}
+
+void SimHost::SetFrameMs(std::uint32_t ms) { frameMs_ = ms; }
+
+void SimHost::SetTimeStep(float step) {
+    timeStep_ = step;
+    timeStepSet_ = true;
+}
+
+void SimHost::OnFoot() {
+    characterPresent_ = true;
+    vehicleInUse_ = false;
+    SetCharacterState(layout_.onFootState);
+}
+
+void SimHost::Enter(bool bicycle) {
+    characterPresent_ = true;
+    vehicleInUse_ = true;
+    SetCharacterState(layout_.inVehicleState);
+    if (edition_ == SimEdition::SA) {
+        const std::int32_t type = bicycle ? layout_.bicycleType : 0;
+        std::memcpy(vehicle_.data() + layout_.vehicleType, &type, sizeof type);
+    }
+}
+
+void SimHost::NoCharacter() {
+    characterPresent_ = false;
+    vehicleInUse_ = false;
+}
+
+void SimHost::SetCharacterState(std::int32_t state) {
+    std::memcpy(character_.data() + layout_.characterState, &state, sizeof state);
+}
+
+bool SimHost::SetVehicleField(std::uint32_t offset, std::uint32_t bytes, std::uint32_t value) {
+    if (bytes != 1 && bytes != 2 && bytes != 4) return false;
+    if (offset > vehicle_.size() || vehicle_.size() - offset < bytes) return false;
+    for (std::uint32_t i = 0; i < bytes; ++i) vehicle_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return true;
+}
+
+void SimHost::SetStation(std::int32_t station) {
+    if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(station);
+    else vehicle_[layout_.vehicleStation] = static_cast<std::uint8_t>(station);
+}
+
+void SimHost::SetPendingSteps(std::int32_t steps) {
+    if (edition_ == SimEdition::SA) std::memcpy(tuner_.data() + layout_.tunerPendingSteps, &steps, sizeof steps);
+    else pendingSteps_ = steps;
+}
+
+void SimHost::SetFreezeFlag(char which, bool on) {
+    const std::uint8_t value = on ? 1 : 0;
+    switch (which) {
+        case 'a': freezeA_ = value; break;
+        case 'b': freezeB_ = value; break;
+        case 'c': freezeObject_[layout_.freezeFlagC] = value; break;
+        default: freezeD_ = value; break;
+    }
+}
+
+void SimHost::SetRadioOutput(std::uint8_t value) { radioOutputObject_[layout_.radioOutput] = value; }
+void SimHost::SetTunerFlag(std::uint8_t value) { tuner_[layout_.tunerFlag] = value; }
+
+std::uint8_t SimHost::VehicleStationByte() const { return vehicle_[layout_.vehicleStation]; }
+std::uint8_t SimHost::RadioOutput() const { return radioOutputObject_[layout_.radioOutput]; }
+std::uint8_t SimHost::TunerFlag() const { return tuner_[layout_.tunerFlag]; }
+std::uint32_t SimHost::TunerTime() const {
+    std::uint32_t value;
+    std::memcpy(&value, tuner_.data() + layout_.tunerTime, sizeof value);
+    return value;
+}
+
+void* SimHost::PlayerCharacter(std::int32_t) {
+    return current_->characterPresent_ ? current_->character_.data() : nullptr;
+}
+void* SimHost::PlayerVehicle(std::int32_t, bool) {
+    return current_->vehicleInUse_ ? current_->vehicle_.data() : nullptr;
+}
+void* SimHost::PlayerControls(std::int32_t) { return &current_->controls_; }
+bool SimHost::IsHideInputActive(void* controls) { return static_cast<Controls*>(controls)->hide; }
+bool SimHost::IsRestoreInputActive(void* controls) { return static_cast<Controls*>(controls)->restore; }
+bool SimHost::IsRestoreInputActive2(void* controls) { return static_cast<Controls*>(controls)->restore2; }
+bool SimHost::IsUserTrackAvailable(void*) { return current_->userTracks_; }
+std::int8_t SimHost::CurrentRadioStation(void*) { return current_->saStation_; }
+
+void SimHost::SetRadioOutputSetting(void*, std::uint8_t value) {
+    current_->SetRadioOutput(value);
+    current_->frame_.commands.push_back({"SetRadioOutputSetting", value});
+}
+
+void SimHost::SwitchRadioStation(void*, std::int32_t station) {
+    current_->frame_.commands.push_back({"SwitchRadioStation", station});
+}
+
+bool SimHost::IsRadioActive(void*) { return current_->radioActive_; }
+
+void SimHost::SetRenderState(std::int32_t state, std::int32_t value) {
+    current_->frame_.states.push_back({state, value});
+}
+
+void SimHost::DrawSprite(HostLinkSprite* sprite, const float* rect, const std::uint8_t* rgba) {
+    SimDraw draw{sprite, sprite->texture, {rect[0], rect[1], rect[2], rect[3]}, {rgba[0], rgba[1], rgba[2], rgba[3]}};
+    current_->frame_.draws.push_back(draw);
+}

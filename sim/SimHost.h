@@ -1,0 +1,144 @@
+// The simulated host: its memory records, clock, radio, controls and renderer,
+// published to plugin modules through a HostLink. One SimHost plays one edition
+// and build; it is the process's only host while it lives.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/HostLink.h"
+#include "sim/HostLayout.h"
+
+struct SimDraw {
+    const void* sprite;
+    const void* texture;
+    float rect[4];
+    std::uint8_t rgba[4];
+};
+
+struct SimCommandRecord {
+    const char* op;
+    std::int32_t value;
+};
+
+struct SimFrame {
+    std::uint64_t number = 0;
+    std::uint32_t clock = 0;
+    bool hostStationName = false;
+    std::vector<std::array<std::int32_t, 2>> states;
+    std::vector<SimDraw> draws;
+    std::vector<SimCommandRecord> commands;
+};
+
+class SimHost {
+public:
+    // stationNameRoutine is the host's display routine, called once per frame;
+    // when it is the host's own code it sets *ownDisplayRan to 1. The host fills
+    // its link in *published when given (the table modules look up), else in
+    // storage of its own.
+    SimHost(SimEdition edition, std::int32_t build, std::string mainModulePath, void (*stationNameRoutine)(),
+            volatile std::int32_t* ownDisplayRan, HostLink* published = nullptr);
+    ~SimHost();
+    SimHost(const SimHost&) = delete;
+    SimHost& operator=(const SimHost&) = delete;
+
+    HostLink& Link() { return *link_; }
+    SimEdition Edition() const { return edition_; }
+    const HostLayout& Layout() const { return layout_; }
+
+    // Host moments.
+    void RunFrame();
+    void StartRenderer();
+    void StopRenderer();
+    const SimFrame& LastFrame() const { return frame_; }
+
+    // Host values, as the script sets them.
+    void SetScreen(std::int32_t width, std::int32_t height);
+    void SetFrameMs(std::uint32_t ms);
+    void SetTimeStep(float step);
+    void SetClock(std::uint32_t ms) { clock_ = ms; }
+    void SetUserTracks(bool on) { userTracks_ = on; }
+    void OnFoot();
+    void Enter(bool bicycle);
+    void NoCharacter();
+    void SetCharacterState(std::int32_t state);
+    // Writes a raw field of the vehicle record; false when it does not fit.
+    bool SetVehicleField(std::uint32_t offset, std::uint32_t bytes, std::uint32_t value);
+    void SetStation(std::int32_t station);
+    void SetRadioActive(bool on) { radioActive_ = on; }
+    void SetPendingSteps(std::int32_t steps);
+    void SetFreezeFlag(char which, bool on);
+    void SetHideInput(bool on) { controls_.hide = on; }
+    void SetRestoreInput(bool on) { controls_.restore = on; }
+    void SetRestoreInput2(bool on) { controls_.restore2 = on; }
+    void SetRadioOutput(std::uint8_t value);
+    void SetTunerFlag(std::uint8_t value);
+
+    // Host values after a frame, for the log.
+    bool HasVehicle() const { return vehicleInUse_; }
+    std::uint8_t VehicleStationByte() const;
+    std::uint8_t RadioOutput() const;
+    std::uint8_t TunerFlag() const;
+    std::uint32_t TunerTime() const;
+    std::uint32_t Clock() const { return clock_; }
+    std::uint32_t FrameMs() const { return frameMs_; }
+
+private:
+    struct Controls {
+        bool hide = false;
+        bool restore = false;
+        bool restore2 = false;
+    };
+
+    // The host's routines as the link offers them.
+    static void* PlayerCharacter(std::int32_t index);
+    static void* PlayerVehicle(std::int32_t index, bool includeRemote);
+    static void* PlayerControls(std::int32_t index);
+    static bool IsHideInputActive(void* controls);
+    static bool IsRestoreInputActive(void* controls);
+    static bool IsRestoreInputActive2(void* controls);
+    static bool IsUserTrackAvailable(void* audio);
+    static std::int8_t CurrentRadioStation(void* audio);
+    static void SetRadioOutputSetting(void* audio, std::uint8_t value);
+    static void SwitchRadioStation(void* audio, std::int32_t station);
+    static bool IsRadioActive(void* tuner);
+    static void SetRenderState(std::int32_t state, std::int32_t value);
+    static void DrawSprite(HostLinkSprite* sprite, const float* rect, const std::uint8_t* rgba);
+    static void HostRendererStartup() {}
+    static void HostFrameProcess() {}
+    static void HostRendererShutdown() {}
+
+    static SimHost* current_;
+
+    SimEdition edition_;
+    HostLayout layout_;
+    std::string mainModulePath_;
+    void (*stationNameRoutine_)();
+    volatile std::int32_t* ownDisplayRan_;
+    HostLink ownLink_{};
+    HostLink* link_;
+
+    std::array<std::uint8_t, kCharacterRecordSize> character_{};
+    std::array<std::uint8_t, kVehicleRecordSize> vehicle_{};
+    std::array<std::uint8_t, kObjectSize> freezeObject_{};
+    std::array<std::uint8_t, kObjectSize> radioOutputObject_{};
+    std::array<std::uint8_t, kObjectSize> tuner_{};
+    std::uint8_t freezeA_ = 0, freezeB_ = 0, freezeD_ = 0;
+    std::int32_t audioObject_ = 0;
+    Controls controls_;
+    bool characterPresent_ = true;
+    bool vehicleInUse_ = false;
+    bool userTracks_ = false;
+    bool radioActive_ = true;
+    std::int8_t saStation_ = 1;
+    std::int32_t pendingSteps_ = 0;
+    std::uint32_t clock_ = 0;
+    std::uint32_t frameMs_ = 20;
+    float timeStep_ = 1.0f;
+    bool timeStepSet_ = false;
+    std::int32_t screenWidth_ = 1920;
+    std::int32_t screenHeight_ = 1080;
+    SimFrame frame_;
+};

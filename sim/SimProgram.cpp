@@ -1,0 +1,187 @@
+#include "sim/SimProgram.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "sim/FrameLog.h"
+#include "sim/Script.h"
+#include "sim/SimHost.h"
+
+// The host link that plugin modules look up by name in this process.
+extern "C" __attribute__((visibility("default"))) HostLink RadioSliderHostLink;
+HostLink RadioSliderHostLink;
+
+namespace {
+
+constexpr std::size_t kRoutineBytes = 16;
+
+std::filesystem::path ProgramPath() {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored);
+}
+
+std::string FindModule(const std::string& edition) {
+    const std::string file = "radio_slider_" + edition + ".so";
+    const std::filesystem::path folder = ProgramPath().parent_path();
+    for (const std::filesystem::path& candidate : {folder / file, folder / ".." / "modules" / file}) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(candidate, ignored)) return candidate.string();
+    }
+    return (folder / file).string();
+}
+
+bool ReadScript(const std::string& path, std::string* text, std::string* error) {
+    std::ostringstream buffer;
+    if (path == "-") {
+        buffer << std::cin.rdbuf();
+        *text = buffer.str();
+        return true;
+    }
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) {
+        *error = path + ":0: cannot read the script: it is a folder";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ":0: cannot read the script: " + std::strerror(errno);
+        return false;
+    }
+    buffer << in.rdbuf();
+    *text = buffer.str();
+    return true;
+}
+
+void Run(SimHost& host, FrameLog& log, const ScriptCommand& command) {
+    switch (command.op) {
+        case ScriptOp::Screen: host.SetScreen(static_cast<std::int32_t>(command.a), static_cast<std::int32_t>(command.b)); break;
+        case ScriptOp::FrameMs: host.SetFrameMs(static_cast<std::uint32_t>(command.a)); break;
+        case ScriptOp::TimeStep: host.SetTimeStep(command.f); break;
+        case ScriptOp::Clock: host.SetClock(static_cast<std::uint32_t>(command.a)); break;
+        case ScriptOp::UserTracks: host.SetUserTracks(command.on); break;
+        case ScriptOp::OnFoot: host.OnFoot(); break;
+        case ScriptOp::Enter: host.Enter(command.on); break;
+        case ScriptOp::NoCharacter: host.NoCharacter(); break;
+        case ScriptOp::CharacterState: host.SetCharacterState(static_cast<std::int32_t>(command.a)); break;
+        case ScriptOp::VehicleField:
+            host.SetVehicleField(static_cast<std::uint32_t>(command.a), static_cast<std::uint32_t>(command.b),
+                                 static_cast<std::uint32_t>(command.c));
+            break;
+        case ScriptOp::Station: host.SetStation(static_cast<std::int32_t>(command.a)); break;
+        case ScriptOp::RadioActive: host.SetRadioActive(command.on); break;
+        case ScriptOp::Pending: host.SetPendingSteps(static_cast<std::int32_t>(command.a)); break;
+        case ScriptOp::Freeze: host.SetFreezeFlag(command.which, command.on); break;
+        case ScriptOp::HideInput: host.SetHideInput(command.on); break;
+        case ScriptOp::RestoreInput: host.SetRestoreInput(command.on); break;
+        case ScriptOp::RestoreInput2: host.SetRestoreInput2(command.on); break;
+        case ScriptOp::RadioOutput: host.SetRadioOutput(static_cast<std::uint8_t>(command.a)); break;
+        case ScriptOp::TunerFlag: host.SetTunerFlag(static_cast<std::uint8_t>(command.a)); break;
+        case ScriptOp::Renderer:
+            if (command.on) {
+                host.StartRenderer();
+                log.Event("renderer-start");
+            } else {
+                host.StopRenderer();
+                log.Event("renderer-stop");
+            }
+            break;
+        case ScriptOp::Frames:
+            for (std::int64_t i = 0; i < command.a; ++i) {
+                host.RunFrame();
+                log.Frame(host);
+            }
+            break;
+    }
+}
+
+}  // namespace
+
+int RunSimProgram(int argc, char** argv, const HostImage& image) {
+    CLI::App app{"Simulated host game: loads a radio slider module and runs a script of host moments."};
+    app.set_version_flag("--version", "radio-slider-sim 1");
+    std::string editionName;
+    std::int32_t build = 0;
+    std::string modulePath;
+    std::string gameDir;
+    std::string logPath;
+    std::string background;
+    std::string scriptPath;
+    app.add_option("--edition", editionName, "Host edition")->required()->check(CLI::IsMember({"iii", "vc", "sa"}));
+    app.add_option("--build", build, "Host build number (default 100 for III and VC, 1001 for SA)");
+    app.add_option("--module", modulePath, "Module file to load instead of the edition's own");
+    app.add_option("--game-dir", gameDir, "Game directory (default: the program's folder)");
+    app.add_option("--log", logPath, "Write the JSON-lines log here instead of standard output");
+    app.add_option("--background", background, "Screenshot to draw under the strip");
+    app.add_option("SCRIPT", scriptPath, "Script of host moments, or - for standard input")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    if (!background.empty()) {
+        std::cerr << "radio-slider-sim: --background is not yet supported by this host\n";
+        return 2;
+    }
+
+    const SimEdition edition = editionName == "iii" ? SimEdition::III : editionName == "vc" ? SimEdition::VC : SimEdition::SA;
+    const HostLayout& layout = kHostLayouts[static_cast<int>(edition)];
+    if (app.count("--build") == 0) build = layout.defaultBuild;
+
+    std::string scriptText;
+    std::string error;
+    const std::string scriptName = scriptPath == "-" ? "<stdin>" : scriptPath;
+    std::vector<ScriptCommand> commands;
+    if (!ReadScript(scriptPath, &scriptText, &error) ||
+        !ParseScript(scriptText, scriptName, edition, &commands, &error)) {
+        std::cerr << error << '\n';
+        return 2;
+    }
+
+    std::FILE* logFile = stdout;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> ownedLog(nullptr, &std::fclose);
+    if (!logPath.empty()) {
+        ownedLog.reset(std::fopen(logPath.c_str(), "w"));
+        if (!ownedLog) {
+            std::cerr << "radio-slider-sim: cannot write the log " << logPath << ": " << std::strerror(errno) << '\n';
+            return 2;
+        }
+        logFile = ownedLog.get();
+    }
+
+    const std::filesystem::path program = ProgramPath();
+    const std::filesystem::path folder = gameDir.empty() ? program.parent_path() : std::filesystem::path(gameDir);
+    const std::string mainModulePath = (folder / program.filename()).string();
+
+    void (*routine)() = image.stationNameRoutine(edition, build);
+    std::uint8_t original[kRoutineBytes];
+    std::memcpy(original, reinterpret_cast<const void*>(routine), sizeof original);
+
+    SimHost host(edition, build, mainModulePath, routine, image.ownDisplayRan, &RadioSliderHostLink);
+
+    if (modulePath.empty()) modulePath = FindModule(editionName);
+    void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        std::cerr << "radio-slider-sim: cannot load module " << modulePath << ": " << dlerror() << '\n';
+        return 1;
+    }
+
+    FrameLog log(logFile);
+    const bool redirected = std::memcmp(original, reinterpret_cast<const void*>(routine), sizeof original) != 0;
+    log.Load(layout.name, build, redirected);
+    for (const ScriptCommand& command : commands) Run(host, log, command);
+
+    dlclose(module);
+    log.Event("unload");
+    std::fflush(logFile);
+    return 0;
+}

@@ -1,0 +1,19 @@
+// The station icons of the module's edition as host textures: the loaded
+// texture dictionary and one host sprite slot per icon index. The atlas only
+// holds references; the dictionary and textures belong to the host.
+#pragma once
+
+#include "host/HostGame.h"
+#include "host/ModuleEdition.h"
+
+struct IconAtlas {
+    static constexpr int kSlotCount = ModuleTraits().iconCount;
+
+    void* dictionary = nullptr;
+    HostGame::Sprite slots[kSlotCount] = {};
+
+    // Forgets the dictionary and empties every slot, releasing nothing.
+    void Clear();
+};
+
+extern IconAtlas theIconAtlas;

@@ -1,0 +1,43 @@
+// The kit layer: binds the host by its detected build, offers the host's three
+// moments as events, redirects a host routine by a jump, and composes paths
+// under the game directory.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/HostLink.h"
+
+namespace Kit {
+
+enum class EventTiming { Before, After };
+using Handler = void (*)();
+
+// Binds to the host that the process publishes, once; later calls return the
+// first answer. Bound only when the host's edition is this module's and its
+// build is one the kit knows for that edition.
+bool AttachToProcessHost(std::int32_t edition);
+
+// Binds to the given host (in-process hosts of tests and benchmarks). Returns
+// false and binds nothing for a null link, a link from an older host, another
+// edition, or an unknown build.
+bool Attach(HostLink* link, std::int32_t edition);
+
+// Forgets the binding and every registration (in-process hosts only).
+void Detach();
+
+bool IsBound();
+const HostLink& Host();      // valid only while bound
+std::int32_t HostBuild();    // 0 while not bound
+
+// Event registration: the first registration with an event hooks the host's
+// call site; handlers run in registration order within their timing.
+// Without a binding nothing is hooked and nothing runs.
+void OnRendererStartup(Handler handler, EventTiming timing);
+void OnFrameProcess(Handler handler, EventTiming timing);
+void OnRendererShutdown(Handler handler, EventTiming timing);
+
+// Writes an unconditional jump from site (in the host's preferred address space,
+// image based at 0x400000) to routine. Returns whether the jump was written.
+bool RedirectRoutine(std::uint32_t site, void (*routine)());
+
+}  // namespace Kit

@@ -1,0 +1,3 @@
+#include "settings/SliderSettings.h"
+
+constinit SliderSettings theSettings;

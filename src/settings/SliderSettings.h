@@ -1,0 +1,26 @@
+// The user's settings: thirteen 32-bit integers named after their INI keys,
+// in key order. Flags are 0 for false and anything else for true. Values are
+// used as they stand, without clamping.
+#pragma once
+
+#include <cstdint>
+
+struct SliderSettings {
+    std::int32_t ReloadKey = 162;  // the left Control key
+    std::int32_t ColorType = 2;
+    std::int32_t IconGap = 3;
+    std::int32_t IconSizeMultiplier = 50;
+    std::int32_t Alpha1stNonActive = 128;
+    std::int32_t Alpha2ndNonActive = 64;
+    std::int32_t RadioSliderTimeout = 4000;
+    std::int32_t RadioSliderAnimSpeed = 15;
+    std::int32_t OnlyPlayScrollOnPress = 0;
+    std::int32_t DisableScrollAnim = 0;
+    std::int32_t CenterIconOnly = 0;
+    std::int32_t EnableBicycleRadioIcon = 0;
+    std::int32_t DisableIconDisplayWhileEntering = 0;
+};
+
+// The module's one settings record. It holds the built-in values from the
+// moment the module is loaded (constant initialisation, no code runs).
+extern SliderSettings theSettings;

@@ -1,0 +1,141 @@
+#include "slider/RadioSlider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/HostGame.h"
+#include "host/ModuleEdition.h"
+#include "settings/SliderSettings.h"
+#include "slider/SliderMath.h"
+
+constinit RadioSlider theRadioSlider;
+
+namespace {
+
+constexpr const EditionTraits& kTraits = ModuleTraits();
+constexpr std::uint32_t kEnteringGraceMs = 1500;
+constexpr std::uint32_t kTunerHoldMs = 2500;
+constexpr float kFadePerTimeStep = 0.08f;
+constexpr float kSnapDistance = 0.001f;
+
+bool UserTracks() { return kTraits.hasUserTracks && HostGame::IsUserTrackAvailable(); }
+
+}  // namespace
+
+void RadioSlider::DrawModuleFrame() { theRadioSlider.DrawFrame(); }
+
+void RadioSlider::Hide() {
+    inVehicle = false;
+    showUntil = 0;
+    fade = 0.0f;
+}
+
+std::int32_t RadioSlider::CurrentStationId(void* vehicle) {
+    if constexpr (kTraits.hasRadioTuner) {
+        const std::int32_t off = kTraits.offStationBase;
+        if (vehicle == nullptr || !HostGame::IsRadioActive()) return off;
+        const std::uint8_t radioState = HostGame::ReadU8(vehicle, kTraits.vehicleRadioStateOffset);
+        if (radioState == 3 || radioState == 255) return off;
+        return HostGame::CurrentRadioStation();
+    } else {
+        if (vehicle == nullptr) return 0;
+        const std::uint8_t station = HostGame::ReadU8(vehicle, kTraits.vehicleStationOffset);
+        if (station >= kTraits.offByteFirst && station <= kTraits.offByteLast)
+            return kTraits.offStationBase + (UserTracks() ? 1 : 0);
+        return station;
+    }
+}
+
+void RadioSlider::DrawFrame() {
+    // 1. Gate: a frozen host shows nothing and changes nothing.
+    if (HostGame::FreezeFlagA() != 0 || HostGame::FreezeFlagB() != 0 || HostGame::FreezeFlagC() != 0 ||
+        HostGame::FreezeFlagD() != 0)
+        return;
+
+    // 2-4. Player in a vehicle, the hide input off, and in SA the bicycle rule.
+    void* vehicle = HostGame::PlayerVehicle();
+    void* character = HostGame::PlayerCharacter();
+    if (character == nullptr) return Hide();
+    if (HostGame::ReadI32(character, kTraits.characterStateOffset) != kTraits.inVehicleCode ||
+        HostGame::IsHideInputActive(HostGame::PlayerControls(0)))
+        return Hide();
+    if constexpr (kTraits.hasRadioTuner) {
+        if (theSettings.EnableBicycleRadioIcon == 0 && vehicle != nullptr &&
+            HostGame::ReadI32(vehicle, kTraits.vehicleTypeOffset) == kTraits.bicycleType)
+            return Hide();
+    }
+
+    // 5. Ring.
+    const StationRing ring = StationRing::Build(kModuleEdition, UserTracks());
+
+    // 6. SA: the host's tuner bookkeeping.
+    if constexpr (kTraits.hasRadioTuner) {
+        if (HostGame::TunerFlag() != 0 && HostGame::IsRadioActive()) {
+            HostGame::SetTunerTime(HostGame::GameTimeMs() + kTunerHoldMs);
+            HostGame::SetTunerFlag(0);
+        }
+    }
+
+    // 7-8. Displayed station: the current one, moved by the steps the host has not tuned yet.
+    std::int32_t index = ring.IndexOf(CurrentStationId(vehicle));
+    const std::int32_t pendingSteps = HostGame::PendingStationSteps();
+    if (pendingSteps != 0) {
+        std::int32_t steps = pendingSteps;
+        if constexpr (kTraits.stepsSkipMissingUserTracks) {
+            if (!HostGame::IsUserTrackAvailable()) {
+                if (steps >= 2) --steps;
+                else if (steps <= -2) ++steps;
+            }
+        }
+        index = ring.Wrap(static_cast<std::int64_t>(index) + steps);
+    }
+    const std::int32_t displayed = ring.entries[index].stationId;
+
+    // 10. Station tracking and display timer; sums wrap modulo 2^32.
+    const std::uint32_t now = HostGame::GameTimeMs();
+    const std::uint32_t timeout = static_cast<std::uint32_t>(theSettings.RadioSliderTimeout);
+    if (!inVehicle) {
+        enterTime = now;
+        if (theSettings.DisableIconDisplayWhileEntering == 0) showUntil = now + timeout;
+        inVehicle = true;
+        shownStation = displayed;
+    } else if (displayed != shownStation) {
+        if (theSettings.DisableIconDisplayWhileEntering == 0 || now - enterTime >= kEnteringGraceMs)
+            showUntil = now + timeout;
+        shownStation = displayed;
+    }
+
+    // 11-12. Ease the scroll position toward the displayed entry, the shorter way around.
+    const std::int32_t target = ring.IndexOf(displayed);
+    const float targetPos = static_cast<float>(target);
+    float start = scrollPos < 0.0f ? targetPos : scrollPos;
+    if (theSettings.DisableScrollAnim != 0) {
+        start = targetPos;
+    } else if (theSettings.OnlyPlayScrollOnPress != 0) {
+        const std::int32_t steps = kTraits.hasRadioTuner ? pendingSteps : HostGame::PendingStationSteps();
+        if (steps == 0) start = targetPos;
+    }
+    const float delta = SliderMath::ShorterWay(targetPos - start, ring.count);
+    if (std::fabs(delta) > kSnapDistance) {
+        const float factor =
+            std::min(1.0f, static_cast<float>(theSettings.RadioSliderAnimSpeed) / 100.0f * HostGame::FrameTimeStep());
+        scrollPos = SliderMath::WrapPosition(start + factor * delta, targetPos, ring.count);
+    } else {
+        scrollPos = targetPos;
+    }
+
+    // 13. Fade toward shown while the clock has not passed showUntil, else toward hidden.
+    const float wanted = HostGame::GameTimeMs() <= showUntil ? 1.0f : 0.0f;
+    const float stepSize = HostGame::FrameTimeStep() * kFadePerTimeStep;
+    if (wanted > fade) {
+        fade += stepSize;
+        if (fade > wanted) fade = wanted;
+    } else if (fade > wanted) {
+        fade -= stepSize;
+        if (fade < wanted) fade = wanted;
+    }
+
+    // 14. Draw.
+    if (!(fade > 0.0f)) return;
+    DrawStrip(ring, scrollPos, fade);
+}

@@ -1,0 +1,46 @@
+// Number rules of the slider that must hold for every input: wrap-around of
+// ring positions and the conversion of opacities to alpha bytes.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace SliderMath {
+
+// The signed distance taken the shorter way around a ring of count entries:
+// below -count/2 add count, then above count/2 subtract count. A distance of
+// exactly half the ring keeps its sign. Callers pass distances between two
+// positions on rings of at most 13 entries, so each loop makes at most two passes.
+inline float ShorterWay(float distance, std::int32_t count) {
+    const float ring = static_cast<float>(count);
+    const float half = ring / 2.0f;
+    while (distance < -half) distance += ring;
+    while (distance > half) distance -= ring;
+    return distance;
+}
+
+// Brings an eased scroll position into 0 .. count: while negative add count,
+// then while count or more subtract count. The same additions are made for a
+// few passes; a position still out of range after them takes the exact
+// floating-point remainder instead, so huge values cost constant time. A
+// position that is not finite snaps to the target entry.
+inline float WrapPosition(float position, float target, std::int32_t count) {
+    constexpr int kPasses = 4;
+    if (!std::isfinite(position)) return target;
+    const float ring = static_cast<float>(count);
+    for (int pass = 0; pass < kPasses && position < 0.0f; ++pass) position += ring;
+    if (position < 0.0f) position = std::fmod(position, ring) + ring;
+    for (int pass = 0; pass < kPasses && position >= ring; ++pass) position -= ring;
+    if (position >= ring) position = std::fmod(position, ring);
+    return position;
+}
+
+// An opacity as an 8-bit alpha: truncated toward zero, low 8 bits kept. Values
+// outside the signed 32-bit range, and NaN, give 0, as a 32-bit x86 conversion
+// does (its out-of-range result 0x80000000 has low byte 0).
+inline std::uint8_t AlphaByte(float opacity) {
+    if (!(opacity >= -2147483648.0f && opacity < 2147483648.0f)) return 0;
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>(opacity));
+}
+
+}  // namespace SliderMath
