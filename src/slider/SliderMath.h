@@ -20,18 +20,17 @@ inline float ShorterWay(float distance, std::int32_t count) {
 }
 
 // Brings an eased scroll position into 0 .. count: while negative add count,
-// then while count or more subtract count. The same additions are made for a
-// few passes; a position still out of range after them takes the exact
-// floating-point remainder instead, so huge values cost constant time. A
-// position that is not finite snaps to the target entry.
+// then while count or more subtract count. A position more than a few rings
+// away first takes its exact floating-point remainder, so huge values cost
+// constant time; nearer positions get exactly the additions of the plain
+// loops. A position that is not finite snaps to the target entry.
 inline float WrapPosition(float position, float target, std::int32_t count) {
-    constexpr int kPasses = 4;
+    constexpr float kPasses = 4.0f;
     if (!std::isfinite(position)) return target;
     const float ring = static_cast<float>(count);
-    for (int pass = 0; pass < kPasses && position < 0.0f; ++pass) position += ring;
-    if (position < 0.0f) position = std::fmod(position, ring) + ring;
-    for (int pass = 0; pass < kPasses && position >= ring; ++pass) position -= ring;
-    if (position >= ring) position = std::fmod(position, ring);
+    if (position < -kPasses * ring || position >= kPasses * ring) position = std::fmod(position, ring);
+    while (position < 0.0f) position += ring;
+    while (position >= ring) position -= ring;
     return position;
 }
 

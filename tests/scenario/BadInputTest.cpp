@@ -1,0 +1,129 @@
+// Bad scripts, bad command lines, modules that cannot be loaded, and extreme
+// host values: clear errors, and never a hang, a crash or a sanitizer report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/scenario/SimRun.h"
+
+namespace {
+
+struct ScriptError {
+    const char* edition;
+    const char* script;
+    int line;
+    const char* message;
+};
+
+void PrintTo(const ScriptError& c, std::ostream* out) { *out << c.edition << ": " << ::testing::PrintToString(std::string(c.script)); }
+
+class BadScript : public ::testing::TestWithParam<ScriptError> {};
+
+TEST_P(BadScript, ExitsTwoWithFileLineAndRunsNoFrame) {
+    const ScriptError& c = GetParam();
+    const SimRun run = RunSim(c.edition, c.script);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("script.txt:" + std::to_string(c.line) + ": "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.lines.empty()) << "the module was loaded or frames ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, BadScript,
+    ::testing::Values(
+        ScriptError{"iii", "frames 1\nbogus 3\n", 2, "unknown command 'bogus'"},
+        ScriptError{"iii", "# comment\n\nscreen 640\n", 3, "'screen' takes 2 arguments (W H), got 1"},
+        ScriptError{"iii", "on-foot now\n", 1, "'on-foot' takes 0 arguments, got 1"},
+        ScriptError{"iii", "station 256\n", 1, "'station': 256 is out of range 0..255"},
+        ScriptError{"sa", "station 128\n", 1, "'station': 128 is out of range -128..127"},
+        ScriptError{"vc", "frames -1\n", 1, "'frames': -1 is out of range 0..10000000"},
+        ScriptError{"vc", "frames ten\n", 1, "'frames': 'ten' is not a whole number"},
+        ScriptError{"vc", "frames 10000001\n", 1, "out of range"},
+        ScriptError{"vc", "clock 4294967296\n", 1, "out of range 0..4294967295"},
+        ScriptError{"vc", "screen 1 99999999999999999999\n", 1, "out of range"},
+        ScriptError{"sa", "frame-ms 0\nwait 100\n", 2, "'wait' needs a frame-ms above 0"},
+        ScriptError{"sa", "frame-ms 1\nwait 4294967295\n", 2, "runs more than 10000000 frames"},
+        ScriptError{"sa", "timestep 1e50\n", 1, "out of the float range"},
+        ScriptError{"sa", "timestep fast\n", 1, "'timestep': 'fast' is not a number"},
+        ScriptError{"sa", "vehicle-field 0x5ff 4 1\n", 1, "runs past the vehicle record"},
+        ScriptError{"sa", "vehicle-field 0 3 1\n", 1, "BYTES must be 1, 2 or 4"},
+        ScriptError{"sa", "vehicle-field 0 1 256\n", 1, "out of range -128..255"},
+        ScriptError{"iii", "freeze e 1\n", 1, "expected a, b, c or d"},
+        ScriptError{"iii", "enter boat\n", 1, "expected car or bike, got 'boat'"},
+        ScriptError{"iii", "renderer pause\n", 1, "expected start or stop"},
+        ScriptError{"iii", "user-tracks 2\n", 1, "out of range 0..1"},
+        ScriptError{"iii", "key 88 down\n", 1, "'key' is not yet supported"},
+        ScriptError{"iii", "snapshot out.png\n", 1, "'snapshot' is not yet supported"}),
+    [](const ::testing::TestParamInfo<ScriptError>& info) { return "case_" + std::to_string(info.index); });
+
+TEST(BadCommandLine, UnreadableScriptIsAScriptError) {
+    for (const char* script : {"/no/such/script.txt", "/tmp"}) {
+        const SimRun run = RunSimArguments({"--edition", "iii", script});
+        EXPECT_EQ(run.exitCode, 2) << script;
+        EXPECT_NE(run.errors.find(std::string(script) + ":0: cannot read the script"), std::string::npos) << run.errors;
+        EXPECT_TRUE(run.lines.empty());
+    }
+}
+
+TEST(BadCommandLine, UsageErrorsExitTwo) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--edition", "iv"}, std::vector<std::string>{"--build", "many"},
+          std::vector<std::string>{"--frobnicate"}}) {
+        const SimRun run = RunSim("iii", "frames 1\n", arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments[0];
+        EXPECT_FALSE(run.errors.empty());
+        EXPECT_TRUE(run.lines.empty());
+    }
+}
+
+TEST(BadModule, MissingOrBrokenModuleExitsOneWithTheLoadersReason) {
+    const SimRun missing = RunSim("iii", "frames 1\n", {"--module", "/no/such/module.so"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.errors.find("cannot load module /no/such/module.so"), std::string::npos) << missing.errors;
+    EXPECT_NE(missing.errors.find("No such file"), std::string::npos) << missing.errors;
+    EXPECT_TRUE(missing.frames.empty());
+
+    const SimRun broken = RunSim("iii", "frames 1\n", {"--module", RADIO_SLIDER_SIM});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.errors.find("cannot load module"), std::string::npos) << broken.errors;
+}
+
+// Every extreme the host or a user can hand the slider, with the strip up and
+// stations changing; no coordinate may be non-finite (logged as null).
+TEST(ExtremeValues, NeverHangCrashOrDrawNonFiniteCoordinates) {
+    const char* extremes[] = {
+        "timestep 1e9",         "timestep -1e9",          "timestep inf",         "timestep -inf",
+        "timestep nan",         "timestep 3.4e38",        "timestep -1.4e-45",    "screen 0 0",
+        "screen 0 1080",        "screen 1920 0",          "screen -2147483648 -2147483648",
+        "screen 2147483647 2147483647", "screen -2147483648 2147483647", "screen 1 2147483647",
+        "pending 2147483647",   "pending -2147483648",    "clock 4294967295",     "frame-ms 4294967295",
+        "frame-ms 0",           "character-state -2147483648",
+        "vehicle-field 0x594 4 0xFFFFFFFF", "vehicle-field 0x229 1 255", "vehicle-field 0x23c 1 255",
+        "vehicle-field 0x1d3 1 255",
+    };
+    for (const char* edition : {"iii", "vc", "sa"}) {
+        for (const char* extreme : extremes) {
+            SCOPED_TRACE(std::string(edition) + ": " + extreme);
+            const std::string script = std::string("enter car\nframes 3\n") + extreme +
+                                       "\nframes 5\nstation 3\nframes 5\npending -7\nframes 5\npending 0\n"
+                                       "station 100\nframes 5\nstation 0\nframes 5\n";
+            const SimRun run = RunSim(edition, script);
+            ASSERT_EQ(run.exitCode, 0) << run.errors;
+            ASSERT_EQ(run.frames.size(), 28u);
+            for (const nlohmann::json& frame : run.frames)
+                for (const nlohmann::json& draw : frame["draws"])
+                    for (const nlohmann::json& coordinate : draw["rect"])
+                        ASSERT_TRUE(coordinate.is_number()) << frame.dump();
+        }
+    }
+}
+
+TEST(ExtremeValues, ZeroSizedScreenDrawsNothing) {
+    for (const char* screen : {"screen 0 0", "screen 0 1080"}) {
+        const SimRun run = RunSim("iii", std::string(screen) + "\nenter car\nframes 13\n");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_TRUE(run.frames.back()["draws"].empty()) << screen;
+    }
+}
+
+}  // namespace

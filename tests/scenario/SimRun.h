@@ -1,0 +1,32 @@
+// Runs radio-slider-sim on a script and reads back what it logged.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+struct SimRun {
+    int exitCode = -1;
+    std::string errors;                  // standard error
+    std::vector<nlohmann::json> lines;   // every log line
+    std::vector<nlohmann::json> frames;  // the frame lines, in order
+
+    const nlohmann::json* Event(const std::string& name) const;
+};
+
+// Runs the sim for an edition with the script text and extra arguments.
+SimRun RunSim(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments = {});
+
+// Runs the sim with exactly these arguments (log and standard error captured).
+SimRun RunSimArguments(const std::vector<std::string>& arguments);
+
+// Path of a built module of an edition.
+std::string ModulePath(const std::string& edition);
+
+// The drawn rectangles of a frame, as floats.
+struct DrawnSprite {
+    float left, bottom, right, top;
+    int red, green, blue, alpha;
+    bool textured;
+};
+std::vector<DrawnSprite> Draws(const nlohmann::json& frame);
