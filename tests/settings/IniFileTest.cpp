@@ -1,0 +1,120 @@
+// IniFile on its own: the rewrite pass that puts the header line first,
+// drops comment lines and spaces the sections apart, and the writing of one
+// integer key with its comment.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "settings/IniFile.h"
+
+namespace settings_test {
+namespace {
+
+enum class Place { File, Missing, Folder };
+
+struct RewriteCase {
+    const char* name;
+    Place place;
+    std::string header;
+    std::string before;  // the file's bytes, for Place::File
+    std::string after;   // the file's bytes after the pass, for Place::File
+};
+
+std::vector<RewriteCase> RewriteCases() {
+    const std::string h = "; H\r\n";  // the header "; H\n" as written
+    // A line of 600 characters whose 512th character starts a second piece.
+    const std::string head = "k=" + std::string(509, 'a');  // the first piece: 511 characters
+    const std::string tailComment = ";" + std::string(88, 'b');
+    const std::string tailHash = "#" + std::string(88, 'b');
+    const std::string tailSection = "[X]" + std::string(86, 'b');
+    return {
+        {"a blank line before the second and every later section header", Place::File, "; H\n",
+         "[A]\r\nx=1\r\n[B]\r\ny=2\r\n[C]\r\nz=3\r\n", h + "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nz=3\r\n"},
+        {"none before the first section header, even after other lines", Place::File, "; H\n",
+         "k=0\r\n[A]\r\nx=1\r\n", h + "k=0\r\n[A]\r\nx=1\r\n"},
+        {"an existing blank line before a section header is kept and one added", Place::File, "; H\n",
+         "[A]\r\n\r\n[B]\r\n", h + "[A]\r\n\r\n\r\n[B]\r\n"},
+        {"comment lines go, an indented comment and blank lines stay", Place::File, "; H\n",
+         "[A]\r\n; semicolon\r\n# hash\r\n  ; indented\r\n\r\nx=1\r\n\r\n;[B] commented out\r\n#\r\n;\r\n",
+         h + "[A]\r\n  ; indented\r\n\r\nx=1\r\n\r\n"},
+        {"a header without final LF gets one", Place::File, "; H", "[A]\r\nx=1\r\n", h + "[A]\r\nx=1\r\n"},
+        {"an empty header adds nothing; comments still go", Place::File, "", "; old\r\n[A]\r\n#x\r\nx=1\r\n",
+         "[A]\r\nx=1\r\n"},
+        {"the header of an earlier pass is not doubled", Place::File, "; tovrala.ini - Tovrala Configuration\n",
+         "; tovrala.ini - Tovrala Configuration\r\n[Settings]\r\nA=1\r\n",
+         "; tovrala.ini - Tovrala Configuration\r\n[Settings]\r\nA=1\r\n"},
+        {"an empty file gets the header alone", Place::File, "; H\n", "", h},
+        {"a last line without line end stays so", Place::File, "; H\n", "[A]\r\nx=1", h + "[A]\r\nx=1"},
+        {"LF line ends come out as CR LF", Place::File, "; H\n", "[A]\nx=1\n\n[B]\n", h + "[A]\r\nx=1\r\n\r\n\r\n[B]\r\n"},
+        {"a line of 511 characters and its line end stay one line", Place::File, "; H\n",
+         "[A]\r\n" + head + "\r\n; c\r\n", h + "[A]\r\n" + head + "\r\n"},
+        {"a later piece of a long line that starts with ';' goes", Place::File, "; H\n",
+         "[A]\r\n" + head + tailComment + "\r\nz=1\r\n", h + "[A]\r\n" + head + "z=1\r\n"},
+        {"a later piece of a long line that starts with '#' goes", Place::File, "; H\n",
+         "[A]\r\n" + head + tailHash + "\r\nz=1\r\n", h + "[A]\r\n" + head + "z=1\r\n"},
+        {"a later piece that starts with '[' is a section header with a blank line before it", Place::File, "; H\n",
+         "[A]\r\n" + head + tailSection + "\r\n", h + "[A]\r\n" + head + "\r\n" + tailSection + "\r\n"},
+        {"a later piece that starts with '[' as the first section header", Place::File, "; H\n",
+         head + tailSection + "\r\n[B]\r\n", h + head + tailSection + "\r\n\r\n[B]\r\n"},
+        {"a missing file: nothing is created", Place::Missing, "; H\n", "", ""},
+        {"a folder in place of the file: nothing changes", Place::Folder, "; H\n", "", ""},
+    };
+}
+
+TEST(IniFileTest, RewriteWithHeader) {
+    for (const RewriteCase& c : RewriteCases()) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "tovrala.ini";
+        if (c.place == Place::File) WriteBytes(path, c.before);
+        if (c.place == Place::Folder) MakeFolders(path);
+        const auto before = Snapshot(folder.Path());
+
+        IniFile(path.c_str()).RewriteWithHeader(c.header.c_str());
+
+        if (c.place == Place::File) EXPECT_EQ(ReadBytes(path), c.after);
+        else EXPECT_EQ(Snapshot(folder.Path()), before);
+    }
+}
+
+TEST(IniFileTest, WriteIntPutsTheCommentAfterTheValue) {
+    struct Case {
+        const char* name;
+        std::int32_t value;
+        std::optional<std::string> comment;  // nothing: no comment given
+        std::string line;                    // the key's line in the file
+    };
+    const std::string longComment(200, 'c');
+    const Case cases[] = {
+        {"value and comment", 162, "Key to reload configuration", "K=162 #Key to reload configuration"},
+        {"an empty comment writes the value alone", -7, "", "K=-7"},
+        {"no comment writes the value alone", INT32_MIN, std::nullopt, "K=-2147483648"},
+        // The value text holds at most 127 characters: "1 #" and 124 of the comment.
+        {"a long comment is cut to fit the value text", 1, longComment, "K=1 #" + std::string(124, 'c')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "tovrala.ini";
+        const IniFile file(path.c_str());
+        file.WriteInt("Settings", "K", c.value, c.comment ? c.comment->c_str() : nullptr);
+        EXPECT_EQ(ReadBytes(path), "[Settings]\r\n" + c.line + "\r\n");
+        EXPECT_EQ(file.GetInt("settings", "k", 99), c.value);
+    }
+}
+
+TEST(IniFileTest, ExistsOnlyForAFile) {
+    TempFolder folder;
+    WriteBytes(folder / "file.ini", "");
+    MakeFolders(folder / "folder.ini");
+    EXPECT_TRUE(IniFile((folder / "file.ini").c_str()).Exists());
+    EXPECT_FALSE(IniFile((folder / "folder.ini").c_str()).Exists());
+    EXPECT_FALSE(IniFile((folder / "absent.ini").c_str()).Exists());
+}
+
+}  // namespace
+}  // namespace settings_test

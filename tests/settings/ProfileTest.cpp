@@ -1,0 +1,161 @@
+// The profile calls on INI files, Platform::ReadProfileInt and
+// Platform::WriteProfileString: creating a file, editing it line by line with
+// CR LF line ends, and reading a key's leading integer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "ProfileValueTable.h"
+#include "TestFiles.h"
+#include "platform/Platform.h"
+
+namespace settings_test {
+namespace {
+
+// What stands at the path the call is given.
+enum class Place { File, Missing, Folder };
+
+// ---------------------------------------------------------------- writing
+
+TEST(ProfileWriteTest, CreatesTheFileFromNothingWithCrLfLines) {
+    TempFolder folder;
+    const std::string path = folder / "new.ini";
+    EXPECT_TRUE(Platform::WriteProfileString("Settings", "A", "1", path.c_str()));
+    EXPECT_TRUE(Platform::WriteProfileString("Settings", "B", "2", path.c_str()));
+    EXPECT_EQ(ReadBytes(path), std::string("[Settings]\r\nA=1\r\nB=2\r\n"));
+}
+
+TEST(ProfileWriteTest, WhereNoFileCanBeCreatedNothingChanges) {
+    struct Case {
+        const char* name;
+        bool folderInPlace;  // else the file's folder is missing
+    };
+    const Case cases[] = {
+        {"the file's folder is missing", false},
+        {"a folder stands in place of the file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = c.folderInPlace ? folder / "tovrala.ini" : folder / "absent/tovrala.ini";
+        if (c.folderInPlace) MakeFolders(path);
+        const auto before = Snapshot(folder.Path());
+
+        EXPECT_FALSE(Platform::WriteProfileString("Settings", "A", "1", path.c_str()));
+        EXPECT_EQ(Snapshot(folder.Path()), before);
+    }
+}
+
+TEST(ProfileWriteTest, EditsAnExistingFileLineByLine) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* text;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a key is replaced in place, section and key matched in any letter case",
+         "; kept comment\r\n[settings]\r\nalpha=1 #first\r\nBETA=2 #second\r\n  ; indented\r\n\r\n[Other]\r\nbeta=9\r\n",
+         "SETTINGS", "Beta", "5 #new",
+         "; kept comment\r\n[settings]\r\nalpha=1 #first\r\nBETA=5 #new\r\n  ; indented\r\n\r\n[Other]\r\nbeta=9\r\n"},
+        {"a new key becomes the section's last line, before the blank lines ahead of the next section",
+         "[Settings]\r\nA=1\r\n\r\n\r\n[Other]\r\nX=1\r\n", "Settings", "B", "2",
+         "[Settings]\r\nA=1\r\nB=2\r\n\r\n\r\n[Other]\r\nX=1\r\n"},
+        {"a key known only in another section is added to the named one",
+         "[Other]\r\nA=1\r\n[Settings]\r\nB=1\r\n", "Settings", "A", "2",
+         "[Other]\r\nA=1\r\n[Settings]\r\nB=1\r\nA=2\r\n"},
+        {"a comment that looks like the key is not the key", "[Settings]\r\n;A=1\r\n", "Settings", "A", "2",
+         "[Settings]\r\n;A=1\r\nA=2\r\n"},
+        {"a missing section is added at the end of the file", "[Other]\r\nX=1\r\n", "Settings", "B", "2",
+         "[Other]\r\nX=1\r\n[Settings]\r\nB=2\r\n"},
+        {"an empty file", "", "Settings", "B", "2", "[Settings]\r\nB=2\r\n"},
+        {"a key added after a last line without line end", "[Settings]\r\nA=1", "Settings", "B", "2",
+         "[Settings]\r\nA=1\r\nB=2\r\n"},
+        {"a section added after a last line without line end", "[Other]\r\nX=1", "Settings", "B", "2",
+         "[Other]\r\nX=1\r\n[Settings]\r\nB=2\r\n"},
+        {"a replaced last line without line end gets one", "[Settings]\r\nA=1", "Settings", "A", "2",
+         "[Settings]\r\nA=2\r\n"},
+        {"an untouched last line without line end stays so", "[Settings]\r\nA=1\r\n[Other]\r\nX=1", "Settings", "A",
+         "2", "[Settings]\r\nA=2\r\n[Other]\r\nX=1"},
+        {"of duplicate keys and sections only the first key is replaced",
+         "[Settings]\r\nA=1\r\nA=2\r\n[SETTINGS]\r\nA=3\r\n", "Settings", "A", "9",
+         "[Settings]\r\nA=9\r\nA=2\r\n[SETTINGS]\r\nA=3\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "edit.ini";
+        WriteBytes(path, c.before);
+        EXPECT_TRUE(Platform::WriteProfileString(c.section, c.key, c.text, path.c_str()));
+        EXPECT_EQ(ReadBytes(path), c.after);
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+TEST(ProfileReadTest, FindsTheKeyInItsSection) {
+    struct Case {
+        const char* name;
+        Place place;
+        const char* content;  // for Place::File
+        const char* section;
+        const char* key;
+        std::int32_t expected;  // the fallback passed is 41
+    };
+    constexpr std::int32_t kFallback = 41;
+    const Case cases[] = {
+        {"the leading integer, the comment after it ignored", Place::File,
+         "[Settings]\r\nReloadKey=162 #Key to reload configuration\r\n", "Settings", "ReloadKey", 162},
+        {"a value edited to a bare number", Place::File, "[Settings]\r\nReloadKey=116\r\n", "Settings", "ReloadKey",
+         116},
+        {"section and key in any letter case", Place::File, "[sEtTiNgS]\r\nRELOADKEY=7\r\n", "Settings", "reloadKey",
+         7},
+        {"blanks around key and value", Place::File, "[Settings]\r\n  ReloadKey  =  7  \r\n", "Settings",
+         "ReloadKey", 7},
+        {"a last line without line end", Place::File, "[Settings]\r\nReloadKey=7", "Settings", "ReloadKey", 7},
+        {"LF line ends", Place::File, "[Settings]\nReloadKey=7\n", "Settings", "ReloadKey", 7},
+        {"a later key of the section", Place::File, "[Settings]\r\nA=1\r\n\r\n; note\r\nReloadKey=7\r\n",
+         "Settings", "ReloadKey", 7},
+        {"duplicate keys: the first counts", Place::File, "[Settings]\r\nReloadKey=1\r\nReloadKey=2\r\n", "Settings",
+         "ReloadKey", 1},
+        {"duplicate sections: the first counts", Place::File,
+         "[Settings]\r\nReloadKey=1\r\n[settings]\r\nReloadKey=2\r\n", "Settings", "ReloadKey", 1},
+        {"missing file", Place::Missing, nullptr, "Settings", "ReloadKey", kFallback},
+        {"a folder in place of the file", Place::Folder, nullptr, "Settings", "ReloadKey", kFallback},
+        {"empty file", Place::File, "", "Settings", "ReloadKey", kFallback},
+        {"missing section", Place::File, "[Other]\r\nReloadKey=7\r\n", "Settings", "ReloadKey", kFallback},
+        {"missing key", Place::File, "[Settings]\r\nIconGap=7\r\n", "Settings", "ReloadKey", kFallback},
+        {"the key in the next section does not count", Place::File, "[Settings]\r\nA=1\r\n[Other]\r\nReloadKey=7\r\n",
+         "Settings", "ReloadKey", kFallback},
+        {"a key before any section does not count", Place::File, "ReloadKey=7\r\n[Settings]\r\nA=1\r\n", "Settings",
+         "ReloadKey", kFallback},
+        {"a commented-out key does not count", Place::File, "[Settings]\r\n;ReloadKey=7\r\n", "Settings",
+         "ReloadKey", kFallback},
+        {"a longer key does not match", Place::File, "[Settings]\r\nReloadKeys=7\r\n", "Settings", "ReloadKey",
+         kFallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "read.ini";
+        if (c.place == Place::File) WriteBytes(path, c.content);
+        if (c.place == Place::Folder) MakeFolders(path);
+        EXPECT_EQ(Platform::ReadProfileInt(c.section, c.key, kFallback, path.c_str()), c.expected);
+    }
+}
+
+TEST(ProfileReadTest, ValueTextsReadAsDocumented) {
+    TempFolder folder;
+    const std::string path = folder / "values.ini";
+    for (const ProfileValueCase& c : kProfileValueCases) {
+        SCOPED_TRACE(testing::Message() << "value text \"" << c.text << "\", fallback " << c.fallback);
+        WriteBytes(path, std::string("[Settings]\r\nValue=") + c.text + "\r\n");
+        EXPECT_EQ(Platform::ReadProfileInt("Settings", "Value", c.fallback, path.c_str()), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace settings_test

@@ -1,0 +1,287 @@
+// The settings record and its INI file in the data folder under the game
+// directory: creating the file when it is missing, reading it, refusing a
+// path that does not fit, and how the kit finds the game directory.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HostFixture.h"
+#include "kit/Kit.h"
+
+namespace settings_test {
+namespace {
+
+// The file the plugin creates from the built-in values, line by line.
+const std::vector<std::string> kBuiltInFileLines = {
+    "; tovrala.ini - Tovrala Configuration",
+    "[Settings]",
+    "ReloadKey=162 #Key to reload configuration",
+    "ColorType=2 #1 = Fully color, 2 = Active color / others grey, 3 = All grey",
+    "IconGap=3 #Gap divisor between icons",
+    "IconSizeMultiplier=50 #Size multiplier in percentage (e.g. 100 for 1.0x)",
+    "Alpha1stNonActive=128 #Transparency level of the 1st non-active icon (0-255)",
+    "Alpha2ndNonActive=64 #Transparency level of the 2nd non-active icon (0-255)",
+    "RadioSliderTimeout=4000 #Display duration in milliseconds",
+    "RadioSliderAnimSpeed=15 #Scroll animation speed factor (1-100, where 15 = 0.15)",
+    "OnlyPlayScrollOnPress=0 #Play scroll slide animation only on button press (0 = false, 1 = true)",
+    "DisableScrollAnim=0 #Disable scroll slide animation entirely (0 = false, 1 = true)",
+    "CenterIconOnly=0 #Display center icon only, hiding side icons (0 = false, 1 = true)",
+    "EnableBicycleRadioIcon=0 #Enable radio display on bicycles in SA (0 = false, 1 = true)",
+    "DisableIconDisplayWhileEntering=0 #Disable radio icons display when entering a vehicle (0 = false, 1 = true)",
+};
+
+std::string JoinCrLf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// A record whose every field differs from its built-in value and from the
+// values the tests write into files.
+SliderSettings DistinctSettings() {
+    SliderSettings s;
+    std::int32_t value = 1001;
+    for (const SettingsField& f : kSettingsFields) s.*f.field = value++;
+    return s;
+}
+
+using SliderSettingsTest = HostFixture;
+
+TEST_F(SliderSettingsTest, EnsureFileCreatesTheFileFromTheCurrentValues) {
+    ASSERT_EQ(kBuiltInFileLines.size(), 15u);
+    ASSERT_EQ(kBuiltInFileLines[14].size(), 108u);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int32_t SliderSettings::*, std::int32_t>> values;  // set before
+        std::vector<std::pair<std::size_t, std::string>> lines;  // lines (from 0) that differ from the built-in file
+    };
+    const Case cases[] = {
+        {"the built-in values", {}, {}},
+        {"values changed since module load, written as they stand",
+         {{&SliderSettings::ReloadKey, -1}, {&SliderSettings::Alpha1stNonActive, 300},
+          {&SliderSettings::RadioSliderTimeout, INT32_MIN}},
+         {{2, "ReloadKey=-1 #Key to reload configuration"},
+          {6, "Alpha1stNonActive=300 #Transparency level of the 1st non-active icon (0-255)"},
+          {8, "RadioSliderTimeout=-2147483648 #Display duration in milliseconds"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "quarnsby_mods");
+        MakeFolders(DataFolder());
+        theSettings = SliderSettings{};
+        for (const auto& [field, value] : c.values) theSettings.*field = value;
+        const SliderSettings before = theSettings;
+
+        theSettings.EnsureFile();
+
+        std::vector<std::string> expected = kBuiltInFileLines;
+        for (const auto& [index, line] : c.lines) expected[index] = line;
+        EXPECT_EQ(ReadBytes(IniPath()), JoinCrLf(expected));
+        ExpectSameSettings(theSettings, before);  // creating the file reads nothing back
+    }
+}
+
+TEST_F(SliderSettingsTest, EnsureFileLeavesAnExistingFileUntouched) {
+    const char* const contents[] = {
+        "",
+        "; my own notes\r\n[Settings]\r\nIconGap=9\r\n#x\r\n",
+        "[Settings]\nReloadKey=116",
+    };
+    MakeFolders(DataFolder());
+    for (const char* content : contents) {
+        SCOPED_TRACE(testing::Message() << "file \"" << content << "\"");
+        WriteBytes(IniPath(), content);
+        theSettings.EnsureFile();
+        EXPECT_EQ(ReadBytes(IniPath()), std::string(content));
+    }
+}
+
+TEST_F(SliderSettingsTest, LoadTakesEveryKeyTheFileHoldsAsItStands) {
+    using Field = std::int32_t SliderSettings::*;
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::pair<Field, std::int32_t>> changed;  // every other field keeps its value
+    };
+    const Case cases[] = {
+        {"a value with its comment and one edited to a bare number",
+         "[Settings]\r\nReloadKey=162 #Key to reload configuration\r\nIconGap=116\r\n",
+         {{&SliderSettings::ReloadKey, 162}, {&SliderSettings::IconGap, 116}}},
+        {"section and keys in any letter case", "[sEtTiNgS]\r\nalpha1stnonactive=300\r\nCOLORTYPE=7 #x\r\n",
+         {{&SliderSettings::Alpha1stNonActive, 300}, {&SliderSettings::ColorType, 7}}},
+        {"values out of their ranges are not clamped",
+         "[Settings]\r\nReloadKey=-5\r\nRadioSliderTimeout=-1\r\nDisableScrollAnim=2\r\nIconSizeMultiplier=0\r\n"
+         "RadioSliderAnimSpeed=1000\r\nAlpha2ndNonActive=-300\r\nEnableBicycleRadioIcon=1\r\n",
+         {{&SliderSettings::ReloadKey, -5},
+          {&SliderSettings::RadioSliderTimeout, -1},
+          {&SliderSettings::DisableScrollAnim, 2},
+          {&SliderSettings::IconSizeMultiplier, 0},
+          {&SliderSettings::RadioSliderAnimSpeed, 1000},
+          {&SliderSettings::Alpha2ndNonActive, -300},
+          {&SliderSettings::EnableBicycleRadioIcon, 1}}},
+        {"the built-in file sets every field to its built-in value", JoinCrLf(kBuiltInFileLines),
+         {{&SliderSettings::ReloadKey, 162},
+          {&SliderSettings::ColorType, 2},
+          {&SliderSettings::IconGap, 3},
+          {&SliderSettings::IconSizeMultiplier, 50},
+          {&SliderSettings::Alpha1stNonActive, 128},
+          {&SliderSettings::Alpha2ndNonActive, 64},
+          {&SliderSettings::RadioSliderTimeout, 4000},
+          {&SliderSettings::RadioSliderAnimSpeed, 15},
+          {&SliderSettings::OnlyPlayScrollOnPress, 0},
+          {&SliderSettings::DisableScrollAnim, 0},
+          {&SliderSettings::CenterIconOnly, 0},
+          {&SliderSettings::EnableBicycleRadioIcon, 0},
+          {&SliderSettings::DisableIconDisplayWhileEntering, 0}}},
+        {"keys of another section", "[Other]\r\nIconGap=5\r\n", {}},
+        {"an empty file", "", {}},
+    };
+    MakeFolders(DataFolder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(IniPath(), c.content);
+        theSettings = DistinctSettings();
+        SliderSettings expected = DistinctSettings();
+        for (const auto& [field, value] : c.changed) expected.*field = value;
+
+        EXPECT_TRUE(theSettings.Load());
+        ExpectSameSettings(theSettings, expected);
+        EXPECT_EQ(ReadBytes(IniPath()), c.content) << "reading changed the file";
+    }
+}
+
+TEST_F(SliderSettingsTest, WithoutAFileLoadChangesNothing) {
+    struct Case {
+        const char* name;
+        const char* folderToMake;  // under the game directory, or null
+        bool fileCanBeCreated;     // by EnsureFile afterwards
+    };
+    const Case cases[] = {
+        {"the data folder holds no file", "quarnsby_mods/Tovrala", true},
+        {"a folder stands in place of the file", "quarnsby_mods/Tovrala/tovrala.ini", false},
+        {"the data folder is missing", nullptr, false},
+        {"only the outer data folder exists", "quarnsby_mods", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "quarnsby_mods");
+        if (c.folderToMake != nullptr) MakeFolders(folder / c.folderToMake);
+        theSettings = DistinctSettings();
+
+        EXPECT_FALSE(theSettings.Load());
+        ExpectSameSettings(theSettings, DistinctSettings());
+
+        const auto before = Snapshot(folder.Path());
+        theSettings.EnsureFile();
+        if (c.fileCanBeCreated) {
+            // Written from the current values, the new file reads them back.
+            EXPECT_TRUE(ReadBytes(IniPath()).has_value());
+            theSettings = SliderSettings{};
+            EXPECT_TRUE(theSettings.Load());
+            ExpectSameSettings(theSettings, DistinctSettings());
+        } else {
+            EXPECT_EQ(Snapshot(folder.Path()), before);
+            EXPECT_FALSE(theSettings.Load());
+            ExpectSameSettings(theSettings, DistinctSettings());
+        }
+    }
+}
+
+TEST_F(SliderSettingsTest, APathBeyond260CharactersIsRefusedNotCut) {
+    // The settings file's path is the game directory followed by these
+    // 33 characters; it may hold at most 260.
+    const std::string relative = "quarnsby_mods/Tovrala/tovrala.ini";
+    ASSERT_EQ(relative.size(), 33u);
+    struct Case {
+        const char* name;
+        std::size_t directoryLength;  // the game directory, its final separator included
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a path of exactly 260 characters", 227, true},
+        {"a path of 261 characters, cut it would end in \"tovrala.in\"", 228, false},
+        {"a path of 264 characters, cut it would end in \"tovrala\"", 231, false},
+        {"an executable path beyond 260 characters", 278, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The game directory: the scratch folder and one folder of the length needed.
+        const std::size_t nameLength = c.directoryLength - folder.Path().size() - 2;
+        ASSERT_LE(nameLength, 255u);
+        const std::string directory = folder.Path() + "/" + std::string(nameLength, 'd') + "/";
+        ASSERT_EQ(directory.size(), c.directoryLength);
+        const std::string iniPath = directory + relative;
+        MakeFolders(directory + "quarnsby_mods/Tovrala");
+        Bind(directory + "gta3.exe");
+        theSettings = SliderSettings{};
+        const std::string file = "[Settings]\r\nIconGap=77\r\n";
+
+        if (c.accepted) {
+            theSettings.EnsureFile();
+            EXPECT_EQ(ReadBytes(iniPath), JoinCrLf(kBuiltInFileLines));
+            WriteBytes(iniPath, file);
+            EXPECT_TRUE(theSettings.Load());
+            EXPECT_EQ(theSettings.IconGap, 77);
+        } else {
+            // A settings file where the cut path would point: never created, read or written.
+            const std::string cutPath = iniPath.substr(0, 260);
+            WriteBytes(cutPath, file);
+            const auto before = Snapshot(folder.Path());
+            theSettings.EnsureFile();
+            EXPECT_EQ(Snapshot(folder.Path()), before) << "something was created or changed";
+            EXPECT_FALSE(theSettings.Load());
+            // Nor is a settings file at the full path read.
+            WriteBytes(iniPath, file);
+            EXPECT_FALSE(theSettings.Load());
+            ExpectSameSettings(theSettings, SliderSettings{});
+            EXPECT_EQ(ReadBytes(cutPath), file);
+        }
+        std::filesystem::remove_all(directory);
+        std::filesystem::remove_all(iniPath.substr(0, 260));
+    }
+}
+
+// ---------------------------------------------------------------- the game directory
+
+using GameDirectoryTest = HostFixture;
+
+TEST_F(GameDirectoryTest, CutAfterTheLaterOfTheLastBackslashAndTheLastSlash) {
+    struct Case {
+        const char* mainModulePath;
+        const char* expected;  // for the relative path "x"
+    };
+    const Case cases[] = {
+        {"C:\\Games\\III/gta3.exe", "C:\\Games\\III/x"},
+        {"/a/b\\c.exe", "/a/b\\x"},
+        {"C:/Games\\III\\gta3.exe", "C:/Games\\III\\x"},
+        {"C:\\gta3.exe", "C:\\x"},
+        {"/games/iii/", "/games/iii/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mainModulePath);
+        Bind(c.mainModulePath);
+        const char* path = Kit::GameDirectoryPath("x");
+        ASSERT_NE(path, nullptr);
+        EXPECT_STREQ(path, c.expected);
+        EXPECT_STREQ(Kit::GameDirectoryPath("longer\\name.ini"),
+                     (std::string(c.expected, std::strlen(c.expected) - 1) + "longer\\name.ini").c_str())
+            << "the next call overwrites the path";
+    }
+}
+
+TEST_F(GameDirectoryTest, WithoutAMainModulePathTheKitShowsItsMessageOnce) {
+    host->Link().mainModulePath = nullptr;
+    ASSERT_TRUE(Kit::Attach(&host->Link(), 0));
+    testing::internal::CaptureStderr();
+    Kit::GameDirectoryPath("x");
+    Kit::GameDirectoryPath("y");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "plugin-sdk: FILESYSTEM\nFailed to retrieve game dir path\n");
+}
+
+}  // namespace
+}  // namespace settings_test

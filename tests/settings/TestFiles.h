@@ -1,0 +1,75 @@
+// Scratch folders and whole-file helpers for the settings tests: each test
+// works in a fresh folder under /tmp that is removed again at its end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace settings_test {
+
+// A fresh, empty folder under /tmp, removed with all it holds at destruction.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/settings_tests.XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+        EXPECT_FALSE(path_.empty()) << "mkdtemp failed";
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The file's bytes, or nothing when it cannot be opened as a file.
+inline std::optional<std::string> ReadBytes(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Creates or empties the file and writes the bytes as they are.
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out) << "cannot create " << path;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out) << "cannot write " << path;
+}
+
+inline void MakeFolders(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    ASSERT_FALSE(error) << "cannot create " << path << ": " << error.message();
+}
+
+// Everything under root: each folder as "<folder>", each file as its bytes,
+// keyed by the path relative to root.
+inline std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = std::filesystem::relative(entry.path(), root).string();
+        if (entry.is_directory()) entries[relative] = "<folder>";
+        else entries[relative] = ReadBytes(entry.path().string()).value_or("<unreadable>");
+    }
+    return entries;
+}
+
+}  // namespace settings_test
