@@ -105,11 +105,69 @@ constexpr CommandSpec kCommands[] = {
     {"renderer", 1, "start|stop"},
     {"frames", 1, "N"},
     {"wait", 1, "MS"},
+    {"key", 2, "VK down|up"},
+    {"key-state-function", 1, "present|missing"},
+    {"file-delete", 1, "PATH"},
 };
 
 // Commands of the host's contract that this host does not offer yet.
-constexpr std::string_view kNotYetSupported[] = {"key", "key-state-function", "snapshot", "file-write",
-                                                 "file-delete"};
+constexpr std::string_view kNotYetSupported[] = {"snapshot"};
+
+// A path under the game directory: relative, "\\" or "/" separators, no "..".
+bool GamePath(LineParser& p, std::string_view command, std::string_view given, std::string* path) {
+    std::string normal(given);
+    for (char& c : normal)
+        if (c == '\\') c = '/';
+    const auto fail = [&](const char* why) {
+        return p.Fail("'" + std::string(command) + "': " + std::string(given) + " " + why);
+    };
+    if (normal.empty() || normal.front() == '/' || (normal.size() > 1 && normal[1] == ':'))
+        return fail("is not a path relative to the game directory");
+    std::size_t start = 0;
+    while (start <= normal.size()) {
+        std::size_t end = normal.find('/', start);
+        if (end == std::string::npos) end = normal.size();
+        const std::string_view part = std::string_view(normal).substr(start, end - start);
+        if (part == "..") return fail("leaves the game directory");
+        start = end + 1;
+    }
+    if (normal.back() == '/') return fail("names a folder");
+    *path = normal;
+    return true;
+}
+
+// The rest of a file-write line with its escapes resolved: \r, \n, \t, \\.
+bool Unescape(LineParser& p, std::string_view raw, std::string* text) {
+    text->clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\') {
+            *text += raw[i];
+            continue;
+        }
+        if (++i == raw.size()) return p.Fail("'file-write': the text ends in a lone backslash");
+        switch (raw[i]) {
+            case 'r': *text += '\r'; break;
+            case 'n': *text += '\n'; break;
+            case 't': *text += '\t'; break;
+            case '\\': *text += '\\'; break;
+            default: return p.Fail(std::string("'file-write': unknown escape \\") + raw[i]);
+        }
+    }
+    return true;
+}
+
+// Splits "file-write PATH TEXT": TEXT is the rest of the line after PATH and one blank.
+bool ParseFileWrite(LineParser& p, std::string_view line, ScriptCommand* command) {
+    std::size_t i = line.find("file-write") + std::string_view("file-write").size();
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const std::size_t pathStart = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i == pathStart) return p.Fail("'file-write' takes a path and a text (PATH TEXT), got none");
+    const std::string_view path = line.substr(pathStart, i - pathStart);
+    if (i < line.size()) ++i;  // the blank after the path
+    command->op = ScriptOp::FileWrite;
+    return GamePath(p, "file-write", path, &command->path) && Unescape(p, line.substr(i), &command->text);
+}
 
 constexpr std::int64_t kInt32Min = INT32_MIN;
 constexpr std::int64_t kInt32Max = INT32_MAX;
@@ -126,7 +184,8 @@ bool ParseScript(std::string_view text, const std::string& fileName, SimEdition 
     while (position <= text.size()) {
         std::size_t end = text.find('\n', position);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(position, end - position);
+        std::string_view line = text.substr(position, end - position);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         position = end + 1;
         ++lineNumber;
 
@@ -134,6 +193,13 @@ bool ParseScript(std::string_view text, const std::string& fileName, SimEdition 
         if (tokens.empty()) continue;
         LineParser p(fileName, lineNumber, error);
         const std::string_view name = tokens[0];
+        if (name == "file-write") {
+            ScriptCommand command;
+            command.line = lineNumber;
+            if (!ParseFileWrite(p, line, &command)) return false;
+            commands->push_back(std::move(command));
+            continue;
+        }
 
         for (std::string_view later : kNotYetSupported)
             if (name == later) return p.Fail("'" + std::string(name) + "' is not yet supported by this host");
@@ -236,6 +302,17 @@ bool ParseScript(std::string_view text, const std::string& fileName, SimEdition 
         } else if (name == "frames") {
             command.op = ScriptOp::Frames;
             ok = p.Int(name, tokens[1], 0, kMaxFramesPerCommand, &command.a);
+        } else if (name == "key") {
+            command.op = ScriptOp::Key;
+            ok = p.Int(name, tokens[1], 0, 255, &command.a) && p.Choice(name, tokens[2], "up", "down", &command.on);
+        } else if (name == "key-state-function") {
+            command.op = ScriptOp::KeyStateFunction;
+            bool missing = false;
+            ok = p.Choice(name, tokens[1], "present", "missing", &missing);
+            command.on = !missing;
+        } else if (name == "file-delete") {
+            command.op = ScriptOp::FileDelete;
+            ok = GamePath(p, name, tokens[1], &command.path);
         } else {  // wait
             command.op = ScriptOp::Frames;
             std::int64_t ms = 0;

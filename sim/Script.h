@@ -12,7 +12,7 @@
 enum class ScriptOp {
     Screen, FrameMs, TimeStep, Clock, UserTracks, OnFoot, Enter, NoCharacter, CharacterState, VehicleField,
     Station, RadioActive, Pending, Freeze, HideInput, RestoreInput, RestoreInput2, RadioOutput, TunerFlag,
-    Renderer, Frames,
+    Renderer, Frames, Key, KeyStateFunction, FileWrite, FileDelete,
 };
 
 struct ScriptCommand {
@@ -23,7 +23,9 @@ struct ScriptCommand {
     std::int64_t c = 0;
     float f = 0.0f;      // timestep
     char which = 0;      // freeze flag letter
-    bool on = false;     // 0|1, start|stop (start is true), car|bike (bike is true)
+    bool on = false;     // 0|1, start|stop (start is true), car|bike (bike is true), down, present
+    std::string path;    // file-write, file-delete: relative to the game directory, with / separators
+    std::string text;    // file-write: the text, escapes resolved
 };
 
 // The most frames one frames or wait command may run.

@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#include "platform/User32Link.h"
+
+// The host's "user32.dll" as plugin modules find it in this process.
+extern "C" __attribute__((visibility("default"))) User32Link RadioSliderUser32;
+User32Link RadioSliderUser32 = {nullptr};
+
 SimHost* SimHost::current_ = nullptr;
 
 SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModulePath, void (*stationNameRoutine)(),
@@ -18,6 +24,7 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
     frame_.commands.reserve(16);
 
     OnFoot();
+    SetKeyStateFunctionPresent(true);
     radioOutputObject_[layout_.radioOutput] = 64;
     if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(layout_.defaultStation);
     else vehicle_[layout_.vehicleStation] = static_cast<std::uint8_t>(layout_.defaultStation);
@@ -58,7 +65,18 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
 }
 
 SimHost::~SimHost() {
-    if (current_ == this) current_ = nullptr;
+    if (current_ != this) return;
+    current_ = nullptr;
+    RadioSliderUser32.getKeyState = nullptr;
+}
+
+void SimHost::SetKeyStateFunctionPresent(bool present) {
+    RadioSliderUser32.getKeyState = present ? &GetKeyState : nullptr;
+}
+
+std::int16_t SimHost::GetKeyState(std::int32_t key) {
+    if (key < 0 || key > 255 || current_ == nullptr || !current_->keysDown_[static_cast<std::size_t>(key)]) return 0;
+    return static_cast<std::int16_t>(0x8000);
 }
 
 void SimHost::RunFrame() {

@@ -75,6 +75,9 @@ public:
     void SetRestoreInput2(bool on) { controls_.restore2 = on; }
     void SetRadioOutput(std::uint8_t value);
     void SetTunerFlag(std::uint8_t value);
+    void SetKey(std::int32_t key, bool down) { keysDown_[static_cast<std::size_t>(key) & 0xFF] = down; }
+    // Whether the key-state function can be found in the host's "user32.dll".
+    void SetKeyStateFunctionPresent(bool present);
 
     // Host values after a frame, for the log.
     bool HasVehicle() const { return vehicleInUse_; }
@@ -106,6 +109,7 @@ private:
     static bool IsRadioActive(void* tuner);
     static void SetRenderState(std::int32_t state, std::int32_t value);
     static void DrawSprite(HostLinkSprite* sprite, const float* rect, const std::uint8_t* rgba);
+    static std::int16_t GetKeyState(std::int32_t key);
     static void HostRendererStartup() {}
     static void HostFrameProcess() {}
     static void HostRendererShutdown() {}
@@ -128,6 +132,7 @@ private:
     std::uint8_t freezeA_ = 0, freezeB_ = 0, freezeD_ = 0;
     std::int32_t audioObject_ = 0;
     Controls controls_;
+    std::array<bool, 256> keysDown_{};
     bool characterPresent_ = true;
     bool vehicleInUse_ = false;
     bool userTracks_ = false;

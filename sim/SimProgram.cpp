@@ -61,7 +61,39 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     return true;
 }
 
-void Run(SimHost& host, FrameLog& log, const ScriptCommand& command) {
+// The game directory and the script's name, for the file commands and their errors.
+struct ScriptPlace {
+    std::filesystem::path gameDirectory;
+    std::string scriptName;
+};
+
+bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
+    const std::filesystem::path file = place.gameDirectory / command.path;
+    std::error_code code;
+    std::filesystem::create_directories(file.parent_path(), code);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << command.text;
+    out.close();
+    if (out) return true;
+    *error = place.scriptName + ":" + std::to_string(command.line) + ": cannot write " + file.string();
+    return false;
+}
+
+bool DeleteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
+    const std::filesystem::path file = place.gameDirectory / command.path;
+    std::error_code code;
+    if (std::filesystem::is_directory(file, code)) {
+        *error = place.scriptName + ":" + std::to_string(command.line) + ": " + file.string() + " is a folder";
+        return false;
+    }
+    std::filesystem::remove(file, code);  // deleting a missing file is no error
+    if (!code) return true;
+    *error = place.scriptName + ":" + std::to_string(command.line) + ": cannot delete " + file.string() + ": " +
+             code.message();
+    return false;
+}
+
+bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
     switch (command.op) {
         case ScriptOp::Screen: host.SetScreen(static_cast<std::int32_t>(command.a), static_cast<std::int32_t>(command.b)); break;
         case ScriptOp::FrameMs: host.SetFrameMs(static_cast<std::uint32_t>(command.a)); break;
@@ -100,7 +132,12 @@ void Run(SimHost& host, FrameLog& log, const ScriptCommand& command) {
                 log.Frame(host);
             }
             break;
+        case ScriptOp::Key: host.SetKey(static_cast<std::int32_t>(command.a), command.on); break;
+        case ScriptOp::KeyStateFunction: host.SetKeyStateFunctionPresent(command.on); break;
+        case ScriptOp::FileWrite: return WriteGameFile(place, command, error);
+        case ScriptOp::FileDelete: return DeleteGameFile(place, command, error);
     }
+    return true;
 }
 
 }  // namespace
@@ -159,8 +196,15 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
     }
 
     const std::filesystem::path program = ProgramPath();
-    const std::filesystem::path folder = gameDir.empty() ? program.parent_path() : std::filesystem::path(gameDir);
+    std::error_code code;
+    if (!gameDir.empty() && !std::filesystem::is_directory(gameDir, code)) {
+        std::cerr << "radio-slider-sim: --game-dir " << gameDir << " is not a folder\n";
+        return 2;
+    }
+    const std::filesystem::path folder =
+        gameDir.empty() ? program.parent_path() : std::filesystem::absolute(gameDir, code);
     const std::string mainModulePath = (folder / program.filename()).string();
+    const ScriptPlace place{folder, scriptName};
 
     void (*routine)() = image.stationNameRoutine(edition, build);
     std::uint8_t original[kRoutineBytes];
@@ -178,7 +222,14 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
     FrameLog log(logFile);
     const bool redirected = std::memcmp(original, reinterpret_cast<const void*>(routine), sizeof original) != 0;
     log.Load(layout.name, build, redirected);
-    for (const ScriptCommand& command : commands) Run(host, log, command);
+    for (const ScriptCommand& command : commands) {
+        if (!Run(host, log, place, command, &error)) {
+            std::fflush(logFile);
+            std::cerr << error << '\n';
+            dlclose(module);
+            return 2;
+        }
+    }
 
     dlclose(module);
     log.Event("unload");

@@ -34,6 +34,8 @@ struct EditionTraits {
     std::int32_t offStationBase;         // off station id without the user-track station
     bool stepsSkipMissingUserTracks;     // VC: pending steps of 2 or more shrink by one without user tracks
     std::uint8_t radioOffOutputSetting;  // value the radio-off hotkey sets
+    bool radioOffTunesStation;           // III, VC: the hotkey also tunes the off station
+    bool radioOffCommandCountsUserTracks;  // VC: the station command names the off station itself
 
     // SA: radio tuner and vehicle rules.
     bool hasRadioTuner;
@@ -52,19 +54,19 @@ inline constexpr EditionTraits kEditionTraits[3] = {
     {Edition::III, "iii",
      {{100, 0x57E6D0}, {110, 0x57EA20}, {120, 0x57E920}}, 3,
      0, 0x224, 44, 0x70,
-     0, true, 0x229, 12, 13, 10, false, 0,
+     0, true, 0x229, 12, 13, 10, false, 0, true, false,
      false, 0, 0, 0, 0, 0, 0,
      22},
     {Edition::VC, "vc",
      {{100, 0x5F9EE0}, {0, 0}, {0, 0}}, 1,
      0, 0x244, 50, 0x6d,
-     0x2a, true, 0x23c, 11, 14, 9, true, 0,
+     0x2a, true, 0x23c, 11, 14, 9, true, 0, true, true,
      false, 0, 0, 0, 0, 0, 0,
      24},
     {Edition::SA, "sa",
      {{1001, 0x507030}, {1002, 0x507030}, {0, 0}}, 2,
      -1, 0x530, 50, 0x3d,
-     0x50, false, 0, 0, 0, 13, false, 1,
+     0x50, false, 0, 0, 0, 13, false, 1, false, false,
      true, 0x01, 0x54, 0x6c, 0x1d3, 0x594, 10,
      26},
 };

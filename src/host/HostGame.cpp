@@ -60,6 +60,7 @@ const HostEvent FrameProcessEvent{[](Handler h, bool before) { Kit::OnFrameProce
 const HostEvent RendererShutdownEvent{[](Handler h, bool before) { Kit::OnRendererShutdown(h, TimingOf(before)); }};
 
 std::int32_t HostBuild() { return Kit::HostBuild(); }
+const char* GameDirectoryPath(const char* relative) { return Kit::GameDirectoryPath(relative); }
 bool RedirectRoutine(std::uint32_t site, void (*routine)()) { return Kit::RedirectRoutine(site, routine); }
 
 }  // namespace HostGame

@@ -65,6 +65,9 @@ extern const HostEvent RendererStartupEvent;
 extern const HostEvent FrameProcessEvent;
 extern const HostEvent RendererShutdownEvent;
 std::int32_t HostBuild();
+// The game directory followed by relative, in a buffer of the kit that the next
+// call overwrites (copy it at once); null when the path would be too long.
+const char* GameDirectoryPath(const char* relative);
 bool RedirectRoutine(std::uint32_t site, void (*routine)());
 
 // Fields of host records, by byte offset.

@@ -94,7 +94,47 @@ void* BuildRelay(const void* near, std::uintptr_t target) {
     return relay;
 }
 
+// The game directory, found at the first call of GameDirectoryPath.
+constinit char gameDirectory[kMaxPath + 1] = {};
+constinit bool gameDirectoryKnown = false;
+constinit bool gameDirectoryTooLong = false;
+
+void FindGameDirectory() {
+    gameDirectoryKnown = true;
+    char path[kMaxPath + 1] = {};
+    const char* hostPath = boundHost != nullptr ? boundHost->mainModulePath : nullptr;
+    if (hostPath != nullptr) {
+        if (std::strlen(hostPath) > kMaxPath) {
+            gameDirectoryTooLong = true;
+            return;
+        }
+        std::strcpy(path, hostPath);
+    } else if (boundHost != nullptr || !Platform::MainModulePath(path, sizeof path)) {
+        Platform::ShowErrorMessage("plugin-sdk", "FILESYSTEM\nFailed to retrieve game dir path");
+        return;
+    }
+    const char* backslash = std::strrchr(path, '\\');
+    const char* slash = std::strrchr(path, '/');
+    const char* cut = backslash > slash ? backslash : slash;
+    if (cut == nullptr) return;
+    const std::size_t length = static_cast<std::size_t>(cut - path) + 1;
+    std::memcpy(gameDirectory, path, length);
+    gameDirectory[length] = '\0';
+}
+
 }  // namespace
+
+const char* GameDirectoryPath(const char* relative) {
+    static char composed[kMaxPath + 1];
+    if (!gameDirectoryKnown) FindGameDirectory();
+    if (gameDirectoryTooLong) return nullptr;
+    const std::size_t directory = std::strlen(gameDirectory);
+    const std::size_t rest = std::strlen(relative);
+    if (directory + rest > kMaxPath) return nullptr;
+    std::memcpy(composed, gameDirectory, directory);
+    std::memcpy(composed + directory, relative, rest + 1);
+    return composed;
+}
 
 bool Attach(HostLink* link, std::int32_t edition) {
     Detach();
@@ -111,6 +151,9 @@ bool AttachToProcessHost(std::int32_t edition) {
 }
 
 void Detach() {
+    gameDirectoryKnown = false;
+    gameDirectoryTooLong = false;
+    gameDirectory[0] = '\0';
     Unhook(rendererStartup);
     Unhook(frameProcess);
     Unhook(rendererShutdown);

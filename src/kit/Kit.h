@@ -3,6 +3,7 @@
 // under the game directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kit/HostLink.h"
@@ -39,5 +40,13 @@ void OnRendererShutdown(Handler handler, EventTiming timing);
 // Writes an unconditional jump from site (in the host's preferred address space,
 // image based at 0x400000) to routine. Returns whether the jump was written.
 bool RedirectRoutine(std::uint32_t site, void (*routine)());
+
+// The game directory followed by relative: an absolute path in a buffer of
+// the kit that the next call overwrites. The game directory is the host
+// executable's path cut after its last separator, found at the first call.
+// Null when the path would exceed kMaxPath characters: a cut path could name
+// another file.
+inline constexpr std::size_t kMaxPath = 260;
+const char* GameDirectoryPath(const char* relative);
 
 }  // namespace Kit

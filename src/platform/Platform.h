@@ -1,12 +1,22 @@
-// The few operating-system services the kit layer needs, behind one small
-// interface. PosixPlatform.cpp implements them for Linux; the plugin core never
-// includes this header.
+// The few operating-system services the plugin needs, behind one small
+// interface: the Win32 calls it makes, and on Linux our stand-ins for them
+// (PosixPlatform.cpp, PosixFiles.cpp, PosixProfile.cpp). Paths are Windows
+// paths; the stand-ins read a backslash as a folder separator.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#if defined(_WIN32) && defined(__i386__)
+#define PLATFORM_WINAPI __stdcall
+#else
+#define PLATFORM_WINAPI
+#endif
+
 namespace Platform {
+
+// The Windows key-state function: the high bit of its result is set while the key is down.
+using KeyStateFunction = std::int16_t(PLATFORM_WINAPI*)(std::int32_t key);
 
 // Address at which the host's main executable is mapped (its module handle).
 std::uintptr_t MainModuleBase();
@@ -27,5 +37,41 @@ void* AllocateNear(const void* near, std::size_t size);
 
 // Makes memory from AllocateNear read-only and executable.
 void SealCode(void* address, std::size_t size);
+
+// Files.
+inline constexpr std::uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
+inline constexpr std::uint32_t kFolderAttribute = 0x10;
+
+// The file's attribute bits, or kInvalidFileAttributes when it cannot be queried.
+std::uint32_t FileAttributes(const char* path);
+
+// The leading integer of the key's value text in the section of the profile
+// file; section and key match without regard to case. A missing file, section
+// or key, or an empty value, gives fallback.
+std::int32_t ReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path);
+
+// Sets the key's value text in the section of the profile file: replaces the
+// value where the key exists, else adds the key as the section's last line,
+// adding the section at the end of the file where it is missing. Creates the
+// file but not its folder. Lines end with CR LF.
+bool WriteProfileString(const char* section, const char* key, const char* text, const char* path);
+
+// Text-mode files: reading turns CR LF into LF, writing LF into CR LF.
+struct TextFile;
+TextFile* OpenTextFile(const char* path, bool forWriting);  // writing empties the file
+// Reads up to size - 1 characters, through the next LF; null at the end.
+char* ReadTextLine(TextFile* file, char* buffer, int size);
+bool WriteText(TextFile* file, const char* text);
+void CloseTextFile(TextFile* file);
+
+// Modules and functions.
+void* FindLoadedModule(const char* name);  // never loads a module
+void* FindModuleFunction(void* module, const char* name);
+
+// Full path of the host's main executable into buffer; false when unknown.
+bool MainModulePath(char* buffer, std::size_t size);
+
+// A message box of the kit (standard error on Linux).
+void ShowErrorMessage(const char* caption, const char* text);
 
 }  // namespace Platform

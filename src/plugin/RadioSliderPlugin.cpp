@@ -4,11 +4,14 @@
 #include "host/IconAtlas.h"
 #include "host/ModuleEdition.h"
 #include "kit/Kit.h"
+#include "settings/KeyEdgeDetector.h"
+#include "settings/SliderSettings.h"
 #include "slider/RadioSlider.h"
 
-void OnRendererStarted() {}
-
-void CheckReloadHotkey() {}
+void OnRendererStarted() {
+    theSettings.EnsureFile();
+    theSettings.Load();
+}
 
 void OnRendererShutdown() { theIconAtlas.Clear(); }
 

@@ -7,7 +7,6 @@ struct RadioSliderPlugin {
     RadioSliderPlugin();
 };
 
-// Handlers of the host's moments.
+// Handlers of the host's moments (the per-frame one is CheckReloadHotkey).
 void OnRendererStarted();
-void CheckReloadHotkey();
 void OnRendererShutdown();

@@ -1,3 +1,71 @@
 #include "settings/SliderSettings.h"
 
+#include "host/HostGame.h"
+#include "settings/IniFile.h"
+
 constinit SliderSettings theSettings;
+
+namespace {
+
+constexpr const char* kRelativePath = "quarnsby_mods\\Tovrala\\tovrala.ini";
+constexpr const char* kSection = "Settings";
+constexpr const char* kHeader = "; tovrala.ini - Tovrala Configuration\n";
+
+struct SettingKey {
+    const char* name;
+    std::int32_t SliderSettings::*field;
+    const char* comment;
+};
+
+// The keys in file order, with the comment written after each value.
+constexpr SettingKey kKeys[] = {
+    {"ReloadKey", &SliderSettings::ReloadKey, "Key to reload configuration"},
+    {"ColorType", &SliderSettings::ColorType, "1 = Fully color, 2 = Active color / others grey, 3 = All grey"},
+    {"IconGap", &SliderSettings::IconGap, "Gap divisor between icons"},
+    {"IconSizeMultiplier", &SliderSettings::IconSizeMultiplier, "Size multiplier in percentage (e.g. 100 for 1.0x)"},
+    {"Alpha1stNonActive", &SliderSettings::Alpha1stNonActive, "Transparency level of the 1st non-active icon (0-255)"},
+    {"Alpha2ndNonActive", &SliderSettings::Alpha2ndNonActive, "Transparency level of the 2nd non-active icon (0-255)"},
+    {"RadioSliderTimeout", &SliderSettings::RadioSliderTimeout, "Display duration in milliseconds"},
+    {"RadioSliderAnimSpeed", &SliderSettings::RadioSliderAnimSpeed,
+     "Scroll animation speed factor (1-100, where 15 = 0.15)"},
+    {"OnlyPlayScrollOnPress", &SliderSettings::OnlyPlayScrollOnPress,
+     "Play scroll slide animation only on button press (0 = false, 1 = true)"},
+    {"DisableScrollAnim", &SliderSettings::DisableScrollAnim,
+     "Disable scroll slide animation entirely (0 = false, 1 = true)"},
+    {"CenterIconOnly", &SliderSettings::CenterIconOnly,
+     "Display center icon only, hiding side icons (0 = false, 1 = true)"},
+    {"EnableBicycleRadioIcon", &SliderSettings::EnableBicycleRadioIcon,
+     "Enable radio display on bicycles in SA (0 = false, 1 = true)"},
+    {"DisableIconDisplayWhileEntering", &SliderSettings::DisableIconDisplayWhileEntering,
+     "Disable radio icons display when entering a vehicle (0 = false, 1 = true)"},
+};
+static_assert(sizeof kKeys / sizeof *kKeys == 13);
+
+// The settings file's path, or null when the game directory makes it too long:
+// then no file is created, read or written.
+const char* SettingsPath() { return HostGame::GameDirectoryPath(kRelativePath); }
+
+}  // namespace
+
+void SliderSettings::EnsureFile() {
+    const char* path = SettingsPath();
+    if (path == nullptr) return;
+    if (!IniFile(path).Exists()) Save();
+}
+
+bool SliderSettings::Load() {
+    const char* path = SettingsPath();
+    if (path == nullptr) return false;
+    const IniFile file(path);
+    if (!file.Exists()) return false;
+    for (const SettingKey& key : kKeys) this->*key.field = file.GetInt(kSection, key.name, this->*key.field);
+    return true;
+}
+
+void SliderSettings::Save() {
+    const char* path = SettingsPath();
+    if (path == nullptr) return;
+    const IniFile file(path);
+    for (const SettingKey& key : kKeys) file.WriteInt(kSection, key.name, this->*key.field, key.comment);
+    file.RewriteWithHeader(kHeader);
+}

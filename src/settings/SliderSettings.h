@@ -19,6 +19,14 @@ struct SliderSettings {
     std::int32_t CenterIconOnly = 0;
     std::int32_t EnableBicycleRadioIcon = 0;
     std::int32_t DisableIconDisplayWhileEntering = 0;
+
+    // The INI file in the data folder under the game directory.
+    // Creates the file from the current values when it is missing.
+    void EnsureFile();
+    // Reads every key the file holds into its field; false when there is no file.
+    bool Load();
+    // Writes every key with its comment, then the header line.
+    void Save();
 };
 
 // The module's one settings record. It holds the built-in values from the

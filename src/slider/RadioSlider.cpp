@@ -6,6 +6,7 @@
 #include "host/HostGame.h"
 #include "host/ModuleEdition.h"
 #include "settings/SliderSettings.h"
+#include "slider/RadioOffHotkey.h"
 #include "slider/SliderMath.h"
 
 constinit RadioSlider theRadioSlider;
@@ -91,6 +92,9 @@ void RadioSlider::DrawFrame() {
     }
     const std::int32_t displayed = ring.entries[index].stationId;
 
+    // 9. The radio-off hotkey; what it changes in the host shows from the next frame.
+    theRadioOffHotkey.Run(vehicle);
+
     // 10. Station tracking and display timer; sums wrap modulo 2^32.
     const std::uint32_t now = HostGame::GameTimeMs();
     const std::uint32_t timeout = static_cast<std::uint32_t>(theSettings.RadioSliderTimeout);
@@ -134,6 +138,10 @@ void RadioSlider::DrawFrame() {
         fade -= stepSize;
         if (fade < wanted) fade = wanted;
     }
+    // A negative or not-a-number time step would push the fade out of 0 .. 1 for
+    // the rest of the stay in the vehicle; it is kept within its range.
+    if (!(fade >= 0.0f)) fade = 0.0f;
+    else if (fade > 1.0f) fade = 1.0f;
 
     // 14. Draw.
     if (!(fade > 0.0f)) return;

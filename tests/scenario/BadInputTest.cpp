@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptError{"iii", "enter boat\n", 1, "expected car or bike, got 'boat'"},
         ScriptError{"iii", "renderer pause\n", 1, "expected start or stop"},
         ScriptError{"iii", "user-tracks 2\n", 1, "out of range 0..1"},
-        ScriptError{"iii", "key 88 down\n", 1, "'key' is not yet supported"},
+        ScriptError{"iii", "key 88 sideways\n", 1, "expected up or down"},
+        ScriptError{"iii", "key-state-function gone\n", 1, "expected present or missing"},
+        ScriptError{"iii", "file-write\n", 1, "'file-write' takes a path and a text"},
+        ScriptError{"iii", "file-write a\\..\\..\\b.ini x\n", 1, "leaves the game directory"},
         ScriptError{"iii", "snapshot out.png\n", 1, "'snapshot' is not yet supported"}),
     [](const ::testing::TestParamInfo<ScriptError>& info) { return "case_" + std::to_string(info.index); });
 

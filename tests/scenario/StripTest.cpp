@@ -132,10 +132,18 @@ TEST(StripFade, FadesOutAfterTheTimeoutAndStopsDrawing) {
     for (const nlohmann::json& frame : run.frames) {
         const unsigned clock = frame["clock"];
         if (!frame["draws"].empty()) lastDrawn = clock;
-        if (clock <= 4020) EXPECT_FALSE(frame["draws"].empty()) << clock;
-        if (clock == 4020) EXPECT_EQ(CentreAlpha(frame), 192);
-        if (clock == 4040) EXPECT_EQ(CentreAlpha(frame), static_cast<int>(192.0f * (1.0f - 0.08f)));
-        if (clock > 4020 && clock <= 4260) EXPECT_LT(CentreAlpha(frame), 192) << clock;
+        if (clock <= 4020) {
+            EXPECT_FALSE(frame["draws"].empty()) << clock;
+        }
+        if (clock == 4020) {
+            EXPECT_EQ(CentreAlpha(frame), 192);
+        }
+        if (clock == 4040) {
+            EXPECT_EQ(CentreAlpha(frame), static_cast<int>(192.0f * (1.0f - 0.08f)));
+        }
+        if (clock > 4020 && clock <= 4260) {
+            EXPECT_LT(CentreAlpha(frame), 192) << clock;
+        }
     }
     EXPECT_EQ(lastDrawn, 4260u);
 }

@@ -69,13 +69,30 @@ TEST(Script, ArgumentsAndTheirForms) {
     EXPECT_EQ(commands[8].a, -2147483648LL);
 }
 
+TEST(Script, FileWriteKeepsTheRestOfTheLineWithEscapes) {
+    const std::vector<ScriptCommand> commands =
+        Parse("file-write data\\x.ini ReloadKey=65 #A key\\r\\n\\tnext\\\\\r\nfile-write a.txt\nfile-delete data/x.ini\n");
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0].op, ScriptOp::FileWrite);
+    EXPECT_EQ(commands[0].path, "data/x.ini");
+    EXPECT_EQ(commands[0].text, "ReloadKey=65 #A key\r\n\tnext\\");
+    EXPECT_EQ(commands[1].text, "");
+    EXPECT_EQ(commands[2].op, ScriptOp::FileDelete);
+    EXPECT_EQ(commands[2].path, "data/x.ini");
+}
+
 TEST(Script, ErrorsNameFileAndLine) {
     EXPECT_EQ(ErrorOf("frames 1\nframes 1 2\n"), "s.txt:2: 'frames' takes 1 argument (N), got 2");
     EXPECT_EQ(ErrorOf("\n\nscreen 1 x\n"), "s.txt:3: 'screen': 'x' is not a whole number");
     EXPECT_EQ(ErrorOf("station 128", SimEdition::SA), "s.txt:1: 'station': 128 is out of range -128..127");
     EXPECT_EQ(ErrorOf("station -1", SimEdition::VC), "s.txt:1: 'station': -1 is out of range 0..255");
     EXPECT_EQ(ErrorOf("frames 0x10"), "s.txt:1: 'frames': '0x10' is not a whole number");
-    EXPECT_EQ(ErrorOf("file-write a.ini x"), "s.txt:1: 'file-write' is not yet supported by this host");
+    EXPECT_EQ(ErrorOf("snapshot a.png"), "s.txt:1: 'snapshot' is not yet supported by this host");
+    EXPECT_EQ(ErrorOf("file-write ../a.ini x"), "s.txt:1: 'file-write': ../a.ini leaves the game directory");
+    EXPECT_EQ(ErrorOf("file-delete /etc/passwd"),
+              "s.txt:1: 'file-delete': /etc/passwd is not a path relative to the game directory");
+    EXPECT_EQ(ErrorOf("file-write a.ini bad \\q"), "s.txt:1: 'file-write': unknown escape \\q");
+    EXPECT_EQ(ErrorOf("key 256 down"), "s.txt:1: 'key': 256 is out of range 0..255");
     EXPECT_EQ(ErrorOf("Frames 1"), "s.txt:1: unknown command 'Frames'");
 }
 

@@ -1,0 +1,90 @@
+// Linux stand-ins for the Windows file calls: Windows paths with backslashes,
+// file attributes, and text-mode files as the Windows C runtime keeps them
+// (CR LF read as LF, LF written as CR LF, Ctrl-Z ends a text read).
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/PosixPath.h"
+
+namespace Platform {
+
+std::string NativePath(const char* path) {
+    std::string native(path);
+    for (char& c : native)
+        if (c == '\\') c = '/';
+    return native;
+}
+
+namespace {
+
+constexpr std::uint32_t kReadOnlyAttribute = 0x01;
+constexpr std::uint32_t kArchiveAttribute = 0x20;
+constexpr int kEndOfTextFile = 0x1A;  // Ctrl-Z
+
+}  // namespace
+
+std::uint32_t FileAttributes(const char* path) {
+    struct stat status {};
+    if (stat(NativePath(path).c_str(), &status) != 0) return kInvalidFileAttributes;
+    if (S_ISDIR(status.st_mode)) return kFolderAttribute;
+    std::uint32_t attributes = kArchiveAttribute;
+    if ((status.st_mode & S_IWUSR) == 0) attributes |= kReadOnlyAttribute;
+    return attributes;
+}
+
+struct TextFile {
+    std::FILE* file;
+    bool ended;
+};
+
+TextFile* OpenTextFile(const char* path, bool forWriting) {
+    const std::string native = NativePath(path);
+    struct stat status {};
+    if (stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return nullptr;
+    std::FILE* file = std::fopen(native.c_str(), forWriting ? "wb" : "rb");
+    if (file == nullptr) return nullptr;
+    TextFile* text = new (std::nothrow) TextFile{file, false};
+    if (text == nullptr) std::fclose(file);
+    return text;
+}
+
+char* ReadTextLine(TextFile* file, char* buffer, int size) {
+    if (size <= 0) return nullptr;
+    int length = 0;
+    while (!file->ended && length < size - 1) {
+        int c = std::fgetc(file->file);
+        if (c == EOF || c == kEndOfTextFile) {
+            file->ended = true;
+            break;
+        }
+        if (c == '\r') {
+            const int next = std::fgetc(file->file);
+            if (next == '\n') c = '\n';
+            else if (next != EOF) std::ungetc(next, file->file);
+        }
+        buffer[length++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (length == 0) return nullptr;
+    buffer[length] = '\0';
+    return buffer;
+}
+
+bool WriteText(TextFile* file, const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '\n' && std::fputc('\r', file->file) == EOF) return false;
+        if (std::fputc(*c, file->file) == EOF) return false;
+    }
+    return true;
+}
+
+void CloseTextFile(TextFile* file) {
+    std::fclose(file->file);
+    delete file;
+}
+
+}  // namespace Platform

@@ -1,0 +1,30 @@
+// Access to one INI file, bound to its path. Every operation opens, reads or
+// writes and closes the file; nothing of its contents is kept.
+#pragma once
+
+#include <cstdint>
+
+class IniFile {
+public:
+    static constexpr int kMaxPath = 260;
+
+    // Copies the absolute path.
+    explicit IniFile(const char* path);
+
+    // True when the path names an existing file that is not a folder.
+    bool Exists() const;
+
+    // The key's integer value, or fallback when the file, section or key is missing.
+    std::int32_t GetInt(const char* section, const char* key, std::int32_t fallback) const;
+
+    // Writes the key as "value #comment" (or the value alone without a comment).
+    void WriteInt(const char* section, const char* key, std::int32_t value, const char* comment) const;
+
+    // Rewrites the file with header as its first line: every line whose first
+    // character is ";" or "#" goes, every section header but the first gets
+    // one blank line before it, all other lines stay as they are.
+    void RewriteWithHeader(const char* header) const;
+
+private:
+    char path_[kMaxPath + 1];
+};

@@ -1,0 +1,17 @@
+// The radio-off hotkey (X): turns the radio off from within the slider's frame
+// and gives the radio its kept output setting back on the host's restore input.
+#pragma once
+
+#include <cstdint>
+
+struct RadioOffHotkey {
+    static constexpr std::int32_t kKey = 88;  // X
+
+    bool radioOff = false;
+    std::uint8_t savedOutputSetting = 64;  // the output setting kept at the press
+
+    // Restore first, then the press; vehicle is the frame's player vehicle (may be null).
+    void Run(void* vehicle);
+};
+
+extern RadioOffHotkey theRadioOffHotkey;

@@ -1,0 +1,288 @@
+// The settings file and the hotkeys through the real modules in the simulated
+// host: creation at the first renderer start-up, reloads, the radio-off key.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/scenario/SimRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kEditions[] = {"iii", "vc", "sa"};
+
+// The file the plugin writes when none exists, with the built-in values.
+const std::string kCreatedFile =
+    "; tovrala.ini - Tovrala Configuration\r\n"
+    "[Settings]\r\n"
+    "ReloadKey=162 #Key to reload configuration\r\n"
+    "ColorType=2 #1 = Fully color, 2 = Active color / others grey, 3 = All grey\r\n"
+    "IconGap=3 #Gap divisor between icons\r\n"
+    "IconSizeMultiplier=50 #Size multiplier in percentage (e.g. 100 for 1.0x)\r\n"
+    "Alpha1stNonActive=128 #Transparency level of the 1st non-active icon (0-255)\r\n"
+    "Alpha2ndNonActive=64 #Transparency level of the 2nd non-active icon (0-255)\r\n"
+    "RadioSliderTimeout=4000 #Display duration in milliseconds\r\n"
+    "RadioSliderAnimSpeed=15 #Scroll animation speed factor (1-100, where 15 = 0.15)\r\n"
+    "OnlyPlayScrollOnPress=0 #Play scroll slide animation only on button press (0 = false, 1 = true)\r\n"
+    "DisableScrollAnim=0 #Disable scroll slide animation entirely (0 = false, 1 = true)\r\n"
+    "CenterIconOnly=0 #Display center icon only, hiding side icons (0 = false, 1 = true)\r\n"
+    "EnableBicycleRadioIcon=0 #Enable radio display on bicycles in SA (0 = false, 1 = true)\r\n"
+    "DisableIconDisplayWhileEntering=0 #Disable radio icons display when entering a vehicle (0 = false, 1 = true)\r\n";
+
+// A game directory of its own for one test, removed afterwards.
+class GameDirectory {
+public:
+    explicit GameDirectory(bool withDataFolder = true, const std::string& name = "game") {
+        char pattern[] = "/tmp/radio-slider-game-XXXXXX";
+        root_ = mkdtemp(pattern);
+        path_ = root_ / name;
+        fs::create_directories(withDataFolder ? DataFolder() : path_);
+    }
+    ~GameDirectory() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+    fs::path DataFolder() const { return path_ / "quarnsby_mods" / "Tovrala"; }
+    fs::path Ini() const { return DataFolder() / "tovrala.ini"; }
+    std::vector<std::string> Arguments() const { return {"--game-dir", path_.string()}; }
+
+private:
+    fs::path root_;
+    fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Distance between neighbouring icon centres in a frame at rest on a 1080-high screen.
+float Spacing(const nlohmann::json& frame) {
+    std::vector<float> lefts;
+    for (const DrawnSprite& d : Draws(frame)) lefts.push_back(d.left);
+    std::sort(lefts.begin(), lefts.end());
+    lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
+    return lefts.size() < 2 ? 0.0f : lefts[1] - lefts[0];
+}
+
+std::vector<std::pair<std::string, int>> Commands(const nlohmann::json& frame) {
+    std::vector<std::pair<std::string, int>> commands;
+    for (const nlohmann::json& c : frame["commands"]) commands.emplace_back(c["op"], c["value"]);
+    return commands;
+}
+
+TEST(SettingsFile, CreatedAtTheFirstRendererStartByteForByte) {
+    for (const char* edition : kEditions) {
+        GameDirectory game;
+        const SimRun run = RunSim(edition, "frames 1\nrenderer start\nframes 1\n", game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(ReadBytes(game.Ini()), kCreatedFile) << edition;
+    }
+    std::istringstream lines(kCreatedFile);
+    std::string line;
+    for (int i = 0; i < 15; ++i) std::getline(lines, line);
+    EXPECT_EQ(line.size(), 108u + 1);  // the last line, with the CR before its LF
+}
+
+TEST(SettingsFile, NotCreatedWithoutTheDataFolderOrForAnUnknownBuild) {
+    GameDirectory bare(false);
+    RunSim("iii", "renderer start\n", bare.Arguments());
+    EXPECT_FALSE(fs::exists(bare.DataFolder()));
+
+    GameDirectory game;
+    const SimRun run = RunSim("sa", "renderer start\nframes 1\n", [&] {
+        auto arguments = game.Arguments();
+        arguments.insert(arguments.end(), {"--build", "1003"});
+        return arguments;
+    }());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FALSE(fs::exists(game.Ini()));
+}
+
+TEST(SettingsFile, AUsersFileIsNeverWritten) {
+    const std::string users[] = {
+        "[settings]\r\nIconGap = 6 ; closer\r\n\r\n# mine\r\n[Other]\r\nx=1",
+        std::string("[Settings]\nIconGap=6\n\0\x01\x02\xff binary\n", 30) + std::string(2000, 'y'),
+    };
+    for (const std::string& content : users) {
+        GameDirectory game;
+        WriteBytes(game.Ini(), content);
+        const SimRun run = RunSim("vc",
+                                  "renderer start\nenter car\nframes 13\nkey 162 down\nframes 2\nkey 162 up\n"
+                                  "renderer stop\nrenderer start\nframes 1\n",
+                                  game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(ReadBytes(game.Ini()), content);
+        EXPECT_FLOAT_EQ(Spacing(run.frames[12]), 90.0f);  // IconGap 6 read at start-up: 1080 / 6 / 2
+    }
+}
+
+TEST(SettingsFile, OddFilesKeepTheSettings) {
+    const std::string odd[] = {
+        std::string("\0\0\0[Settings]\0IconGap=6", 24),
+        "[Settings]\r\nIconGap",
+        std::string(5000, '[') + "\nIconGap=6\n",
+        "\xef\xbb\xbf[Settings]\r\nIconGap=x6\r\n",
+        "",
+    };
+    for (const std::string& content : odd) {
+        GameDirectory game;
+        WriteBytes(game.Ini(), content);
+        const SimRun run = RunSim("iii", "renderer start\nenter car\nframes 13\n", game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(ReadBytes(game.Ini()), content);
+        const float spacing = Spacing(run.frames.back());
+        EXPECT_TRUE(spacing == 180.0f || spacing == 0.0f) << spacing;  // built-in gap, or IconGap=x6 read as 0
+    }
+}
+
+TEST(SettingsFile, AFolderInPlaceOfTheFileCountsAsNone) {
+    GameDirectory game;
+    fs::create_directories(game.Ini());
+    const SimRun run = RunSim("sa", "renderer start\nenter car\nframes 13\nkey 162 down\nframes 1\n", game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::is_directory(game.Ini()));
+    EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 180.0f);
+}
+
+TEST(SettingsFile, AGameDirectoryTooLongForThePathIsRefused) {
+    // The composed path would be 261 characters or more: nothing is created or
+    // read, not even at the place a cut path would name.
+    const std::string name(220, 'g');
+    GameDirectory game(true, name);
+    const SimRun run = RunSim("iii", "renderer start\nenter car\nframes 13\n", game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_GT((game.Ini()).string().size(), 260u);
+    EXPECT_FALSE(fs::exists(game.Ini()));
+    EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 180.0f);
+}
+
+TEST(ReloadHotkey, EditingAndPressingChangesTheLayoutFromTheNextFrame) {
+    GameDirectory game;
+    const SimRun run = RunSim("iii",
+                              "renderer start\nenter car\nframes 13\n"
+                              "file-write quarnsby_mods\\Tovrala\\tovrala.ini [SETTINGS]\\r\\niconGAP=6\\r\\n\n"
+                              "frames 1\nkey 162 down\nframes 1\n"
+                              // Held: an edit now is not read.
+                              "file-write quarnsby_mods/Tovrala/tovrala.ini [Settings]\\r\\nIconGap=2\\r\\n\n"
+                              "frames 3\nkey 162 up\nframes 1\n"
+                              // Pressed again: read again.
+                              "key 162 down\nframes 1\n",
+                              game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FLOAT_EQ(Spacing(run.frames[13]), 180.0f);  // edited, not yet reloaded
+    EXPECT_FLOAT_EQ(Spacing(run.frames[14]), 90.0f);
+    for (int n = 15; n < 19; ++n) EXPECT_FLOAT_EQ(Spacing(run.frames[n]), 90.0f) << n;
+    EXPECT_FLOAT_EQ(Spacing(run.frames[19]), 270.0f);
+}
+
+TEST(ReloadHotkey, ADeletedFileIsNotRecreatedByAReload) {
+    GameDirectory game;
+    const SimRun run = RunSim("vc",
+                              "renderer start\nfile-delete quarnsby_mods/Tovrala/tovrala.ini\nkey 162 down\nframes 2\n"
+                              "key 162 up\nframes 1\n",
+                              game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FALSE(fs::exists(game.Ini()));
+    const SimRun restart = RunSim("vc", "renderer start\n", game.Arguments());
+    EXPECT_EQ(ReadBytes(game.Ini()), kCreatedFile);
+}
+
+struct RadioOffCase {
+    const char* edition;
+    bool userTracks;
+    std::vector<std::pair<std::string, int>> commands;
+    nlohmann::json station;  // the vehicle's station byte afterwards
+};
+
+TEST(RadioOffHotkey, XInACarTurnsTheRadioOffAndTheRestoreInputBringsItBack) {
+    const RadioOffCase cases[] = {
+        {"iii", false, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 10}}, 10},
+        {"iii", true, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 10}}, 11},
+        {"vc", false, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 9}}, 9},
+        {"vc", true, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 10}}, 10},
+        {"sa", false, {{"SetRadioOutputSetting", 1}}, nullptr},
+    };
+    for (const RadioOffCase& c : cases) {
+        SCOPED_TRACE(std::string(c.edition) + (c.userTracks ? " with user tracks" : ""));
+        const SimRun run = RunSim(c.edition, std::string("user-tracks ") + (c.userTracks ? "1" : "0") +
+                                                 "\nradio-output 77\nenter car\nframes 2\nkey 88 down\nframes 3\n"
+                                                 "restore-input 1\nframes 1\nframes 1\n");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_TRUE(run.frames[1]["commands"].empty());
+        EXPECT_EQ(Commands(run.frames[2]), c.commands);
+        EXPECT_EQ(run.frames[2]["host"]["radioOutput"], c.commands[0].second);
+        EXPECT_EQ(run.frames[2]["host"]["station"], c.station);
+        EXPECT_TRUE(run.frames[3]["commands"].empty());  // held: one press
+        const std::vector<std::pair<std::string, int>> restored = {{"SetRadioOutputSetting", 77}};
+        EXPECT_EQ(Commands(run.frames[5]), restored);
+        EXPECT_EQ(run.frames[5]["host"]["radioOutput"], 77);
+        EXPECT_EQ(run.frames[5]["host"]["station"], c.station);  // the restore leaves the vehicle alone
+        EXPECT_TRUE(run.frames[6]["commands"].empty());
+    }
+}
+
+TEST(RadioOffHotkey, SecondPressKeepsTheSettingSavedAtTheFirst) {
+    const SimRun run = RunSim("iii",
+                              "radio-output 90\nenter car\nframes 1\nkey 88 down\nframes 1\nkey 88 up\nframes 1\n"
+                              "key 88 down\nframes 1\nrestore-input 1\nframes 1\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(Commands(run.frames[3]).size(), 2u);  // the second press commands the same again
+    const std::vector<std::pair<std::string, int>> restored = {{"SetRadioOutputSetting", 90}};
+    EXPECT_EQ(Commands(run.frames[4]), restored);
+}
+
+TEST(RadioOffHotkey, SaRestoresOnEitherInputAndOnlyInAVehicle) {
+    const SimRun run = RunSim("sa",
+                              "radio-output 33\nenter car\nframes 1\nkey 88 down\nframes 1\nleave\n"
+                              "restore-input-2 1\nframes 2\nenter car\nframes 1\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(run.frames[2]["commands"].empty());  // on foot the hotkey does not run
+    const std::vector<std::pair<std::string, int>> restored = {{"SetRadioOutputSetting", 33}};
+    EXPECT_EQ(Commands(run.frames[4]), restored);
+}
+
+TEST(Hotkeys, ReloadKey88SharesTheFlagWithTheRadioOffKey) {
+    GameDirectory game;
+    WriteBytes(game.Ini(), "[Settings]\r\nReloadKey=88\r\nIconGap=6\r\n");
+    const SimRun run = RunSim("vc",
+                              "renderer start\nenter car\nframes 13\n"
+                              "file-write quarnsby_mods/Tovrala/tovrala.ini [Settings]\\r\\nReloadKey=88\\r\\nIconGap=2\\r\\n\n"
+                              "key 88 down\nframes 2\n",
+                              game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // The per-frame reload asks first: it reloads, and the radio-off key sees no press.
+    EXPECT_FLOAT_EQ(Spacing(run.frames[13]), 270.0f);
+    for (const nlohmann::json& frame : run.frames) EXPECT_TRUE(frame["commands"].empty());
+}
+
+TEST(Hotkeys, MissingKeyStateFunctionSilencesBoth) {
+    GameDirectory game;
+    const SimRun run = RunSim("iii",
+                              "key-state-function missing\nrenderer start\nenter car\nframes 2\n"
+                              "file-write quarnsby_mods/Tovrala/tovrala.ini [Settings]\\r\\nIconGap=6\\r\\n\n"
+                              "key 162 down\nkey 88 down\nframes 13\n",
+                              game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    for (const nlohmann::json& frame : run.frames) EXPECT_TRUE(frame["commands"].empty());
+    EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 180.0f);
+
+    // Found again later: a key already down counts as pressed at its first test.
+    const SimRun later = RunSim("iii", "key-state-function missing\nenter car\nkey 88 down\nframes 2\n"
+                                       "key-state-function present\nframes 1\n");
+    EXPECT_TRUE(later.frames[1]["commands"].empty());
+    EXPECT_FALSE(later.frames[2]["commands"].empty());
+}
+
+}  // namespace
