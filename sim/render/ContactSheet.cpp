@@ -1,0 +1,137 @@
+// A contact sheet: several pictures in a grid, each with a caption, in one PNG.
+#include <cairo.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "sim/render/CairoImage.h"
+#include "sim/render/FrameCanvas.h"
+
+namespace {
+
+constexpr int kCheckerSize = 8;
+constexpr double kCaptionFontSize = 15.0;
+
+struct SheetLayout {
+    int columns = 1;
+    int rows = 1;
+    int cellWidth = 0;
+    int cellHeight = 0;
+    int width = 0;
+    int height = 0;
+};
+
+using Surfaces = std::vector<std::unique_ptr<render::SurfaceHolder>>;
+
+bool LoadAll(const std::vector<std::pair<std::string, std::string>>& pictures, Surfaces* surfaces,
+             std::string* error) {
+    for (const auto& picture : pictures) {
+        cairo_surface_t* surface = render::LoadPng(picture.second, error);
+        if (surface == nullptr) return false;
+        surfaces->push_back(std::make_unique<render::SurfaceHolder>(surface));
+    }
+    return true;
+}
+
+SheetLayout LayOut(const Surfaces& surfaces, int columns) {
+    SheetLayout layout;
+    const int count = static_cast<int>(surfaces.size());
+    layout.columns = std::clamp(columns, 1, count);
+    layout.rows = (count + layout.columns - 1) / layout.columns;
+    for (const auto& surface : surfaces) {
+        layout.cellWidth = std::max(layout.cellWidth, cairo_image_surface_get_width(surface->get()));
+        layout.cellHeight = std::max(layout.cellHeight, cairo_image_surface_get_height(surface->get()));
+    }
+    const long width = static_cast<long>(layout.columns) * (layout.cellWidth + kSheetMargin) + kSheetMargin;
+    const long height =
+        static_cast<long>(layout.rows) * (layout.cellHeight + kSheetCaptionHeight + kSheetMargin) + kSheetMargin;
+    layout.width = static_cast<int>(std::min<long>(width, FrameCanvas::kMaxSize + 1L));
+    layout.height = static_cast<int>(std::min<long>(height, FrameCanvas::kMaxSize + 1L));
+    return layout;
+}
+
+void PaintChecker(cairo_t* cr, double x, double y, int width, int height) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.30, 0.31, 0.34);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0.38, 0.39, 0.42);
+    for (int row = 0; row * kCheckerSize < height; ++row) {
+        for (int column = row % 2; column * kCheckerSize < width; column += 2) {
+            cairo_rectangle(cr, x + column * kCheckerSize, y + row * kCheckerSize, kCheckerSize, kCheckerSize);
+        }
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// The caption centred under the cell, shrunk to fit the cell's width.
+void PaintCaption(cairo_t* cr, const std::string& caption, double centreX, double baseline, int maxWidth) {
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, kCaptionFontSize);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, caption.c_str(), &extents);
+    if (extents.x_advance > maxWidth && extents.x_advance > 0) {
+        cairo_set_font_size(cr, kCaptionFontSize * maxWidth / extents.x_advance);
+        cairo_text_extents(cr, caption.c_str(), &extents);
+    }
+    cairo_set_source_rgb(cr, 0.92, 0.93, 0.95);
+    cairo_move_to(cr, centreX - extents.x_advance / 2, baseline);
+    cairo_show_text(cr, caption.c_str());
+}
+
+void PaintCell(cairo_t* cr, const SheetLayout& layout, int index, cairo_surface_t* picture,
+               const std::string& caption) {
+    const int column = index % layout.columns;
+    const int row = index / layout.columns;
+    const double x = kSheetMargin + column * (layout.cellWidth + kSheetMargin);
+    const double y = kSheetMargin + row * (layout.cellHeight + kSheetCaptionHeight + kSheetMargin);
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    const double px = x + (layout.cellWidth - width) / 2;
+    const double py = y + (layout.cellHeight - height) / 2;
+    PaintChecker(cr, px, py, width, height);
+    cairo_set_source_surface(cr, picture, px, py);
+    cairo_paint(cr);
+    const double baseline = y + layout.cellHeight + kSheetCaptionHeight / 2.0 + kCaptionFontSize / 3;
+    PaintCaption(cr, caption, x + layout.cellWidth / 2.0, baseline, std::max(layout.cellWidth, 1));
+}
+
+bool Render(const std::vector<std::pair<std::string, std::string>>& pictures, const Surfaces& surfaces,
+            const SheetLayout& layout, const std::string& out, std::string* error) {
+    render::SurfaceHolder sheet(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layout.width, layout.height));
+    if (cairo_surface_status(sheet.get()) != CAIRO_STATUS_SUCCESS) {
+        render::SetError(error, "cannot make a sheet surface");
+        return false;
+    }
+    cairo_t* cr = cairo_create(sheet.get());
+    cairo_set_source_rgb(cr, 0.12, 0.13, 0.16);
+    cairo_paint(cr);
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        PaintCell(cr, layout, static_cast<int>(i), surfaces[i]->get(), pictures[i].first);
+    }
+    cairo_destroy(cr);
+    const cairo_status_t status = cairo_surface_write_to_png(sheet.get(), out.c_str());
+    if (status == CAIRO_STATUS_SUCCESS) return true;
+    render::SetError(error, out + ": " + cairo_status_to_string(status));
+    return false;
+}
+
+}  // namespace
+
+bool WriteContactSheet(const std::vector<std::pair<std::string, std::string>>& pictures, int columns,
+                       const std::string& out, std::string* error) {
+    if (pictures.empty()) {
+        render::SetError(error, "no pictures for the contact sheet");
+        return false;
+    }
+    Surfaces surfaces;
+    if (!LoadAll(pictures, &surfaces, error)) return false;
+    const SheetLayout layout = LayOut(surfaces, columns);
+    if (layout.width > FrameCanvas::kMaxSize || layout.height > FrameCanvas::kMaxSize) {
+        render::SetError(error, "contact sheet would be larger than the canvas limit");
+        return false;
+    }
+    return Render(pictures, surfaces, layout, out, error);
+}

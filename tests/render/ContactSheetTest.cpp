@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "sim/render/FrameCanvas.h"
+#include "tests/render/RenderTestSupport.h"
+
+namespace {
+
+// Captions load fonts; their caches are freed after the last test.
+class ReleaseCachesAtEnd : public testing::Environment {
+public:
+    void TearDown() override { ReleaseRenderCaches(); }
+};
+testing::Environment* const kReleaseCaches = testing::AddGlobalTestEnvironment(new ReleaseCachesAtEnd);
+
+struct Picture {
+    int width, height;
+    std::array<std::uint8_t, 3> colour;
+};
+
+// Three plain pictures of different sizes, written once per test.
+std::vector<std::pair<std::string, std::string>> WritePictures(const std::vector<Picture>& pictures) {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const Picture& p = pictures[i];
+        const std::string path = render_test::ScratchPath("sheet_input_" + std::to_string(i) + ".png");
+        EXPECT_TRUE(render_test::WriteTestPng(path, p.width, p.height, [&](int, int) { return p.colour; }));
+        list.emplace_back("picture " + std::to_string(i), path);
+    }
+    return list;
+}
+
+const std::vector<Picture> kPictures = {
+    {30, 20, {200, 30, 30}},
+    {50, 10, {30, 200, 30}},
+    {10, 40, {30, 30, 200}},
+};
+constexpr int kCellWidth = 50;   // the widest picture
+constexpr int kCellHeight = 40;  // the tallest picture
+
+TEST(ContactSheetTest, SheetSizeFollowsColumnsAndLargestPicture) {
+    struct Case {
+        int columns, usedColumns, rows;
+    };
+    const Case cases[] = {{1, 1, 3}, {2, 2, 2}, {3, 3, 1}, {5, 3, 1}, {0, 1, 3}, {-4, 1, 3}};
+    const auto pictures = WritePictures(kPictures);
+    for (const Case& c : cases) {
+        const std::string out = render_test::ScratchPath("sheet_" + std::to_string(c.columns + 10) + ".png");
+        std::string error;
+        ASSERT_TRUE(WriteContactSheet(pictures, c.columns, out, &error)) << error;
+        cairo_surface_t* sheet = cairo_image_surface_create_from_png(out.c_str());
+        ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(sheet), c.usedColumns * (kCellWidth + kSheetMargin) + kSheetMargin)
+            << c.columns << " columns";
+        EXPECT_EQ(cairo_image_surface_get_height(sheet),
+                  c.rows * (kCellHeight + kSheetCaptionHeight + kSheetMargin) + kSheetMargin)
+            << c.columns << " columns";
+        cairo_surface_destroy(sheet);
+    }
+}
+
+// Each picture is centred in its cell, cells left to right, then top to bottom.
+TEST(ContactSheetTest, PicturesLandCentredInTheirCells) {
+    const auto pictures = WritePictures(kPictures);
+    const std::string out = render_test::ScratchPath("sheet_cells.png");
+    std::string error;
+    ASSERT_TRUE(WriteContactSheet(pictures, 2, out, &error)) << error;
+    cairo_surface_t* sheet = cairo_image_surface_create_from_png(out.c_str());
+    ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+    cairo_surface_flush(sheet);
+    const unsigned char* data = cairo_image_surface_get_data(sheet);
+    const int stride = cairo_image_surface_get_stride(sheet);
+    for (std::size_t i = 0; i < kPictures.size(); ++i) {
+        const int column = int(i) % 2;
+        const int row = int(i) / 2;
+        const int centreX = kSheetMargin + column * (kCellWidth + kSheetMargin) + kCellWidth / 2;
+        const int centreY = kSheetMargin + row * (kCellHeight + kSheetCaptionHeight + kSheetMargin) + kCellHeight / 2;
+        const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + centreY * stride)[centreX];
+        EXPECT_EQ((p >> 16) & 0xff, kPictures[i].colour[0]) << "picture " << i;
+        EXPECT_EQ((p >> 8) & 0xff, kPictures[i].colour[1]) << "picture " << i;
+        EXPECT_EQ(p & 0xff, kPictures[i].colour[2]) << "picture " << i;
+    }
+    cairo_surface_destroy(sheet);
+}
+
+TEST(ContactSheetTest, BadInputFailsWithAReason) {
+    const auto pictures = WritePictures(kPictures);
+    auto withMissing = pictures;
+    withMissing.emplace_back("missing", render_test::ScratchPath("no_such_picture.png"));
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> pictures;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"empty list", {}, render_test::ScratchPath("sheet_empty.png")},
+        {"missing picture", withMissing, render_test::ScratchPath("sheet_missing.png")},
+        {"unwritable output", pictures, "/nonexistent-folder/sheet.png"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(WriteContactSheet(c.pictures, 2, c.out, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+}  // namespace
