@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 void AppendFloat(std::string& out, float value) {
     if (!std::isfinite(value)) {
@@ -19,6 +20,25 @@ void AppendInt(std::string& out, std::int64_t value) {
     char text[24];
     const auto result = std::to_chars(text, text + sizeof text, value);
     out.append(text, result.ptr);
+}
+
+// A JSON string; names come from user files, so quotes, backslashes and
+// control bytes are escaped.
+void AppendString(std::string& out, const std::string& text) {
+    out += '"';
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
 }
 
 }  // namespace
@@ -71,7 +91,12 @@ void FrameLog::Frame(const SimHost& host) {
         const SimDraw& draw = frame.draws[i];
         if (i != 0) line_ += ',';
         line_ += "{\"texture\":";
-        line_ += draw.texture == nullptr ? "null" : "\"?\"";
+        if (draw.texture == nullptr) {
+            line_ += "null";
+        } else {
+            const txd::Texture* texture = host.TextureAt(draw.texture);
+            AppendString(line_, texture != nullptr ? texture->name : std::string("?"));
+        }
         line_ += ",\"rect\":[";
         for (int k = 0; k < 4; ++k) {
             if (k != 0) line_ += ',';

@@ -108,10 +108,9 @@ constexpr CommandSpec kCommands[] = {
     {"key", 2, "VK down|up"},
     {"key-state-function", 1, "present|missing"},
     {"file-delete", 1, "PATH"},
+    {"snapshot", 1, "FILE"},
 };
 
-// Commands of the host's contract that this host does not offer yet.
-constexpr std::string_view kNotYetSupported[] = {"snapshot"};
 
 // A path under the game directory: relative, "\\" or "/" separators, no "..".
 bool GamePath(LineParser& p, std::string_view command, std::string_view given, std::string* path) {
@@ -201,8 +200,6 @@ bool ParseScript(std::string_view text, const std::string& fileName, SimEdition 
             continue;
         }
 
-        for (std::string_view later : kNotYetSupported)
-            if (name == later) return p.Fail("'" + std::string(name) + "' is not yet supported by this host");
         const CommandSpec* spec = nullptr;
         for (const CommandSpec& candidate : kCommands)
             if (candidate.name == name) spec = &candidate;
@@ -310,6 +307,9 @@ bool ParseScript(std::string_view text, const std::string& fileName, SimEdition 
             bool missing = false;
             ok = p.Choice(name, tokens[1], "present", "missing", &missing);
             command.on = !missing;
+        } else if (name == "snapshot") {
+            command.op = ScriptOp::Snapshot;
+            command.path = std::string(tokens[1]);
         } else if (name == "file-delete") {
             command.op = ScriptOp::FileDelete;
             ok = GamePath(p, name, tokens[1], &command.path);

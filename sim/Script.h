@@ -12,7 +12,7 @@
 enum class ScriptOp {
     Screen, FrameMs, TimeStep, Clock, UserTracks, OnFoot, Enter, NoCharacter, CharacterState, VehicleField,
     Station, RadioActive, Pending, Freeze, HideInput, RestoreInput, RestoreInput2, RadioOutput, TunerFlag,
-    Renderer, Frames, Key, KeyStateFunction, FileWrite, FileDelete,
+    Renderer, Frames, Key, KeyStateFunction, FileWrite, FileDelete, Snapshot,
 };
 
 struct ScriptCommand {
@@ -24,7 +24,7 @@ struct ScriptCommand {
     float f = 0.0f;      // timestep
     char which = 0;      // freeze flag letter
     bool on = false;     // 0|1, start|stop (start is true), car|bike (bike is true), down, present
-    std::string path;    // file-write, file-delete: relative to the game directory, with / separators
+    std::string path;    // file-write, file-delete: relative to the game directory, with / separators; snapshot: as given
     std::string text;    // file-write: the text, escapes resolved
 };
 

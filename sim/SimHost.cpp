@@ -1,6 +1,9 @@
 #include "sim/SimHost.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "platform/User32Link.h"
 
@@ -59,6 +62,15 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
     link_->isRadioActive = &IsRadioActive;
     link_->setRenderState = &SetRenderState;
     link_->drawSprite = &DrawSprite;
+    link_->constructSprite = &ConstructSprite;
+    link_->destroySprite = &DestroySprite;
+    link_->loadTextureDictionary = &LoadTextureDictionary;
+    link_->openStream = &OpenStream;
+    link_->findChunk = &FindChunk;
+    link_->readTextureDictionary = &ReadTextureDictionary;
+    link_->closeStream = &CloseStream;
+    link_->createTextureDictionary = &CreateTextureDictionary;
+    link_->findTexture = &FindTexture;
     link_->rendererStartupCall = &HostRendererStartup;
     link_->frameProcessCall = &HostFrameProcess;
     link_->rendererShutdownCall = &HostRendererShutdown;
@@ -205,4 +217,113 @@ void SimHost::SetRenderState(std::int32_t state, std::int32_t value) {
 void SimHost::DrawSprite(HostLinkSprite* sprite, const float* rect, const std::uint8_t* rgba) {
     SimDraw draw{sprite, sprite->texture, {rect[0], rect[1], rect[2], rect[3]}, {rgba[0], rgba[1], rgba[2], rgba[3]}};
     current_->frame_.draws.push_back(draw);
+}
+
+namespace {
+
+// A Windows path from a module as a path of this system.
+std::string NativePath(const char* path) {
+    std::string native(path);
+    for (char& c : native)
+        if (c == '\\') c = '/';
+    return native;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
+    std::error_code code;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::uint8_t chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return !failed;
+}
+
+void Report(const std::string& path, const std::string& error, const std::vector<std::string>& warnings) {
+    if (!error.empty()) std::fprintf(stderr, "radio-slider-sim: %s: %s\n", path.c_str(), error.c_str());
+    for (const std::string& warning : warnings) std::fprintf(stderr, "radio-slider-sim: %s: %s\n", path.c_str(), warning.c_str());
+}
+
+// A host stream on a file: its bytes and the read position.
+struct SimStream {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+    std::size_t position = 0;
+};
+
+}  // namespace
+
+txd::Dictionary* SimHost::Keep(txd::Dictionary dictionary) {
+    dictionaries_.push_back(std::make_unique<txd::Dictionary>(std::move(dictionary)));
+    return dictionaries_.back().get();
+}
+
+const txd::Texture* SimHost::TextureAt(const void* texture) const {
+    for (const auto& dictionary : dictionaries_)
+        for (const txd::Texture& candidate : dictionary->textures)
+            if (&candidate == texture) return &candidate;
+    return nullptr;
+}
+
+void SimHost::ConstructSprite(HostLinkSprite* sprite) {
+    sprite->texture = nullptr;
+    current_->spriteOperations_.push_back({true, sprite});
+}
+
+void SimHost::DestroySprite(HostLinkSprite* sprite) { current_->spriteOperations_.push_back({false, sprite}); }
+
+// A missing or unreadable file gives an empty dictionary, in which every lookup fails.
+void* SimHost::LoadTextureDictionary(const char* path) {
+    const std::string native = NativePath(path);
+    txd::Dictionary dictionary;
+    std::string error;
+    std::vector<std::string> warnings;
+    std::vector<std::uint8_t> bytes;
+    if (ReadWholeFile(native, &bytes)) {
+        if (!txd::Read(bytes.data(), bytes.size(), &dictionary, &error, &warnings)) dictionary = txd::Dictionary{};
+        Report(native, error, warnings);
+    }
+    return current_->Keep(std::move(dictionary));
+}
+
+void* SimHost::OpenStream(std::int32_t, std::int32_t, const char* path) {
+    auto stream = std::make_unique<SimStream>();
+    stream->path = NativePath(path);
+    if (!ReadWholeFile(stream->path, &stream->bytes)) return nullptr;
+    return stream.release();
+}
+
+bool SimHost::FindChunk(void* stream, std::uint32_t type, std::uint32_t* length, std::uint32_t* version) {
+    auto* s = static_cast<SimStream*>(stream);
+    std::size_t offset = 0;
+    if (s->position > s->bytes.size() ||
+        !txd::FindChunk(s->bytes.data() + s->position, s->bytes.size() - s->position, type, &offset))
+        return false;
+    s->position += offset;
+    std::uint32_t header[3] = {};
+    std::memcpy(header, s->bytes.data() + s->position, sizeof header);
+    if (length != nullptr) *length = header[1];
+    if (version != nullptr) *version = header[2];
+    return true;
+}
+
+void* SimHost::ReadTextureDictionary(void* stream) {
+    auto* s = static_cast<SimStream*>(stream);
+    txd::Dictionary dictionary;
+    std::string error;
+    std::vector<std::string> warnings;
+    const bool read = s->position <= s->bytes.size() &&
+                      txd::Read(s->bytes.data() + s->position, s->bytes.size() - s->position, &dictionary, &error, &warnings);
+    Report(s->path, error, warnings);
+    return read ? current_->Keep(std::move(dictionary)) : nullptr;
+}
+
+void SimHost::CloseStream(void* stream, void*) { delete static_cast<SimStream*>(stream); }
+
+void* SimHost::CreateTextureDictionary() { return current_->Keep(txd::Dictionary{}); }
+
+void* SimHost::FindTexture(void* dictionary, const char* name) {
+    return const_cast<txd::Texture*>(txd::Find(*static_cast<txd::Dictionary*>(dictionary), name));
 }

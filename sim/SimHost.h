@@ -4,12 +4,14 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "kit/HostLink.h"
 #include "sim/HostLayout.h"
+#include "sim/txd/TextureDictionary.h"
 
 struct SimDraw {
     const void* sprite;
@@ -79,6 +81,11 @@ public:
     // Whether the key-state function can be found in the host's "user32.dll".
     void SetKeyStateFunctionPresent(bool present);
 
+    // Texture dictionaries the host has made; it owns them until it ends.
+    const txd::Texture* TextureAt(const void* texture) const;  // null for a pointer that is no texture of the host
+    // Sprite operations on the module's slots, in order: true for a construction.
+    const std::vector<std::pair<bool, const void*>>& SpriteOperations() const { return spriteOperations_; }
+
     // Host values after a frame, for the log.
     bool HasVehicle() const { return vehicleInUse_; }
     std::uint8_t VehicleStationByte() const;
@@ -87,6 +94,8 @@ public:
     std::uint32_t TunerTime() const;
     std::uint32_t Clock() const { return clock_; }
     std::uint32_t FrameMs() const { return frameMs_; }
+    std::int32_t ScreenWidth() const { return screenWidth_; }
+    std::int32_t ScreenHeight() const { return screenHeight_; }
 
 private:
     struct Controls {
@@ -110,6 +119,16 @@ private:
     static void SetRenderState(std::int32_t state, std::int32_t value);
     static void DrawSprite(HostLinkSprite* sprite, const float* rect, const std::uint8_t* rgba);
     static std::int16_t GetKeyState(std::int32_t key);
+    static void ConstructSprite(HostLinkSprite* sprite);
+    static void DestroySprite(HostLinkSprite* sprite);
+    static void* LoadTextureDictionary(const char* path);
+    static void* OpenStream(std::int32_t kind, std::int32_t mode, const char* path);
+    static bool FindChunk(void* stream, std::uint32_t type, std::uint32_t* length, std::uint32_t* version);
+    static void* ReadTextureDictionary(void* stream);
+    static void CloseStream(void* stream, void* data);
+    static void* CreateTextureDictionary();
+    static void* FindTexture(void* dictionary, const char* name);
+    txd::Dictionary* Keep(txd::Dictionary dictionary);
     static void HostRendererStartup() {}
     static void HostFrameProcess() {}
     static void HostRendererShutdown() {}
@@ -146,4 +165,6 @@ private:
     std::int32_t screenWidth_ = 1920;
     std::int32_t screenHeight_ = 1080;
     SimFrame frame_;
+    std::vector<std::unique_ptr<txd::Dictionary>> dictionaries_;
+    std::vector<std::pair<bool, const void*>> spriteOperations_;
 };

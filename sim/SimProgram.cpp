@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "sim/FrameLog.h"
+#include "sim/render/FrameCanvas.h"
 #include "sim/Script.h"
 #include "sim/SimHost.h"
 
@@ -61,11 +62,32 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     return true;
 }
 
-// The game directory and the script's name, for the file commands and their errors.
+// The game directory, the script's name and the background picture, for the
+// file and picture commands and their errors.
 struct ScriptPlace {
     std::filesystem::path gameDirectory;
     std::string scriptName;
+    std::string background;
 };
+
+// The picture of the last frame: the host's screen with every sprite drawn.
+bool WriteSnapshot(const SimHost& host, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
+    FrameCanvas canvas(host.ScreenWidth(), host.ScreenHeight());
+    std::string why;
+    if (!place.background.empty() && !canvas.SetBackground(place.background, &why)) {
+        *error = place.scriptName + ":" + std::to_string(command.line) + ": " + why;
+        return false;
+    }
+    for (const SimDraw& draw : host.LastFrame().draws) {
+        const txd::Texture* texture = host.TextureAt(draw.texture);
+        const CanvasImage image{texture != nullptr ? texture->width : 0, texture != nullptr ? texture->height : 0,
+                                texture != nullptr ? texture->rgba.data() : nullptr};
+        canvas.DrawSprite(texture != nullptr ? &image : nullptr, draw.rect, draw.rgba);
+    }
+    if (canvas.WritePng(command.path, &why)) return true;
+    *error = place.scriptName + ":" + std::to_string(command.line) + ": cannot write " + command.path + ": " + why;
+    return false;
+}
 
 bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
     const std::filesystem::path file = place.gameDirectory / command.path;
@@ -136,6 +158,7 @@ bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCom
         case ScriptOp::KeyStateFunction: host.SetKeyStateFunctionPresent(command.on); break;
         case ScriptOp::FileWrite: return WriteGameFile(place, command, error);
         case ScriptOp::FileDelete: return DeleteGameFile(place, command, error);
+        case ScriptOp::Snapshot: return WriteSnapshot(host, place, command, error);
     }
     return true;
 }
@@ -166,8 +189,12 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
         return code == 0 ? 0 : 2;
     }
     if (!background.empty()) {
-        std::cerr << "radio-slider-sim: --background is not yet supported by this host\n";
-        return 2;
+        FrameCanvas probe(1, 1);
+        std::string why;
+        if (!probe.SetBackground(background, &why)) {
+            std::cerr << "radio-slider-sim: --background " << background << ": " << why << '\n';
+            return 2;
+        }
     }
 
     const SimEdition edition = editionName == "iii" ? SimEdition::III : editionName == "vc" ? SimEdition::VC : SimEdition::SA;
@@ -204,7 +231,7 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
     const std::filesystem::path folder =
         gameDir.empty() ? program.parent_path() : std::filesystem::absolute(gameDir, code);
     const std::string mainModulePath = (folder / program.filename()).string();
-    const ScriptPlace place{folder, scriptName};
+    const ScriptPlace place{folder, scriptName, background};
 
     void (*routine)() = image.stationNameRoutine(edition, build);
     std::uint8_t original[kRoutineBytes];

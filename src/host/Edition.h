@@ -48,6 +48,10 @@ struct EditionTraits {
 
     // Icons.
     int iconCount;
+    const char* dictionaryFile;       // relative to the game directory
+    bool readsDictionaryFromStream;   // VC: through the host's stream operations
+    bool constructsIconSlots;         // VC, SA: slots built by the host's sprite constructor
+    bool destroysIconSlots;           // VC: and passed to its destructor at unload
 };
 
 inline constexpr EditionTraits kEditionTraits[3] = {
@@ -56,19 +60,19 @@ inline constexpr EditionTraits kEditionTraits[3] = {
      0, 0x224, 44, 0x70,
      0, true, 0x229, 12, 13, 10, false, 0, true, false,
      false, 0, 0, 0, 0, 0, 0,
-     22},
+     22, "quarnsby_mods\\Tovrala\\radio_iii.txd", false, false, false},
     {Edition::VC, "vc",
      {{100, 0x5F9EE0}, {0, 0}, {0, 0}}, 1,
      0, 0x244, 50, 0x6d,
      0x2a, true, 0x23c, 11, 14, 9, true, 0, true, true,
      false, 0, 0, 0, 0, 0, 0,
-     24},
+     24, "quarnsby_mods\\Tovrala\\radio_vc.txd", true, true, true},
     {Edition::SA, "sa",
      {{1001, 0x507030}, {1002, 0x507030}, {0, 0}}, 2,
      -1, 0x530, 50, 0x3d,
      0x50, false, 0, 0, 0, 13, false, 1, false, false,
      true, 0x01, 0x54, 0x6c, 0x1d3, 0x594, 10,
-     26},
+     26, "quarnsby_mods\\Tovrala\\radio_sa.txd", false, true, false},
 };
 
 constexpr const EditionTraits& TraitsOf(Edition edition) {

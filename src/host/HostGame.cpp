@@ -49,6 +49,19 @@ void DrawSprite(Sprite& sprite, const Rect& rect, const Rgba& colour) {
     Host().drawSprite(&sprite, corners, bytes);
 }
 
+void ConstructSprite(Sprite& sprite) { Host().constructSprite(&sprite); }
+void DestroySprite(Sprite& sprite) { Host().destroySprite(&sprite); }
+
+void* LoadTextureDictionary(const char* path) { return Host().loadTextureDictionary(path); }
+void* OpenStream(std::int32_t kind, std::int32_t mode, const char* path) { return Host().openStream(kind, mode, path); }
+bool FindChunk(void* stream, std::uint32_t type, std::uint32_t* length, std::uint32_t* version) {
+    return Host().findChunk(stream, type, length, version);
+}
+void* ReadTextureDictionary(void* stream) { return Host().readTextureDictionary(stream); }
+void CloseStream(void* stream, void* data) { Host().closeStream(stream, data); }
+void* CreateTextureDictionary() { return Host().createTextureDictionary(); }
+void* FindTexture(void* dictionary, const char* name) { return Host().findTexture(dictionary, name); }
+
 namespace {
 Kit::EventTiming TimingOf(bool beforeHostCall) {
     return beforeHostCall ? Kit::EventTiming::Before : Kit::EventTiming::After;

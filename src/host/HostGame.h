@@ -53,6 +53,17 @@ std::uint8_t FreezeFlagD();
 // Renderer.
 void SetRenderState(std::int32_t state, std::int32_t value);
 void DrawSprite(Sprite& sprite, const Rect& rect, const Rgba& colour);
+void ConstructSprite(Sprite& sprite);
+void DestroySprite(Sprite& sprite);
+
+// Texture dictionaries; the host owns them and every texture in them.
+void* LoadTextureDictionary(const char* path);
+void* OpenStream(std::int32_t kind, std::int32_t mode, const char* path);
+bool FindChunk(void* stream, std::uint32_t type, std::uint32_t* length, std::uint32_t* version);
+void* ReadTextureDictionary(void* stream);
+void CloseStream(void* stream, void* data);
+void* CreateTextureDictionary();
+void* FindTexture(void* dictionary, const char* name);
 
 // Kit services.
 using Handler = void (*)();

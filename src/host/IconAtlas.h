@@ -12,8 +12,16 @@ struct IconAtlas {
     void* dictionary = nullptr;
     HostGame::Sprite slots[kSlotCount] = {};
 
+    // Loads the edition's dictionary and looks every icon up by name, once.
+    void Load();
+
     // Forgets the dictionary and empties every slot, releasing nothing.
     void Clear();
+
+    // VC, SA: the host's sprite constructor on every slot, from the first; VC:
+    // its destructor on every slot, from the last. Other editions do nothing.
+    void ConstructSlots();
+    void DestroySlots();
 };
 
 extern IconAtlas theIconAtlas;

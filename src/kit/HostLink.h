@@ -49,6 +49,18 @@ struct HostLink {
     bool (*isRadioActive)(void* tuner);
     void (*setRenderState)(std::int32_t state, std::int32_t value);
     void (*drawSprite)(HostLinkSprite* sprite, const float* rect, const std::uint8_t* rgba);
+    void (*constructSprite)(HostLinkSprite* sprite);
+    void (*destroySprite)(HostLinkSprite* sprite);
+
+    // Texture dictionaries: loaded whole from a file (III, SA), or read from a
+    // host stream (VC); created empty; searched by name without regard to case.
+    void* (*loadTextureDictionary)(const char* path);
+    void* (*openStream)(std::int32_t kind, std::int32_t mode, const char* path);
+    bool (*findChunk)(void* stream, std::uint32_t type, std::uint32_t* length, std::uint32_t* version);
+    void* (*readTextureDictionary)(void* stream);
+    void (*closeStream)(void* stream, void* data);
+    void* (*createTextureDictionary)();
+    void* (*findTexture)(void* dictionary, const char* name);
 
     // Host call sites of the three host moments. The host calls through these
     // fields; the kit hooks a moment by putting its own routine in the field.

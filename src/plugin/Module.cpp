@@ -4,4 +4,5 @@
 
 namespace {
 RadioSliderPlugin thePlugin;
+IconSlotLifetime theIconSlots;  // after the plugin: the kit is bound by then
 }

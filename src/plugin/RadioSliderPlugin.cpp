@@ -11,6 +11,7 @@
 void OnRendererStarted() {
     theSettings.EnsureFile();
     theSettings.Load();
+    theIconAtlas.Load();
 }
 
 void OnRendererShutdown() { theIconAtlas.Clear(); }
@@ -27,4 +28,12 @@ RadioSliderPlugin::RadioSliderPlugin() {
     HostGame::RendererStartupEvent.After(&OnRendererStarted);
     HostGame::FrameProcessEvent.After(&CheckReloadHotkey);
     HostGame::RendererShutdownEvent.Before(&OnRendererShutdown);
+}
+
+IconSlotLifetime::IconSlotLifetime() {
+    if (Kit::IsBound()) theIconAtlas.ConstructSlots();
+}
+
+IconSlotLifetime::~IconSlotLifetime() {
+    if (Kit::IsBound()) theIconAtlas.DestroySlots();
 }

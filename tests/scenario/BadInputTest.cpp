@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptError{"iii", "key-state-function gone\n", 1, "expected present or missing"},
         ScriptError{"iii", "file-write\n", 1, "'file-write' takes a path and a text"},
         ScriptError{"iii", "file-write a\\..\\..\\b.ini x\n", 1, "leaves the game directory"},
-        ScriptError{"iii", "snapshot out.png\n", 1, "'snapshot' is not yet supported"}),
+        ScriptError{"iii", "snapshot a.png b.png\n", 1, "'snapshot' takes 1 argument (FILE), got 2"}),
     [](const ::testing::TestParamInfo<ScriptError>& info) { return "case_" + std::to_string(info.index); });
 
 TEST(BadCommandLine, UnreadableScriptIsAScriptError) {

@@ -87,7 +87,7 @@ TEST(Script, ErrorsNameFileAndLine) {
     EXPECT_EQ(ErrorOf("station 128", SimEdition::SA), "s.txt:1: 'station': 128 is out of range -128..127");
     EXPECT_EQ(ErrorOf("station -1", SimEdition::VC), "s.txt:1: 'station': -1 is out of range 0..255");
     EXPECT_EQ(ErrorOf("frames 0x10"), "s.txt:1: 'frames': '0x10' is not a whole number");
-    EXPECT_EQ(ErrorOf("snapshot a.png"), "s.txt:1: 'snapshot' is not yet supported by this host");
+    EXPECT_EQ(ErrorOf("snapshot"), "s.txt:1: 'snapshot' takes 1 argument (FILE), got 0");
     EXPECT_EQ(ErrorOf("file-write ../a.ini x"), "s.txt:1: 'file-write': ../a.ini leaves the game directory");
     EXPECT_EQ(ErrorOf("file-delete /etc/passwd"),
               "s.txt:1: 'file-delete': /etc/passwd is not a path relative to the game directory");

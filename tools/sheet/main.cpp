@@ -1,0 +1,42 @@
+// radio-slider-sheet: lays PNG pictures out on one contact sheet with a caption
+// under each. Usage: radio-slider-sheet [--columns N] OUT.png CAPTION=PICTURE.png...
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/render/FrameCanvas.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Lays PNG pictures out on one contact sheet, a caption under each."};
+    int columns = 4;
+    std::string out;
+    std::vector<std::string> entries;
+    app.add_option("--columns", columns, "Pictures a row")->check(CLI::Range(1, 64));
+    app.add_option("OUT", out, "The sheet to write (PNG)")->required();
+    app.add_option("PICTURES", entries, "CAPTION=PICTURE.png, in order")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    std::vector<std::pair<std::string, std::string>> pictures;
+    for (const std::string& entry : entries) {
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string::npos) {
+            std::cerr << "radio-slider-sheet: " << entry << ": expected CAPTION=PICTURE.png\n";
+            return 2;
+        }
+        pictures.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    std::string error;
+    const bool written = WriteContactSheet(pictures, columns, out, &error);
+    ReleaseRenderCaches();
+    if (!written) {
+        std::cerr << "radio-slider-sheet: " << error << '\n';
+        return 1;
+    }
+    std::cout << "wrote " << out << " (" << pictures.size() << " pictures)\n";
+    return 0;
+}
