@@ -1,9 +1,18 @@
-// The cost of one slider frame against the floor cost of talking to the host.
+// The cost of one slider frame against the floor cost of talking to the host,
+// and the cost of loading an icon dictionary against the floor cost of
+// reading its file.
 //
 // BM_DrawFrame runs the module's frame routine with the strip shown and at
 // rest; BM_BaselineSpriteCalls makes the same renderer calls straight to the
-// same null host with everything precomputed. After the run the ratio of the
-// two real times is printed.
+// same null host with everything precomputed.
+//
+// BM_LoadDictionary reads a dictionary of 26 icons of 128x128 (as many as SA
+// has) from a temporary file and decodes every texture, once for 8888 rasters
+// and once for DXT5; BM_ReadFileBytes only reads the same file's bytes into
+// memory with fopen/fread. The files are written at start-up with txd::Write
+// from generated images and removed at exit.
+//
+// After the run the ratio of the real times of each pair is printed.
 //
 // --count-allocations instead runs 1,000,000 frames with the strip shown and
 // counts the calls of operator new among them; the exit status is 1 when
@@ -13,13 +22,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "AllocationCounter.h"
 #include "NullHost.h"
 #include "settings/SliderSettings.h"
 #include "slider/RadioSlider.h"
+#include "sim/txd/TextureDictionary.h"
 
 namespace {
 
@@ -78,8 +92,143 @@ void BM_BaselineSpriteCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineSpriteCalls);
 
+constexpr int kDictionaryIcons = 26;  // SA's icon count
+constexpr std::uint32_t kIconSide = 128;
+
+// One dictionary file of the load benchmarks: written before the run,
+// removed after it.
+struct DictionaryFile {
+    const char* label;
+    txd::Encoding encoding;
+    std::string path;
+    std::size_t bytes = 0;
+};
+
+DictionaryFile dictionaryFiles[] = {
+    {"8888", txd::Encoding::B8G8R8A8, {}},
+    {"DXT5", txd::Encoding::DXT5, {}},
+};
+
+// Icons "icon00".."icon25": a gradient crossed by a pattern of its own and a
+// round alpha edge, so that no two icons and no two blocks are alike.
+std::vector<txd::Image> MakeIcons() {
+    std::vector<txd::Image> icons(kDictionaryIcons);
+    for (int i = 0; i < kDictionaryIcons; ++i) {
+        txd::Image& icon = icons[static_cast<std::size_t>(i)];
+        char name[8];
+        std::snprintf(name, sizeof name, "icon%02d", i);
+        icon.name = name;
+        icon.width = icon.height = kIconSide;
+        icon.rgba.resize(std::size_t{kIconSide} * kIconSide * 4);
+        for (std::uint32_t y = 0; y < kIconSide; ++y) {
+            for (std::uint32_t x = 0; x < kIconSide; ++x) {
+                const int dx = static_cast<int>(x) - 64, dy = static_cast<int>(y) - 64;
+                const int distance2 = dx * dx + dy * dy;
+                std::uint8_t* pixel = &icon.rgba[(std::size_t{y} * kIconSide + x) * 4];
+                pixel[0] = static_cast<std::uint8_t>(x * 2 + static_cast<std::uint32_t>(i) * 9);
+                pixel[1] = static_cast<std::uint8_t>(y * 2);
+                pixel[2] = static_cast<std::uint8_t>(((x ^ y) * static_cast<std::uint32_t>(i + 1)) & 0xFF);
+                constexpr int kInner = 56 * 56, kOuter = 64 * 64;
+                pixel[3] = distance2 < kInner   ? 255
+                           : distance2 < kOuter ? static_cast<std::uint8_t>((kOuter - distance2) * 255 / (kOuter - kInner))
+                                                : 0;
+            }
+        }
+    }
+    return icons;
+}
+
+// Writes each dictionary file into the temporary directory and checks that it
+// loads back whole. False with a message otherwise.
+bool WriteDictionaryFiles() {
+    const std::vector<txd::Image> icons = MakeIcons();
+    std::error_code ec;
+    const std::filesystem::path directory = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        std::fprintf(stderr, "radio-slider-bench: no temporary directory: %s\n", ec.message().c_str());
+        return false;
+    }
+    for (DictionaryFile& file : dictionaryFiles) {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        if (!txd::Write(icons, txd::Edition::SA, file.encoding, false, &bytes, &error)) {
+            std::fprintf(stderr, "radio-slider-bench: cannot write the %s dictionary: %s\n", file.label, error.c_str());
+            return false;
+        }
+        const std::string name = "radio-slider-bench-" + std::to_string(getpid()) + "-" + file.label + ".txd";
+        file.path = (directory / name).string();
+        std::FILE* out = std::fopen(file.path.c_str(), "wb");
+        bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        if (out != nullptr && std::fclose(out) != 0) written = false;
+        if (!written) {
+            std::fprintf(stderr, "radio-slider-bench: cannot write %s\n", file.path.c_str());
+            return false;
+        }
+        file.bytes = bytes.size();
+        txd::Dictionary dictionary;
+        std::vector<std::string> warnings;
+        if (!txd::ReadFile(file.path, &dictionary, &error, &warnings) ||
+            dictionary.textures.size() != static_cast<std::size_t>(kDictionaryIcons) || !warnings.empty()) {
+            std::fprintf(stderr, "radio-slider-bench: the %s dictionary does not load back whole\n", file.label);
+            return false;
+        }
+    }
+    return true;
+}
+
+void RemoveDictionaryFiles() {
+    for (DictionaryFile& file : dictionaryFiles) {
+        if (!file.path.empty()) std::remove(file.path.c_str());
+        file.path.clear();
+    }
+}
+
+void BM_LoadDictionary(benchmark::State& state, const DictionaryFile* file) {
+    for (auto _ : state) {
+        txd::Dictionary dictionary;
+        std::string error;
+        std::vector<std::string> warnings;
+        if (!txd::ReadFile(file->path, &dictionary, &error, &warnings)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(dictionary.textures.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file->bytes));
+}
+BENCHMARK_CAPTURE(BM_LoadDictionary, 8888, &dictionaryFiles[0]);
+BENCHMARK_CAPTURE(BM_LoadDictionary, DXT5, &dictionaryFiles[1]);
+
+void BM_ReadFileBytes(benchmark::State& state, const DictionaryFile* file) {
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(file->path.c_str(), "rb");
+        if (in == nullptr) {
+            state.SkipWithError("cannot open the dictionary file");
+            break;
+        }
+        std::vector<std::uint8_t> bytes;
+        long size = -1;
+        if (std::fseek(in, 0, SEEK_END) == 0) size = std::ftell(in);
+        const bool read = size >= 0 && std::fseek(in, 0, SEEK_SET) == 0 &&
+                          (bytes.resize(static_cast<std::size_t>(size)),
+                           std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size());
+        std::fclose(in);
+        if (!read) {
+            state.SkipWithError("cannot read the dictionary file");
+            break;
+        }
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file->bytes));
+}
+BENCHMARK_CAPTURE(BM_ReadFileBytes, 8888, &dictionaryFiles[0]);
+BENCHMARK_CAPTURE(BM_ReadFileBytes, DXT5, &dictionaryFiles[1]);
+
 // The console report, keeping the mean real time per iteration of each
-// benchmark function as it goes by.
+// benchmark (by name, e.g. "BM_DrawFrame" or "BM_LoadDictionary/DXT5") as it
+// goes by.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -89,10 +238,11 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Mean seconds per iteration of the function, or 0 when it did not run.
+    // Mean seconds per iteration of the benchmark, or 0 when it did not run.
     double SecondsPerIteration(const std::string& function) const {
-        const Total& total = function == "BM_DrawFrame" ? drawFrame_ : baseline_;
-        return total.runs == 0 ? 0.0 : total.seconds / static_cast<double>(total.runs);
+        const auto found = totals_.find(function);
+        if (found == totals_.end() || found->second.runs == 0) return 0.0;
+        return found->second.seconds / static_cast<double>(found->second.runs);
     }
 
 private:
@@ -103,30 +253,45 @@ private:
 
     void Keep(const Run& run) {
         if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) return;
-        Total* total = run.run_name.function_name == "BM_DrawFrame"             ? &drawFrame_
-                       : run.run_name.function_name == "BM_BaselineSpriteCalls" ? &baseline_
-                                                                                : nullptr;
-        if (total == nullptr) return;
-        total->seconds += run.real_accumulated_time / static_cast<double>(run.iterations);
-        ++total->runs;
+        Total& total = totals_[run.run_name.function_name];
+        total.seconds += run.real_accumulated_time / static_cast<double>(run.iterations);
+        ++total.runs;
     }
 
-    Total drawFrame_;
-    Total baseline_;
+    std::map<std::string, Total> totals_;
 };
 
-int PrintRatio(const RatioReporter& reporter) {
+void PrintDrawFrameRatio(const RatioReporter& reporter) {
     const double frame = reporter.SecondsPerIteration("BM_DrawFrame");
     const double baseline = reporter.SecondsPerIteration("BM_BaselineSpriteCalls");
     if (frame == 0.0 || baseline == 0.0) {
         std::puts("DrawFrame / baseline: not measured (both benchmarks must run)");
-        return 0;
+        return;
     }
     std::printf("renderer calls per frame: %llu sprites, %llu render states\n",
                 static_cast<unsigned long long>(callsPerFrame.spriteCalls),
                 static_cast<unsigned long long>(callsPerFrame.renderStateCalls));
     std::printf("DrawFrame: %.2f ns, baseline: %.2f ns\n", frame * 1e9, baseline * 1e9);
     std::printf("DrawFrame / baseline: %.2f\n", frame / baseline);
+}
+
+void PrintLoadRatio(const RatioReporter& reporter, const DictionaryFile& file) {
+    const std::string label = file.label;
+    const double load = reporter.SecondsPerIteration("BM_LoadDictionary/" + label);
+    const double baseline = reporter.SecondsPerIteration("BM_ReadFileBytes/" + label);
+    if (load == 0.0 || baseline == 0.0) {
+        std::printf("LoadDictionary(%s) / read file bytes: not measured (both benchmarks must run)\n", file.label);
+        return;
+    }
+    std::printf("dictionary file (%s): %d textures of %ux%u, %zu bytes\n", file.label, kDictionaryIcons, kIconSide,
+                kIconSide, file.bytes);
+    std::printf("LoadDictionary(%s): %.2f us, read file bytes: %.2f us\n", file.label, load * 1e6, baseline * 1e6);
+    std::printf("LoadDictionary(%s) / read file bytes: %.2f\n", file.label, load / baseline);
+}
+
+int PrintRatio(const RatioReporter& reporter) {
+    PrintDrawFrameRatio(reporter);
+    for (const DictionaryFile& file : dictionaryFiles) PrintLoadRatio(reporter, file);
     return 0;
 }
 
@@ -153,8 +318,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!PrepareShownStrip()) return 2;
+    if (!WriteDictionaryFiles()) {
+        RemoveDictionaryFiles();
+        return 2;
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    RemoveDictionaryFiles();
     return PrintRatio(reporter);
 }
