@@ -229,18 +229,6 @@ std::string NativePath(const char* path) {
     return native;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
-    std::error_code code;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::uint8_t chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !failed;
-}
-
 void Report(const std::string& path, const std::string& error, const std::vector<std::string>& warnings) {
     if (!error.empty()) std::fprintf(stderr, "radio-slider-sim: %s: %s\n", path.c_str(), error.c_str());
     for (const std::string& warning : warnings) std::fprintf(stderr, "radio-slider-sim: %s: %s\n", path.c_str(), warning.c_str());
@@ -281,7 +269,7 @@ void* SimHost::LoadTextureDictionary(const char* path) {
     std::string error;
     std::vector<std::string> warnings;
     std::vector<std::uint8_t> bytes;
-    if (ReadWholeFile(native, &bytes)) {
+    if (txd::ReadFileBytes(native, &bytes)) {
         if (!txd::Read(bytes.data(), bytes.size(), &dictionary, &error, &warnings)) dictionary = txd::Dictionary{};
         Report(native, error, warnings);
     }
@@ -291,7 +279,7 @@ void* SimHost::LoadTextureDictionary(const char* path) {
 void* SimHost::OpenStream(std::int32_t, std::int32_t, const char* path) {
     auto stream = std::make_unique<SimStream>();
     stream->path = NativePath(path);
-    if (!ReadWholeFile(stream->path, &stream->bytes)) return nullptr;
+    if (!txd::ReadFileBytes(stream->path, &stream->bytes)) return nullptr;
     return stream.release();
 }
 

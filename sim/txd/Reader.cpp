@@ -4,9 +4,9 @@
 // field until the bytes it claims are known to be present.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <optional>
 
 #include "sim/txd/Format.h"
@@ -349,16 +349,23 @@ bool Read(const std::uint8_t* data, std::size_t size, Dictionary* dictionary, st
     return false;
 }
 
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::uint8_t chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;  // a folder opens but cannot be read
+    std::fclose(file);
+    return !failed;
+}
+
 bool ReadFile(const std::string& path, Dictionary* dictionary, std::string* error,
               std::vector<std::string>* warnings) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = "cannot open the file";
-        return false;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        *error = "cannot read the file";
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFileBytes(path, &bytes)) {
+        *error = errno == EISDIR ? std::string("cannot read the file: it is a folder")
+                                 : std::string("cannot open the file: ") + std::strerror(errno);
         return false;
     }
     return Read(bytes.data(), bytes.size(), dictionary, error, warnings);

@@ -3,8 +3,10 @@
 // slots emptied at shut-down.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -146,6 +148,80 @@ TEST(Atlas, BrokenDictionaryFilesGiveEmptySlotsAndAMessage) {
             for (const nlohmann::json& texture : Textures(run.frames.back())) EXPECT_TRUE(texture.is_null());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The pixel at (x, y) of a PNG file as RGB, read with cairo; {-1, -1, -1} when unreadable.
+struct Pixel {
+    int red, green, blue;
+};
+Pixel PixelAt(const fs::path& png, int x, int y, int* width = nullptr, int* height = nullptr) {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(png.c_str());
+    Pixel pixel{-1, -1, -1};
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        if (width != nullptr) *width = cairo_image_surface_get_width(surface);
+        if (height != nullptr) *height = cairo_image_surface_get_height(surface);
+        const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        std::uint32_t argb;
+        std::memcpy(&argb, row + 4 * x, sizeof argb);
+        pixel = {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
+    }
+    cairo_surface_destroy(surface);
+    return pixel;
+}
+
+TEST(Snapshot, PicturesTheLastFrameWithItsIconsOverTheBackground) {
+    Game game;
+    // The centred station's colour icon is pure red; its grey icon mid grey.
+    std::vector<txd::Image> images = {{"headradio", 4, 4, {}}, {"headradio_gray", 4, 4, {}}};
+    for (int i = 0; i < 16; ++i) {
+        images[0].rgba.insert(images[0].rgba.end(), {255, 0, 0, 255});
+        images[1].rgba.insert(images[1].rgba.end(), {128, 128, 128, 255});
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(txd::Write(images, txd::Edition::III, txd::Encoding::B8G8R8A8, false, &bytes, &error)) << error;
+    std::ofstream(game.Data("radio_iii.txd"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    // A plain green background picture.
+    const fs::path background = game.Data("background.png");
+    cairo_surface_t* green = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+    cairo_t* cr = cairo_create(green);
+    cairo_set_source_rgb(cr, 0.0, 1.0, 0.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(green, background.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(green);
+
+    const fs::path picture = game.Data("shot.png");
+    std::vector<std::string> arguments = game.Arguments();
+    arguments.insert(arguments.end(), {"--background", background.string()});
+    const SimRun run = RunSim("iii", "screen 640 480\nrenderer start\nenter car\nframes 13\nsnapshot " + picture.string() + "\n",
+                              arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    int width = 0, height = 0;
+    const Pixel centre = PixelAt(picture, 320, 40, &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    // Red at 192 over grey at 192 over green: red leads, and green is mostly covered.
+    EXPECT_GT(centre.red, 150);
+    EXPECT_LT(centre.green, 100);
+    const Pixel corner = PixelAt(picture, 600, 400);
+    EXPECT_EQ(corner.red, 0);
+    EXPECT_EQ(corner.green, 255);
+    EXPECT_EQ(corner.blue, 0);
+}
+
+TEST(Snapshot, AnUnreadableBackgroundIsAUsageError) {
+    const SimRun run = RunSim("iii", "frames 1\n", {"--background", "/no/such/picture.png"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("--background /no/such/picture.png"), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.lines.empty());
 }
 
 }  // namespace

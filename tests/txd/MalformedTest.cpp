@@ -227,6 +227,8 @@ TEST(ReadFile, MissingFileIsAnError) {
     std::string error;
     EXPECT_FALSE(txd::ReadFile("/nonexistent/radio_vc.txd", &dictionary, &error, nullptr));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+    EXPECT_FALSE(txd::ReadFile("/tmp", &dictionary, &error, nullptr));
+    EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -264,3 +264,4 @@ TEST(WriterNames, AThirtyOneCharacterNameIsKeptWhole) {
 
 }  // namespace
 }  // namespace txdtest
+
