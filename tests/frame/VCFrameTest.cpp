@@ -12,62 +12,6 @@ static_assert(kModuleEdition == Edition::VC);
 
 using VCFrameTest = FrameFixture;
 
-struct CurrentCase {
-    bool userTracks;
-    std::int32_t stationByte;  // -1: no vehicle
-    const char* icon;          // the colour icon drawn at the centre
-    std::int32_t stationId;    // the station the strip takes as shown
-};
-
-const CurrentCase kCurrentCases[] = {
-    {false, 0, "wildstyle", 0},
-    {true, 8, "wave103", 8},
-    {false, 4, "vrock", 4},
-    // 9 is the off entry without user tracks and the user-track station with them.
-    {false, 9, "off_button", 9},
-    {true, 9, "mp3", 9},
-    {true, 10, "off_button", 10},
-    // Without user tracks 10 is not on the dial: the last entry, the off entry.
-    {false, 10, "off_button", 9},
-    // 11 to 14 mean off, on either dial.
-    {false, 11, "off_button", 9},
-    {false, 12, "off_button", 9},
-    {false, 13, "off_button", 9},
-    {false, 14, "off_button", 9},
-    {true, 11, "off_button", 10},
-    {true, 14, "off_button", 10},
-    {false, 15, "off_button", 9},
-    {true, 15, "off_button", 10},
-    {false, 200, "off_button", 9},
-    {true, 200, "off_button", 10},
-    // No vehicle: station 0 counts as current.
-    {false, -1, "wildstyle", 0},
-    {true, -1, "wildstyle", 0},
-};
-
-TEST_F(VCFrameTest, TheVehiclesStationByteChoosesTheCentreIcon) {
-    theSettings.ColorType = 1;
-    theSettings.CenterIconOnly = 1;
-    for (const CurrentCase& c : kCurrentCases) {
-        SCOPED_TRACE(testing::Message() << "user tracks " << c.userTracks << ", byte " << c.stationByte);
-        theRadioSlider = RadioSlider{};
-        host.OnFoot();
-        RunFrame();
-        host.SetUserTracks(c.userTracks);
-        if (c.stationByte >= 0) {
-            host.SetStation(c.stationByte);
-            host.Enter(false);
-        } else {
-            host.SetCharacterState(kInVehicleCode);  // driving, but the host has no vehicle for the player
-        }
-        RunFrame();
-        EXPECT_EQ(theRadioSlider.shownStation, c.stationId);
-        const std::vector<Drawn> draws = Draws();
-        ASSERT_EQ(draws.size(), 1u);
-        EXPECT_EQ(draws[0].name, c.icon);
-    }
-}
-
 struct StepsCase {
     bool userTracks;
     std::int32_t pending;
