@@ -113,11 +113,11 @@ void FindGameDirectory() {
         Platform::ShowErrorMessage("plugin-sdk", "FILESYSTEM\nFailed to retrieve game dir path");
         return;
     }
-    const char* backslash = std::strrchr(path, '\\');
-    const char* slash = std::strrchr(path, '/');
-    const char* cut = backslash > slash ? backslash : slash;
-    if (cut == nullptr) return;
-    const std::size_t length = static_cast<std::size_t>(cut - path) + 1;
+    // Cut after the later of the last backslash and the last slash.
+    std::size_t length = 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i)
+        if (path[i] == '\\' || path[i] == '/') length = i + 1;
+    if (length == 0) return;
     std::memcpy(gameDirectory, path, length);
     gameDirectory[length] = '\0';
 }
