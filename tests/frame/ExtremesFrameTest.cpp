@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FrameFixture.h"
+#include "tests/common/SettingsFields.h"
 
 namespace frame {
 namespace {
@@ -70,29 +71,8 @@ protected:
     }
 };
 
-using Field = std::int32_t SliderSettings::*;
-struct NamedField {
-    const char* name;
-    Field field;
-};
-const NamedField kFields[] = {
-    {"ReloadKey", &SliderSettings::ReloadKey},
-    {"ColorType", &SliderSettings::ColorType},
-    {"IconGap", &SliderSettings::IconGap},
-    {"IconSizeMultiplier", &SliderSettings::IconSizeMultiplier},
-    {"Alpha1stNonActive", &SliderSettings::Alpha1stNonActive},
-    {"Alpha2ndNonActive", &SliderSettings::Alpha2ndNonActive},
-    {"RadioSliderTimeout", &SliderSettings::RadioSliderTimeout},
-    {"RadioSliderAnimSpeed", &SliderSettings::RadioSliderAnimSpeed},
-    {"OnlyPlayScrollOnPress", &SliderSettings::OnlyPlayScrollOnPress},
-    {"DisableScrollAnim", &SliderSettings::DisableScrollAnim},
-    {"CenterIconOnly", &SliderSettings::CenterIconOnly},
-    {"EnableBicycleRadioIcon", &SliderSettings::EnableBicycleRadioIcon},
-    {"DisableIconDisplayWhileEntering", &SliderSettings::DisableIconDisplayWhileEntering},
-};
-
 TEST_F(ExtremesTest, EverySettingAtEveryIntegerExtreme) {
-    for (const NamedField& f : kFields) {
+    for (const SettingsField& f : kSettingsFields) {
         for (const std::int32_t value : {kMin, kMax, 0, -1}) {
             SCOPED_TRACE(testing::Message() << f.name << " = " << value);
             theSettings = SliderSettings{};
@@ -106,7 +86,7 @@ TEST_F(ExtremesTest, EverySettingAtEveryIntegerExtreme) {
 TEST_F(ExtremesTest, AllSettingsAtOnceAtEachExtreme) {
     for (const std::int32_t value : {kMin, kMax, 0, -1}) {
         SCOPED_TRACE(testing::Message() << "every setting = " << value);
-        for (const NamedField& f : kFields) theSettings.*f.field = value;
+        for (const SettingsField& f : kSettingsFields) theSettings.*f.field = value;
         DriveBothDials([](int) {});
         if (HasFatalFailure()) return;
     }

@@ -14,31 +14,10 @@
 #include "kit/Kit.h"
 #include "settings/KeyEdgeDetector.h"
 #include "settings/SliderSettings.h"
+#include "tests/common/SettingsFields.h"
 #include "sim/SimHost.h"
 
 namespace settings_test {
-
-// The fields of the settings record in key order, for comparing whole records.
-struct SettingsField {
-    const char* name;
-    std::int32_t SliderSettings::*field;
-};
-
-inline constexpr SettingsField kSettingsFields[] = {
-    {"ReloadKey", &SliderSettings::ReloadKey},
-    {"ColorType", &SliderSettings::ColorType},
-    {"IconGap", &SliderSettings::IconGap},
-    {"IconSizeMultiplier", &SliderSettings::IconSizeMultiplier},
-    {"Alpha1stNonActive", &SliderSettings::Alpha1stNonActive},
-    {"Alpha2ndNonActive", &SliderSettings::Alpha2ndNonActive},
-    {"RadioSliderTimeout", &SliderSettings::RadioSliderTimeout},
-    {"RadioSliderAnimSpeed", &SliderSettings::RadioSliderAnimSpeed},
-    {"OnlyPlayScrollOnPress", &SliderSettings::OnlyPlayScrollOnPress},
-    {"DisableScrollAnim", &SliderSettings::DisableScrollAnim},
-    {"CenterIconOnly", &SliderSettings::CenterIconOnly},
-    {"EnableBicycleRadioIcon", &SliderSettings::EnableBicycleRadioIcon},
-    {"DisableIconDisplayWhileEntering", &SliderSettings::DisableIconDisplayWhileEntering},
-};
 
 inline void ExpectSameSettings(const SliderSettings& actual, const SliderSettings& expected) {
     for (const SettingsField& f : kSettingsFields) EXPECT_EQ(actual.*f.field, expected.*f.field) << f.name;
