@@ -5,11 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/User32Link.h"
-
-// The host's "user32.dll" as plugin modules find it in this process.
-extern "C" __attribute__((visibility("default"))) User32Link RadioSliderUser32;
-User32Link RadioSliderUser32 = {nullptr};
+#include "sim/SimProcess.h"
 
 SimHost* SimHost::current_ = nullptr;
 
@@ -28,6 +24,7 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
 
     OnFoot();
     SetKeyStateFunctionPresent(true);
+    SimProcess::PublishKeys(keysDown_);
     radioOutputObject_[layout_.radioOutput] = 64;
     if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(layout_.defaultStation);
     else vehicle_[layout_.vehicleStation] = static_cast<std::uint8_t>(layout_.defaultStation);
@@ -36,7 +33,7 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
     link_->size = sizeof(HostLink);
     link_->edition = static_cast<std::int32_t>(edition);
     link_->build = build;
-    link_->mainModulePath = mainModulePath_.c_str();
+    link_->mainModulePath = mainModulePath_.empty() ? nullptr : mainModulePath_.c_str();
     link_->freezeFlagA = &freezeA_;
     link_->freezeFlagB = &freezeB_;
     link_->freezeObjectC = freezeObject_.data();
@@ -79,11 +76,16 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
 SimHost::~SimHost() {
     if (current_ != this) return;
     current_ = nullptr;
-    RadioSliderUser32.getKeyState = nullptr;
+    SimProcess::PublishKeyStateFunction(nullptr);
 }
 
-void SimHost::SetKeyStateFunctionPresent(bool present) {
-    RadioSliderUser32.getKeyState = present ? &GetKeyState : nullptr;
+void SimHost::SetKey(std::int32_t key, bool down) {
+    keysDown_[static_cast<std::size_t>(key) & 0xFF] = down;
+    SimProcess::PublishKeys(keysDown_);
+}
+
+bool SimHost::SetKeyStateFunctionPresent(bool present) {
+    return SimProcess::PublishKeyStateFunction(present ? &GetKeyState : nullptr);
 }
 
 std::int16_t SimHost::GetKeyState(std::int32_t key) {

@@ -39,7 +39,8 @@ public:
     // stationNameRoutine is the host's display routine, called once per frame;
     // when it is the host's own code it sets *ownDisplayRan to 1. The host fills
     // its link in *published when given (the table modules look up), else in
-    // storage of its own.
+    // storage of its own. An empty mainModulePath leaves the path out of the
+    // link: modules then ask the system for it.
     SimHost(SimEdition edition, std::int32_t build, std::string mainModulePath, void (*stationNameRoutine)(),
             volatile std::int32_t* ownDisplayRan, HostLink* published = nullptr);
     ~SimHost();
@@ -77,9 +78,10 @@ public:
     void SetRestoreInput2(bool on) { controls_.restore2 = on; }
     void SetRadioOutput(std::uint8_t value);
     void SetTunerFlag(std::uint8_t value);
-    void SetKey(std::int32_t key, bool down) { keysDown_[static_cast<std::size_t>(key) & 0xFF] = down; }
-    // Whether the key-state function can be found in the host's "user32.dll".
-    void SetKeyStateFunctionPresent(bool present);
+    void SetKey(std::int32_t key, bool down);
+    // Whether the key-state function can be found in the host's "user32.dll";
+    // false where the system's own cannot be withdrawn.
+    bool SetKeyStateFunctionPresent(bool present);
 
     // Texture dictionaries the host has made; it owns them until it ends.
     const txd::Texture* TextureAt(const void* texture) const;  // null for a pointer that is no texture of the host

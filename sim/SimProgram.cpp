@@ -1,8 +1,5 @@
 #include "sim/SimProgram.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstring>
@@ -13,31 +10,29 @@
 #include <sstream>
 
 #include "sim/FrameLog.h"
-#include "sim/render/FrameCanvas.h"
 #include "sim/Script.h"
 #include "sim/SimHost.h"
-
-// The host link that plugin modules look up by name in this process.
-extern "C" __attribute__((visibility("default"))) HostLink RadioSliderHostLink;
-HostLink RadioSliderHostLink;
+#include "sim/SimPictures.h"
+#include "sim/SimProcess.h"
 
 namespace {
 
 constexpr std::size_t kRoutineBytes = 16;
 
-std::filesystem::path ProgramPath() {
-    std::error_code ignored;
-    return std::filesystem::read_symlink("/proc/self/exe", ignored);
+// A path as text for messages and for the host link (UTF-8 on every platform).
+std::string Shown(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
-std::string FindModule(const std::string& edition) {
-    const std::string file = "radio_slider_" + edition + ".so";
-    const std::filesystem::path folder = ProgramPath().parent_path();
+std::filesystem::path FindModule(const std::string& edition) {
+    const std::string file = "radio_slider_" + edition + SimProcess::kModuleSuffix;
+    const std::filesystem::path folder = SimProcess::ProgramPath().parent_path();
     for (const std::filesystem::path& candidate : {folder / file, folder / ".." / "modules" / file}) {
         std::error_code ignored;
-        if (std::filesystem::is_regular_file(candidate, ignored)) return candidate.string();
+        if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
     }
-    return (folder / file).string();
+    return folder / file;
 }
 
 bool ReadScript(const std::string& path, std::string* text, std::string* error) {
@@ -70,22 +65,17 @@ struct ScriptPlace {
     std::string background;
 };
 
-// The picture of the last frame: the host's screen with every sprite drawn.
 bool WriteSnapshot(const SimHost& host, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
-    FrameCanvas canvas(host.ScreenWidth(), host.ScreenHeight());
     std::string why;
-    if (!place.background.empty() && !canvas.SetBackground(place.background, &why)) {
-        *error = place.scriptName + ":" + std::to_string(command.line) + ": " + why;
-        return false;
-    }
-    for (const SimDraw& draw : host.LastFrame().draws) {
-        const txd::Texture* texture = host.TextureAt(draw.texture);
-        const CanvasImage image{texture != nullptr ? texture->width : 0, texture != nullptr ? texture->height : 0,
-                                texture != nullptr ? texture->rgba.data() : nullptr};
-        canvas.DrawSprite(texture != nullptr ? &image : nullptr, draw.rect, draw.rgba);
-    }
-    if (canvas.WritePng(command.path, &why)) return true;
-    *error = place.scriptName + ":" + std::to_string(command.line) + ": cannot write " + command.path + ": " + why;
+    if (WriteSnapshot(host, place.background, command.path, &why)) return true;
+    *error = place.scriptName + ":" + std::to_string(command.line) + ": " + why;
+    return false;
+}
+
+bool SetKeyStateFunction(SimHost& host, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
+    if (host.SetKeyStateFunctionPresent(command.on)) return true;
+    *error = place.scriptName + ":" + std::to_string(command.line) +
+             ": key-state-function missing cannot be played here: the system's user32.dll always has GetKeyState";
     return false;
 }
 
@@ -97,7 +87,7 @@ bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::
     out << command.text;
     out.close();
     if (out) return true;
-    *error = place.scriptName + ":" + std::to_string(command.line) + ": cannot write " + file.string();
+    *error = place.scriptName + ":" + std::to_string(command.line) + ": cannot write " + Shown(file);
     return false;
 }
 
@@ -105,12 +95,12 @@ bool DeleteGameFile(const ScriptPlace& place, const ScriptCommand& command, std:
     const std::filesystem::path file = place.gameDirectory / command.path;
     std::error_code code;
     if (std::filesystem::is_directory(file, code)) {
-        *error = place.scriptName + ":" + std::to_string(command.line) + ": " + file.string() + " is a folder";
+        *error = place.scriptName + ":" + std::to_string(command.line) + ": " + Shown(file) + " is a folder";
         return false;
     }
     std::filesystem::remove(file, code);  // deleting a missing file is no error
     if (!code) return true;
-    *error = place.scriptName + ":" + std::to_string(command.line) + ": cannot delete " + file.string() + ": " +
+    *error = place.scriptName + ":" + std::to_string(command.line) + ": cannot delete " + Shown(file) + ": " +
              code.message();
     return false;
 }
@@ -155,7 +145,7 @@ bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCom
             }
             break;
         case ScriptOp::Key: host.SetKey(static_cast<std::int32_t>(command.a), command.on); break;
-        case ScriptOp::KeyStateFunction: host.SetKeyStateFunctionPresent(command.on); break;
+        case ScriptOp::KeyStateFunction: return SetKeyStateFunction(host, place, command, error);
         case ScriptOp::FileWrite: return WriteGameFile(place, command, error);
         case ScriptOp::FileDelete: return DeleteGameFile(place, command, error);
         case ScriptOp::Snapshot: return WriteSnapshot(host, place, command, error);
@@ -189,9 +179,8 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
         return code == 0 ? 0 : 2;
     }
     if (!background.empty()) {
-        FrameCanvas probe(1, 1);
         std::string why;
-        if (!probe.SetBackground(background, &why)) {
+        if (!CheckBackground(background, &why)) {
             std::cerr << "radio-slider-sim: --background " << background << ": " << why << '\n';
             return 2;
         }
@@ -222,7 +211,7 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
         logFile = ownedLog.get();
     }
 
-    const std::filesystem::path program = ProgramPath();
+    const std::filesystem::path program = SimProcess::ProgramPath();
     std::error_code code;
     if (!gameDir.empty() && !std::filesystem::is_directory(gameDir, code)) {
         std::cerr << "radio-slider-sim: --game-dir " << gameDir << " is not a folder\n";
@@ -230,19 +219,24 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
     }
     const std::filesystem::path folder =
         gameDir.empty() ? program.parent_path() : std::filesystem::absolute(gameDir, code);
-    const std::string mainModulePath = (folder / program.filename()).string();
+    // Where modules can ask the system for the executable's path, the host
+    // tells them a path only for a game directory of its own.
+    const std::string mainModulePath = gameDir.empty() && SimProcess::kModulesFindProgramPath
+                                           ? std::string()
+                                           : Shown(folder / program.filename());
     const ScriptPlace place{folder, scriptName, background};
 
     void (*routine)() = image.stationNameRoutine(edition, build);
     std::uint8_t original[kRoutineBytes];
     std::memcpy(original, reinterpret_cast<const void*>(routine), sizeof original);
 
-    SimHost host(edition, build, mainModulePath, routine, image.ownDisplayRan, &RadioSliderHostLink);
+    SimHost host(edition, build, mainModulePath, routine, image.ownDisplayRan, image.link);
 
-    if (modulePath.empty()) modulePath = FindModule(editionName);
-    void* module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::filesystem::path moduleFile = modulePath.empty() ? FindModule(editionName) : std::filesystem::path(modulePath);
+    std::string why;
+    void* module = SimProcess::LoadModule(moduleFile, &why);
     if (module == nullptr) {
-        std::cerr << "radio-slider-sim: cannot load module " << modulePath << ": " << dlerror() << '\n';
+        std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
         return 1;
     }
 
@@ -253,12 +247,12 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
         if (!Run(host, log, place, command, &error)) {
             std::fflush(logFile);
             std::cerr << error << '\n';
-            dlclose(module);
+            SimProcess::UnloadModule(module);
             return 2;
         }
     }
 
-    dlclose(module);
+    SimProcess::UnloadModule(module);
     log.Event("unload");
     std::fflush(logFile);
     return 0;

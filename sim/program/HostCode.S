@@ -1,19 +1,26 @@
-# The host's own station-name display routines, at the addresses where the
-# host keeps them in each edition and build (image base 0x400000). Each one
-# notes that the host's own display ran and returns. A plugin redirects one of
-# them by overwriting its first bytes with a jump.
+// The host's own station-name display routines, at the addresses where the
+// host keeps them in each edition and build (image base 0x400000). Each one
+// notes that the host's own display ran and returns. A plugin redirects one of
+// them by overwriting its first bytes with a jump.
+#if defined(_WIN32)
+        .section .hostcode,"xr"
+#define ROUTINE_TYPE(name)
+#define ROUTINE_SIZE(name)
+#else
         .section .hostcode,"ax",@progbits
-        .set image_base, 0x400000
+#define ROUTINE_TYPE(name) .type name, @function
+#define ROUTINE_SIZE(name) .size name, . - name
+#endif
         .set section_base, 0x500000
 
         .macro host_routine name, address
         .org \address - section_base, 0xcc
         .globl \name
-        .type \name, @function
+        ROUTINE_TYPE(\name)
 \name:
         movl $1, host_own_display_ran(%rip)
         ret
-        .size \name, . - \name
+        ROUTINE_SIZE(\name)
         .endm
 
         host_routine host_station_name_sa, 0x507030
@@ -23,4 +30,6 @@
         host_routine host_station_name_vc, 0x5F9EE0
         .org 0x5F9F00 - section_base, 0xcc
 
+#if !defined(_WIN32)
         .section .note.GNU-stack,"",@progbits
+#endif

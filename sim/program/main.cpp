@@ -1,9 +1,15 @@
 // The simulated host's executable. It is linked at the host's preferred image
 // base 0x400000 with its station-name routines at their fixed addresses
-// (HostCode.S); everything else lives in the simulated host library.
+// (HostCode.S) and publishes the host link; everything else lives in the
+// simulated host library.
 #include <cstdint>
 
+#include "sim/SimProcess.h"
 #include "sim/SimProgram.h"
+
+// The host link that plugin modules look up by name in this process.
+extern "C" SIM_EXPORTED HostLink RadioSliderHostLink;
+HostLink RadioSliderHostLink;
 
 extern "C" {
 volatile std::int32_t host_own_display_ran = 0;
@@ -32,4 +38,4 @@ void (*StationNameRoutine(SimEdition edition, std::int32_t build))() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunSimProgram(argc, argv, HostImage{&StationNameRoutine, &host_own_display_ran}); }
+int main(int argc, char** argv) { return RunSimProgram(argc, argv, HostImage{&StationNameRoutine, &host_own_display_ran, &RadioSliderHostLink}); }

@@ -1,10 +1,9 @@
 #include "sim/txd/Pixels.h"
 
-#include <squish.h>
-
 #include <algorithm>
 
 #include "sim/txd/Bytes.h"
+#include "sim/txd/Dxt.h"
 
 namespace txd::pixels {
 namespace {
@@ -73,12 +72,6 @@ void DecodePalette(bool fourBit, const std::uint8_t* pixels, const std::uint8_t*
     }
 }
 
-int SquishFlags(Layout layout) {
-    if (layout == Layout::Dxt1) return squish::kDxt1;
-    if (layout == Layout::Dxt3) return squish::kDxt3;
-    return squish::kDxt5;
-}
-
 std::size_t BlockBytes(Layout layout) {
     return layout == Layout::Dxt1 ? 8 : 16;
 }
@@ -90,8 +83,7 @@ void DecodeDxt(Layout layout, const std::uint8_t* blocks, std::uint32_t width, s
     std::uint8_t block[64];
     for (std::uint32_t by = 0; by < down; ++by) {
         for (std::uint32_t bx = 0; bx < across; ++bx) {
-            squish::Decompress(block, blocks + (std::size_t(by) * across + bx) * BlockBytes(layout),
-                               SquishFlags(layout));
+            dxt::DecompressBlock(layout, blocks + (std::size_t(by) * across + bx) * BlockBytes(layout), block);
             for (std::uint32_t y = 0; y < 4 && by * 4 + y < height; ++y) {
                 for (std::uint32_t x = 0; x < 4 && bx * 4 + x < width; ++x) {
                     std::uint8_t* pixel = out + ((std::size_t(by) * 4 + y) * width + bx * 4 + x) * 4;
@@ -206,8 +198,7 @@ std::vector<std::uint8_t> Encode(Layout layout, const std::vector<std::uint8_t>&
                                  std::uint32_t height) {
     std::vector<std::uint8_t> out(LevelBytes(layout, width, height));
     if (IsDxt(layout)) {
-        squish::CompressImage(rgba.data(), int(width), int(height), out.data(),
-                              SquishFlags(layout) | squish::kColourClusterFit);
+        dxt::CompressImage(layout, rgba.data(), width, height, out.data());
         return out;
     }
     for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "sim/txd/Dxt.h"
 #include "sim/txd/Format.h"
 #include "sim/txd/Pixels.h"
 #include "sim/txd/TextureDictionary.h"
@@ -149,6 +150,8 @@ std::string CheckRaster(const NativeHeader& h, const std::optional<Layout>& layo
         return "size " + std::to_string(h.width) + "x" + std::to_string(h.height) + " is empty";
     }
     if (h.levels == 0) return "it has no mipmap levels";
+    if (pixels::IsDxt(*layout) && !dxt::kAvailable)
+        return std::string(pixels::Name(*layout)) + " textures cannot be decoded by this build";
     const unsigned depth = pixels::DepthBits(*layout);
     if (depth != 0 && h.depth != depth) {
         return "depth " + std::to_string(h.depth) + " does not match format " + pixels::Name(*layout) + " (" +

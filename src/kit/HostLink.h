@@ -18,7 +18,7 @@ struct HostLink {
     std::uint32_t size;         // sizeof(HostLink) as the host was built
     std::int32_t edition;       // 0 III, 1 VC, 2 SA
     std::int32_t build;         // host build number
-    const char* mainModulePath; // full path of the host's executable
+    const char* mainModulePath; // full path of the host's executable, or null: the kit asks the process
 
     // Host variables and records. Fields of records are read at the offsets
     // the plugin knows per edition.

@@ -82,9 +82,9 @@ bool FitsRel32(std::int64_t distance) { return distance >= INT32_MIN && distance
 
 // A relay near the site for a target beyond the reach of a relative jump:
 // jmp [rip+0] followed by the absolute target address.
-void* BuildRelay(const void* near, std::uintptr_t target) {
+void* BuildRelay(const void* site, std::uintptr_t target) {
     constexpr std::size_t kRelaySize = 14;
-    auto* relay = static_cast<std::uint8_t*>(Platform::AllocateNear(near, kRelaySize));
+    auto* relay = static_cast<std::uint8_t*>(Platform::AllocateNear(site, kRelaySize));
     if (relay == nullptr) return nullptr;
     const std::uint8_t jumpIndirect[6] = {0xFF, 0x25, 0x00, 0x00, 0x00, 0x00};
     std::memcpy(relay, jumpIndirect, sizeof jumpIndirect);
@@ -101,16 +101,17 @@ constinit bool gameDirectoryTooLong = false;
 
 void FindGameDirectory() {
     gameDirectoryKnown = true;
-    char path[kMaxPath + 1] = {};
+    // One byte more than a path may hold, so that a longer one shows as such.
+    char path[kMaxPath + 2] = {};
     const char* hostPath = boundHost != nullptr ? boundHost->mainModulePath : nullptr;
     if (hostPath != nullptr) {
-        if (std::strlen(hostPath) > kMaxPath) {
-            gameDirectoryTooLong = true;
-            return;
-        }
-        std::strcpy(path, hostPath);
-    } else if (boundHost != nullptr || !Platform::MainModulePath(path, sizeof path)) {
+        std::strncpy(path, hostPath, sizeof path - 1);
+    } else if (!Platform::MainModulePath(path, sizeof path)) {
         Platform::ShowErrorMessage("plugin-sdk", "FILESYSTEM\nFailed to retrieve game dir path");
+        return;
+    }
+    if (std::strlen(path) > kMaxPath) {
+        gameDirectoryTooLong = true;
         return;
     }
     // Cut after the later of the last backslash and the last slash.

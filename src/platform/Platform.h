@@ -1,6 +1,7 @@
 // The few operating-system services the plugin needs, behind one small
-// interface: the Win32 calls it makes, and on Linux our stand-ins for them
-// (PosixPlatform.cpp, PosixFiles.cpp, PosixProfile.cpp). Paths are Windows
+// interface: the Win32 calls it makes (Win32Platform.cpp, Win32Files.cpp,
+// Win32Profile.cpp), and on Linux our stand-ins for them (PosixPlatform.cpp,
+// PosixFiles.cpp, PosixProfile.cpp). Paths are Windows
 // paths; the stand-ins read a backslash as a folder separator.
 #pragma once
 
@@ -31,9 +32,9 @@ bool LiftProtection(void* address, std::size_t size, std::uint32_t* previous);
 // Puts back the protection that LiftProtection reported.
 void RestoreProtection(void* address, std::size_t size, std::uint32_t previous);
 
-// Allocates size bytes of read-write memory within 2 GB of near (either side),
+// Allocates size bytes of read-write memory within 2 GB of place (either side),
 // for code that the caller then seals with SealCode. Null when none is free.
-void* AllocateNear(const void* near, std::size_t size);
+void* AllocateNear(const void* place, std::size_t size);
 
 // Makes memory from AllocateNear read-only and executable.
 void SealCode(void* address, std::size_t size);
@@ -54,7 +55,7 @@ std::int32_t ReadProfileInt(const char* section, const char* key, std::int32_t f
 // value where the key exists, else adds the key as the section's last line,
 // adding the section at the end of the file where it is missing. Creates the
 // file but not its folder. Lines end with CR LF.
-bool WriteProfileString(const char* section, const char* key, const char* text, const char* path);
+bool WriteProfileText(const char* section, const char* key, const char* text, const char* path);
 
 // Text-mode files: reading turns CR LF into LF, writing LF into CR LF.
 struct TextFile;
@@ -68,7 +69,8 @@ void CloseTextFile(TextFile* file);
 void* FindLoadedModule(const char* name);  // never loads a module
 void* FindModuleFunction(void* module, const char* name);
 
-// Full path of the host's main executable into buffer; false when unknown.
+// Full path of the process's main module into buffer (cut to size - 1
+// characters); false when the process cannot tell it.
 bool MainModulePath(char* buffer, std::size_t size);
 
 // A message box of the kit (standard error on Linux).

@@ -148,7 +148,7 @@ std::int32_t ReadProfileInt(const char* section, const char* key, std::int32_t f
     return fallback;
 }
 
-bool WriteProfileString(const char* section, const char* key, const char* text, const char* path) {
+bool WriteProfileText(const char* section, const char* key, const char* text, const char* path) {
     const std::string native = NativePath(path);
     // A file that exists but cannot be read is not replaced.
     struct stat status {};

@@ -31,7 +31,7 @@ void IniFile::WriteInt(const char* section, const char* key, std::int32_t value,
     char text[kValueTextSize];
     if (comment != nullptr && comment[0] != '\0') std::snprintf(text, sizeof text, "%d #%s", value, comment);
     else std::snprintf(text, sizeof text, "%d", value);
-    Platform::WriteProfileString(section, key, text, path_);
+    Platform::WriteProfileText(section, key, text, path_);
 }
 
 void IniFile::RewriteWithHeader(const char* header) const {

@@ -1,5 +1,5 @@
 // The profile calls on INI files, Platform::ReadProfileInt and
-// Platform::WriteProfileString: creating a file, editing it line by line with
+// Platform::WriteProfileText: creating a file, editing it line by line with
 // CR LF line ends, and reading a key's leading integer.
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ enum class Place { File, Missing, Folder };
 TEST(ProfileWriteTest, CreatesTheFileFromNothingWithCrLfLines) {
     TempFolder folder;
     const std::string path = folder / "new.ini";
-    EXPECT_TRUE(Platform::WriteProfileString("Settings", "A", "1", path.c_str()));
-    EXPECT_TRUE(Platform::WriteProfileString("Settings", "B", "2", path.c_str()));
+    EXPECT_TRUE(Platform::WriteProfileText("Settings", "A", "1", path.c_str()));
+    EXPECT_TRUE(Platform::WriteProfileText("Settings", "B", "2", path.c_str()));
     EXPECT_EQ(ReadBytes(path), std::string("[Settings]\r\nA=1\r\nB=2\r\n"));
 }
 
@@ -42,7 +42,7 @@ TEST(ProfileWriteTest, WhereNoFileCanBeCreatedNothingChanges) {
         if (c.folderInPlace) MakeFolders(path);
         const auto before = Snapshot(folder.Path());
 
-        EXPECT_FALSE(Platform::WriteProfileString("Settings", "A", "1", path.c_str()));
+        EXPECT_FALSE(Platform::WriteProfileText("Settings", "A", "1", path.c_str()));
         EXPECT_EQ(Snapshot(folder.Path()), before);
     }
 }
@@ -89,7 +89,7 @@ TEST(ProfileWriteTest, EditsAnExistingFileLineByLine) {
         TempFolder folder;
         const std::string path = folder / "edit.ini";
         WriteBytes(path, c.before);
-        EXPECT_TRUE(Platform::WriteProfileString(c.section, c.key, c.text, path.c_str()));
+        EXPECT_TRUE(Platform::WriteProfileText(c.section, c.key, c.text, path.c_str()));
         EXPECT_EQ(ReadBytes(path), c.after);
     }
 }

@@ -1,0 +1,37 @@
+// The simulated host on Linux: modules through dlopen, and "user32.dll" as
+// the host's own key-state function published under kUser32Symbol.
+#include <dlfcn.h>
+
+#include "platform/User32Link.h"
+#include "sim/SimProcess.h"
+
+extern "C" SIM_EXPORTED User32Link RadioSliderUser32;
+User32Link RadioSliderUser32 = {nullptr};
+
+namespace SimProcess {
+
+std::filesystem::path ProgramPath() {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored);
+}
+
+const bool kModulesFindProgramPath = false;
+
+const char* const kModuleSuffix = ".so";
+
+void* LoadModule(const std::filesystem::path& path, std::string* error) {
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) *error = dlerror();
+    return module;
+}
+
+void UnloadModule(void* module) { dlclose(module); }
+
+bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) {
+    RadioSliderUser32.getKeyState = getKeyState;
+    return true;
+}
+
+void PublishKeys(const std::array<bool, 256>&) {}  // the published function reads the host's table
+
+}  // namespace SimProcess

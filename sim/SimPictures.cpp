@@ -1,0 +1,23 @@
+#include "sim/SimPictures.h"
+
+#include "sim/render/FrameCanvas.h"
+
+bool CheckBackground(const std::string& path, std::string* why) {
+    FrameCanvas probe(1, 1);
+    return probe.SetBackground(path, why);
+}
+
+bool WriteSnapshot(const SimHost& host, const std::string& background, const std::string& path, std::string* why) {
+    FrameCanvas canvas(host.ScreenWidth(), host.ScreenHeight());
+    if (!background.empty() && !canvas.SetBackground(background, why)) return false;
+    for (const SimDraw& draw : host.LastFrame().draws) {
+        const txd::Texture* texture = host.TextureAt(draw.texture);
+        const CanvasImage image{texture != nullptr ? texture->width : 0, texture != nullptr ? texture->height : 0,
+                                texture != nullptr ? texture->rgba.data() : nullptr};
+        canvas.DrawSprite(texture != nullptr ? &image : nullptr, draw.rect, draw.rgba);
+    }
+    std::string reason;
+    if (canvas.WritePng(path, &reason)) return true;
+    *why = "cannot write " + path + ": " + reason;
+    return false;
+}

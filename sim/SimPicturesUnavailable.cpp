@@ -1,0 +1,16 @@
+// The build of the simulated host without the software renderer (Windows).
+#include "sim/SimPictures.h"
+
+namespace {
+constexpr const char* kUnavailable = "pictures are not available in this build of the simulated host";
+}
+
+bool CheckBackground(const std::string&, std::string* why) {
+    *why = kUnavailable;
+    return false;
+}
+
+bool WriteSnapshot(const SimHost&, const std::string&, const std::string&, std::string* why) {
+    *why = kUnavailable;
+    return false;
+}

@@ -1,0 +1,43 @@
+// What the simulated host needs of its operating system: its own program
+// file, loading and unloading a plugin module, and the keyboard as a module's
+// key-state function sees it. PosixSimProcess.cpp and Win32SimProcess.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// Marks a host variable that modules look up by name in the host process.
+#if defined(_WIN32)
+#define SIM_EXPORTED __declspec(dllexport)
+#else
+#define SIM_EXPORTED __attribute__((visibility("default")))
+#endif
+
+namespace SimProcess {
+
+// The running program's file.
+std::filesystem::path ProgramPath();
+
+// Whether a module can ask the system for the executable's path itself
+// (Windows: GetModuleFileNameA); elsewhere the host must tell it.
+extern const bool kModulesFindProgramPath;
+
+// File name ending of plugin modules: ".so" or ".dll".
+extern const char* const kModuleSuffix;
+
+// The loaded module, or null with the system's reason in *error.
+void* LoadModule(const std::filesystem::path& path, std::string* error);
+void UnloadModule(void* module);
+
+// Offers the host's key-state function to modules, or withdraws it (null).
+// False where it cannot be withdrawn: on Windows the system's own user32.dll
+// always has GetKeyState.
+bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key));
+
+// The keys that are down, as the key-state function reports them. On Windows
+// this is the thread's real keyboard state, set with SetKeyboardState.
+void PublishKeys(const std::array<bool, 256>& down);
+
+}  // namespace SimProcess

@@ -1,0 +1,55 @@
+// The simulated host on Windows: modules through LoadLibraryW, and the
+// keyboard as the thread's real key state, so that the system's GetKeyState
+// answers the plugin.
+#include <windows.h>
+
+#include <vector>
+
+#include "sim/SimProcess.h"
+
+namespace SimProcess {
+namespace {
+
+std::string SystemMessage(DWORD code) {
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 ? std::string(text, length) : "system error " + std::to_string(code);
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
+}  // namespace
+
+std::filesystem::path ProgramPath() {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    return std::filesystem::path(std::wstring(buffer.data(), length));
+}
+
+const bool kModulesFindProgramPath = true;
+
+const char* const kModuleSuffix = ".dll";
+
+void* LoadModule(const std::filesystem::path& path, std::string* error) {
+    // No error dialog for a module that is missing or broken: the reason goes to standard error.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (module == nullptr) *error = SystemMessage(GetLastError());
+    return reinterpret_cast<void*>(module);
+}
+
+void UnloadModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+
+bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) { return getKeyState != nullptr; }
+
+void PublishKeys(const std::array<bool, 256>& down) {
+    BYTE state[256] = {};
+    for (std::size_t key = 0; key < down.size(); ++key) state[key] = down[key] ? 0x80 : 0;
+    SetKeyboardState(state);
+}
+
+}  // namespace SimProcess

@@ -1,0 +1,83 @@
+// The Win32 side of the kit layer's services: the main module's handle and
+// file name, symbols the host executable exports, memory protection with
+// VirtualProtect, near allocations with VirtualAlloc, modules that are already
+// loaded, and the kit's message box.
+#include <windows.h>
+
+#include "platform/Platform.h"
+
+namespace Platform {
+
+std::uintptr_t MainModuleBase() { return reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr)); }
+
+void* FindHostSymbol(const char* name) {
+    HMODULE host = GetModuleHandleA(nullptr);
+    return host != nullptr ? reinterpret_cast<void*>(GetProcAddress(host, name)) : nullptr;
+}
+
+bool LiftProtection(void* address, std::size_t size, std::uint32_t* previous) {
+    DWORD old = 0;
+    if (!VirtualProtect(address, size, PAGE_EXECUTE_READWRITE, &old)) return false;
+    *previous = old;
+    return true;
+}
+
+void RestoreProtection(void* address, std::size_t size, std::uint32_t previous) {
+    DWORD ignored = 0;
+    VirtualProtect(address, size, previous, &ignored);
+    FlushInstructionCache(GetCurrentProcess(), address, size);
+}
+
+void* AllocateNear(const void* place, std::size_t size) {
+    // Windows hands out address space in granules of 64 KB: try granules at
+    // growing distances below and above the address, well inside the reach of
+    // a 32-bit displacement.
+    const std::uintptr_t granule = 0x10000;
+    const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(place) & ~(granule - 1);
+    const std::uintptr_t reach = 0x70000000;
+    const std::uintptr_t lowest = 0x10000;
+    for (std::uintptr_t distance = granule; distance < reach; distance += granule) {
+        for (int side = 0; side < 2; ++side) {
+            std::uintptr_t candidate = 0;
+            if (side == 0) {
+                if (origin < lowest + distance) continue;
+                candidate = origin - distance;
+            } else {
+                candidate = origin + distance;
+            }
+            void* got = VirtualAlloc(reinterpret_cast<void*>(candidate), size, MEM_RESERVE | MEM_COMMIT,
+                                     PAGE_READWRITE);
+            if (got != nullptr) return got;
+        }
+    }
+    return nullptr;
+}
+
+void SealCode(void* address, std::size_t size) {
+    DWORD ignored = 0;
+    VirtualProtect(address, size, PAGE_EXECUTE_READ, &ignored);
+    FlushInstructionCache(GetCurrentProcess(), address, size);
+}
+
+void* FindLoadedModule(const char* name) { return reinterpret_cast<void*>(GetModuleHandleA(name)); }
+
+void* FindModuleFunction(void* module, const char* name) {
+    if (module == nullptr) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+bool MainModulePath(char* buffer, std::size_t size) {
+    if (size == 0) return false;
+    HMODULE host = GetModuleHandleA(nullptr);
+    if (host == nullptr) return false;
+    const DWORD length = GetModuleFileNameA(host, buffer, static_cast<DWORD>(size));
+    if (length == 0) return false;
+    buffer[length < size ? length : size - 1] = '\0';  // older systems leave a cut name unterminated
+    return true;
+}
+
+void ShowErrorMessage(const char* caption, const char* text) {
+    MessageBoxA(nullptr, text, caption, MB_ICONERROR | MB_OK);
+}
+
+}  // namespace Platform
