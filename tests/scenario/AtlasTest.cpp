@@ -175,6 +175,7 @@ Pixel PixelAt(const fs::path& png, int x, int y, int* width = nullptr, int* heig
 }
 
 TEST(Snapshot, PicturesTheLastFrameWithItsIconsOverTheBackground) {
+    if (UnderWine()) GTEST_SKIP() << "the Windows build of the simulated host has no software renderer";
     Game game;
     // The centred station's colour icon is pure red; its grey icon mid grey.
     std::vector<txd::Image> images = {{"headradio", 4, 4, {}}, {"headradio_gray", 4, 4, {}}};

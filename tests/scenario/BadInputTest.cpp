@@ -83,7 +83,9 @@ TEST(BadModule, MissingOrBrokenModuleExitsOneWithTheLoadersReason) {
     const SimRun missing = RunSim("iii", "frames 1\n", {"--module", "/no/such/module.so"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.errors.find("cannot load module /no/such/module.so"), std::string::npos) << missing.errors;
-    EXPECT_NE(missing.errors.find("No such file"), std::string::npos) << missing.errors;
+    // The system loader's own reason: dlerror's on Linux, FormatMessage's under wine.
+    EXPECT_NE(missing.errors.find(UnderWine() ? "Module not found" : "No such file"), std::string::npos)
+        << missing.errors;
     EXPECT_TRUE(missing.frames.empty());
 
     const SimRun broken = RunSim("iii", "frames 1\n", {"--module", RADIO_SLIDER_SIM});

@@ -168,6 +168,18 @@ TEST(SettingsFile, AGameDirectoryTooLongForThePathIsRefused) {
     EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 180.0f);
 }
 
+TEST(SettingsFile, AGameFolderWithSpacesAndAccentsIsUsedAsItIs) {
+    GameDirectory game(true, "Grand Theft Auto \xC3\x9C" "ber St\xC3\xA4" "dte");
+    const SimRun created = RunSim("vc", "renderer start\n", game.Arguments());
+    ASSERT_EQ(created.exitCode, 0) << created.errors;
+    EXPECT_EQ(ReadBytes(game.Ini()), kCreatedFile);
+
+    WriteBytes(game.Ini(), "[Settings]\r\nIconGap=6\r\n");
+    const SimRun read = RunSim("vc", "renderer start\nenter car\nframes 13\n", game.Arguments());
+    ASSERT_EQ(read.exitCode, 0) << read.errors;
+    EXPECT_FLOAT_EQ(Spacing(read.frames.back()), 90.0f);
+}
+
 TEST(ReloadHotkey, EditingAndPressingChangesTheLayoutFromTheNextFrame) {
     GameDirectory game;
     const SimRun run = RunSim("iii",
@@ -268,6 +280,7 @@ TEST(Hotkeys, ReloadKey88SharesTheFlagWithTheRadioOffKey) {
 }
 
 TEST(Hotkeys, MissingKeyStateFunctionSilencesBoth) {
+    if (UnderWine()) GTEST_SKIP() << "the system's user32.dll always has GetKeyState";
     GameDirectory game;
     const SimRun run = RunSim("iii",
                               "key-state-function missing\nrenderer start\nenter car\nframes 2\n"
@@ -283,6 +296,15 @@ TEST(Hotkeys, MissingKeyStateFunctionSilencesBoth) {
                                        "key-state-function present\nframes 1\n");
     EXPECT_TRUE(later.frames[1]["commands"].empty());
     EXPECT_FALSE(later.frames[2]["commands"].empty());
+}
+
+TEST(Hotkeys, OnWindowsTheKeyStateFunctionCannotBeWithdrawn) {
+    if (!UnderWine()) GTEST_SKIP() << "the Linux host can withdraw its key-state function";
+    const SimRun run = RunSim("iii", "enter car\nframes 1\nkey-state-function missing\nframes 1\n");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("script.txt:3: key-state-function missing cannot be played here"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.frames.size(), 1u) << "the frames before the command run";
 }
 
 }  // namespace

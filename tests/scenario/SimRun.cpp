@@ -41,21 +41,85 @@ const nlohmann::json* SimRun::Event(const std::string& name) const {
     return nullptr;
 }
 
+namespace {
+
+// The wine64 build of these tests is told the wine loader, its prefix and the
+// Windows build folder.
+#if defined(RADIO_SLIDER_WINE)
+constexpr bool kUnderWine = true;
+constexpr const char* kWine = RADIO_SLIDER_WINE;
+constexpr const char* kWinePrefix = RADIO_SLIDER_WINE_PREFIX;
+constexpr const char* kWindowsBuild = RADIO_SLIDER_WINDOWS_BUILD;
+#else
+constexpr bool kUnderWine = false;
+constexpr const char* kWine = "";
+constexpr const char* kWinePrefix = "";
+constexpr const char* kWindowsBuild = "";
+#endif
+
+}  // namespace
+
+bool UnderWine() { return kUnderWine; }
+
 std::string ModulePath(const std::string& edition) {
+    if (UnderWine()) return std::string(kWindowsBuild) + "/modules/radio_slider_" + edition + ".dll";
     return std::string(RADIO_SLIDER_MODULE_DIR) + "/radio_slider_" + edition + ".so";
 }
 
 namespace {
 
-SimRun Run(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+// A Linux path as wine's drive Z: names it.
+std::string WinePath(const std::filesystem::path& path) {
+    std::string windows = "Z:" + std::filesystem::absolute(path).string();
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+// The Windows program and modules copied into the game directory (the run's
+// --game-dir, taken out of the arguments, or the scratch folder), and the
+// command that starts the program there under wine64.
+std::string WineCommand(const std::filesystem::path& folder, std::vector<std::string>* arguments,
+                        std::vector<std::filesystem::path>* copies) {
+    std::filesystem::path game = folder;
+    for (std::size_t i = 0; i + 1 < arguments->size(); ++i) {
+        if ((*arguments)[i] != "--game-dir") continue;
+        game = (*arguments)[i + 1];
+        arguments->erase(arguments->begin() + static_cast<std::ptrdiff_t>(i),
+                         arguments->begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        break;
+    }
+    const std::filesystem::path build = kWindowsBuild;
+    std::vector<std::filesystem::path> files = {build / "bin" / "radio-slider-sim.exe"};
+    for (const char* edition : {"iii", "vc", "sa"})
+        files.push_back(build / "modules" / (std::string("radio_slider_") + edition + ".dll"));
+    for (const std::filesystem::path& file : files) {
+        std::error_code ignored;
+        std::filesystem::copy_file(file, game / file.filename(), std::filesystem::copy_options::overwrite_existing,
+                                   ignored);
+        copies->push_back(game / file.filename());
+    }
+    // The simulated host's library stays in the build; wine finds it through
+    // WINEPATH. Linux file names are UTF-8 to wine whatever the caller's locale.
+    return "LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX=" + Quote(kWinePrefix) + " WINEPATH=" + Quote(WinePath(build / "bin")) + " " +
+           Quote(kWine) + " " + Quote(game / "radio-slider-sim.exe");
+}
+
+SimRun Run(const std::filesystem::path& folder, std::vector<std::string> arguments) {
     const std::filesystem::path logFile = folder / "log.jsonl";
     const std::filesystem::path errorFile = folder / "errors.txt";
-    std::string command = Quote(RADIO_SLIDER_SIM) + " --log " + Quote(logFile);
+    std::vector<std::filesystem::path> copies;
+    std::string command = UnderWine() ? WineCommand(folder, &arguments, &copies) : Quote(RADIO_SLIDER_SIM);
+    command += " --log " + Quote(logFile);
     for (const std::string& argument : arguments) command += " " + Quote(argument);
     command += " 2>" + Quote(errorFile) + " </dev/null";
 
     SimRun run;
     const int status = std::system(command.c_str());
+    for (const std::filesystem::path& copy : copies) {
+        std::error_code ignored;
+        std::filesystem::remove(copy, ignored);
+    }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.errors = ReadFile(errorFile);
     std::istringstream log(ReadFile(logFile));

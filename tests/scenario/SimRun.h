@@ -14,13 +14,19 @@ struct SimRun {
     const nlohmann::json* Event(const std::string& name) const;
 };
 
+// Whether the runs go to the Windows build of the sim under wine64 (the
+// scenario_tests_wine64 build of these tests). Each run then copies the
+// program and the modules into its game directory and starts it there, so that
+// the modules find the game directory through the system, as in the game.
+bool UnderWine();
+
 // Runs the sim for an edition with the script text and extra arguments.
 SimRun RunSim(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments = {});
 
 // Runs the sim with exactly these arguments (log and standard error captured).
 SimRun RunSimArguments(const std::vector<std::string>& arguments);
 
-// Path of a built module of an edition.
+// Path of a built module of an edition (the Windows DLL under wine).
 std::string ModulePath(const std::string& edition);
 
 // The drawn rectangles of a frame, as floats.
