@@ -70,13 +70,15 @@ bool ReadLines(const std::string& path, std::vector<Line>* lines) {
     return true;
 }
 
-// The section name of a header line ("[name]", blanks around it allowed), or false.
+// The section name of a header line ("[name]", blanks around it allowed), or
+// false. A line without the closing bracket is no header.
 bool SectionName(std::string_view line, std::string_view* name) {
     line = Trim(line);
     if (line.empty() || line.front() != '[') return false;
     line.remove_prefix(1);
     const std::size_t close = line.find(']');
-    *name = Trim(close == std::string_view::npos ? line : line.substr(0, close));
+    if (close == std::string_view::npos) return false;
+    *name = Trim(line.substr(0, close));
     return true;
 }
 
@@ -100,7 +102,8 @@ int FindSection(const std::vector<Line>& lines, std::string_view section) {
     return -1;
 }
 
-// The Windows integer parser: blanks, a sign, a base prefix (0x, 0o, 0b),
+// The Windows integer parser: blanks, a sign, a base prefix (0x, 0o, 0b, in
+// lower case only),
 // then digits of that base up to the first other character, wrapping modulo 2^32.
 std::int32_t ParseInteger(std::string_view text) {
     std::size_t i = 0;
@@ -110,9 +113,9 @@ std::int32_t ParseInteger(std::string_view text) {
     unsigned base = 10;
     if (i + 1 < text.size() && text[i] == '0') {
         const char prefix = text[i + 1];
-        if (prefix == 'x' || prefix == 'X') base = 16;
-        else if (prefix == 'o' || prefix == 'O') base = 8;
-        else if (prefix == 'b' || prefix == 'B') base = 2;
+        if (prefix == 'x') base = 16;
+        else if (prefix == 'o') base = 8;
+        else if (prefix == 'b') base = 2;
         if (base != 10) i += 2;
     }
     std::uint32_t value = 0;

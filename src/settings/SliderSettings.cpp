@@ -55,7 +55,10 @@ void SliderSettings::EnsureFile() {
 
 bool SliderSettings::Load() {
     const char* path = SettingsPath();
-    if (path == nullptr) return false;
+    return path != nullptr && LoadFrom(path);
+}
+
+bool SliderSettings::LoadFrom(const char* path) {
     const IniFile file(path);
     if (!file.Exists()) return false;
     for (const SettingKey& key : kKeys) this->*key.field = file.GetInt(kSection, key.name, this->*key.field);
@@ -64,7 +67,10 @@ bool SliderSettings::Load() {
 
 void SliderSettings::Save() {
     const char* path = SettingsPath();
-    if (path == nullptr) return;
+    if (path != nullptr) SaveTo(path);
+}
+
+void SliderSettings::SaveTo(const char* path) {
     const IniFile file(path);
     for (const SettingKey& key : kKeys) file.WriteInt(kSection, key.name, this->*key.field, key.comment);
     file.RewriteWithHeader(kHeader);

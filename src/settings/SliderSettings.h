@@ -27,6 +27,10 @@ struct SliderSettings {
     bool Load();
     // Writes every key with its comment, then the header line.
     void Save();
+
+    // Load and Save on the file at path, which they compose under the game directory.
+    bool LoadFrom(const char* path);
+    void SaveTo(const char* path);
 };
 
 // The module's one settings record. It holds the built-in values from the

@@ -4,11 +4,11 @@
 // These rows document the Linux stand-in (src/platform/PosixProfile.cpp):
 // blanks around the value are dropped, an empty value gives the fallback,
 // then only the first 29 characters are looked at: blanks, one sign, a base
-// prefix "0x", "0o" or "0b" (any letter case), and the digits of that base up
-// to the first other character, wrapping modulo 2^32. A text without digits
-// reads as 0. The same rows can be run against GetPrivateProfileIntA on
-// Windows to see where the two differ; the plugin itself relies only on
-// plain decimal values with a comment after them.
+// prefix "0x", "0o" or "0b" (in lower case only), and the digits of that base
+// up to the first other character, wrapping modulo 2^32. A text without
+// digits reads as 0. The differential tests run the same rows through
+// GetPrivateProfileIntA under wine64 and find the same answers; the plugin
+// itself relies only on plain decimal values with a comment after them.
 #pragma once
 
 #include <cstddef>
@@ -63,17 +63,18 @@ inline constexpr ProfileValueCase kProfileValueCases[] = {
     {"+-5", -7, 0},
     // Base prefixes.
     {"0x10", -7, 16},
-    {"0X1f", -7, 31},
+    {"0x1f", -7, 31},
+    {"0X1f", -7, 0},  // prefixes count in lower case only
     {"-0x10", -7, -16},
     {"0x7FFFFFFF", -7, kMax},
     {"0xFFFFFFFF", -7, -1},
     {"0x", -7, 0},
     {"0xg", -7, 0},
     {"0b101", -7, 5},
-    {"0B11", -7, 3},
+    {"0B11", -7, 0},
     {"0b2", -7, 0},
     {"0o17", -7, 15},
-    {"0O17", -7, 15},
+    {"0O17", -7, 0},
     {"0o8", -7, 0},
     // Out of the 32-bit range: the value wraps modulo 2^32.
     {"2147483647", -7, kMax},

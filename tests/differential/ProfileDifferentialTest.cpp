@@ -1,0 +1,272 @@
+// The same settings-file scenarios through the Linux stand-ins and through
+// the system's own profile and file calls (wine64's): the answers and the
+// files left behind must be identical. Each scenario starts from the same
+// files in two fresh folders; the probe runs its commands in each.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/settings/ProfileValueTable.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string WinePath(const fs::path& path) {
+    std::string windows = "Z:" + fs::absolute(path).string();
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+// A field of a probe command: the probe's escapes for the characters that
+// would end a field or a line.
+std::string Field(const std::string& text) {
+    std::string field;
+    for (char c : text) {
+        if (c == '\\') field += "\\\\";
+        else if (c == '\t') field += "\\t";
+        else if (c == '\r') field += "\\r";
+        else if (c == '\n') field += "\\n";
+        else field += c;
+    }
+    return field;
+}
+
+std::string Command(std::initializer_list<std::string> fields) {
+    std::string line;
+    for (const std::string& f : fields) line += (line.empty() ? "" : "\t") + Field(f);
+    return line + "\n";
+}
+
+// Every file under a folder, by its path relative to it; folders as "<folder>".
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        contents[name] = entry.is_directory() ? "<folder>" : ReadBytes(entry.path());
+    }
+    return contents;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    std::vector<std::string> answers;
+    std::map<std::string, std::string> files;
+};
+
+struct Scenario {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    std::string commands;
+};
+
+class Differential : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/radio-slider-differential-XXXXXX";
+        root_ = mkdtemp(pattern);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    Outcome Run(const Scenario& scenario, bool windows) {
+        const fs::path folder = root_ / (windows ? "windows" : "linux");
+        fs::create_directories(folder);
+        for (const auto& [name, bytes] : scenario.files) {
+            fs::create_directories((folder / name).parent_path());
+            std::ofstream(folder / name, std::ios::binary) << bytes;
+        }
+        const fs::path commands = root_ / "commands.txt";
+        std::ofstream(commands, std::ios::binary) << scenario.commands;
+        const fs::path answers = root_ / (windows ? "windows.txt" : "linux.txt");
+        std::string line;
+        if (windows) {
+            line = "LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX=" + Quote(RADIO_SLIDER_WINE_PREFIX) + " " +
+                   Quote(RADIO_SLIDER_WINE) + " " + Quote(RADIO_SLIDER_WINDOWS_PROFILE_PROBE) + " " +
+                   Quote(WinePath(folder)) + " " + Quote(WinePath(commands));
+        } else {
+            line = Quote(RADIO_SLIDER_PROFILE_PROBE) + " " + Quote(folder.string()) + " " + Quote(commands.string());
+        }
+        line += " >" + Quote(answers.string()) + " </dev/null";
+        Outcome outcome;
+        const int status = std::system(line.c_str());
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::istringstream lines(ReadBytes(answers));
+        for (std::string answer; std::getline(lines, answer);) {
+            if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // Windows standard output is text mode
+            outcome.answers.push_back(answer);
+        }
+        outcome.files = Contents(folder);
+        return outcome;
+    }
+
+    // Runs the scenario both ways and compares; returns the Linux outcome.
+    Outcome Compare(const Scenario& scenario) {
+        SCOPED_TRACE(scenario.name);
+        const Outcome linux = Run(scenario, false);
+        const Outcome windows = Run(scenario, true);
+        EXPECT_EQ(linux.exitCode, 0);
+        EXPECT_EQ(windows.exitCode, 0);
+        const std::size_t commands =
+            static_cast<std::size_t>(std::count(scenario.commands.begin(), scenario.commands.end(), '\n'));
+        EXPECT_EQ(linux.answers.size(), commands) << "one answer per command";
+        EXPECT_EQ(windows.answers.size(), commands) << "one answer per command";
+        for (std::size_t i = 0; i < std::min(linux.answers.size(), windows.answers.size()); ++i)
+            EXPECT_EQ(linux.answers[i], windows.answers[i]) << "command " << i + 1;
+        EXPECT_EQ(linux.files, windows.files) << "the files left behind";
+        return linux;
+    }
+
+    fs::path root_;
+};
+
+const std::string kSettings = "Settings";
+
+// The settings file as the plugin creates it, with the built-in values.
+const std::string kCreatedFile =
+    "; tovrala.ini - Tovrala Configuration\r\n"
+    "[Settings]\r\n"
+    "ReloadKey=162 #Key to reload configuration\r\n"
+    "ColorType=2 #1 = Fully color, 2 = Active color / others grey, 3 = All grey\r\n"
+    "IconGap=3 #Gap divisor between icons\r\n"
+    "IconSizeMultiplier=50 #Size multiplier in percentage (e.g. 100 for 1.0x)\r\n"
+    "Alpha1stNonActive=128 #Transparency level of the 1st non-active icon (0-255)\r\n"
+    "Alpha2ndNonActive=64 #Transparency level of the 2nd non-active icon (0-255)\r\n"
+    "RadioSliderTimeout=4000 #Display duration in milliseconds\r\n"
+    "RadioSliderAnimSpeed=15 #Scroll animation speed factor (1-100, where 15 = 0.15)\r\n"
+    "OnlyPlayScrollOnPress=0 #Play scroll slide animation only on button press (0 = false, 1 = true)\r\n"
+    "DisableScrollAnim=0 #Disable scroll slide animation entirely (0 = false, 1 = true)\r\n"
+    "CenterIconOnly=0 #Display center icon only, hiding side icons (0 = false, 1 = true)\r\n"
+    "EnableBicycleRadioIcon=0 #Enable radio display on bicycles in SA (0 = false, 1 = true)\r\n"
+    "DisableIconDisplayWhileEntering=0 #Disable radio icons display when entering a vehicle (0 = false, 1 = true)\r\n";
+
+TEST_F(Differential, CreationGivesTheSameFileAndReadsBackTheBuiltInValues) {
+    const Outcome linux = Compare({"creation", {},
+                                   Command({"attributes", "tovrala.ini"}) + Command({"save", "tovrala.ini"}) +
+                                       Command({"attributes", "tovrala.ini"}) + Command({"load", "tovrala.ini"})});
+    EXPECT_EQ(linux.files.at("tovrala.ini"), kCreatedFile);
+    ASSERT_EQ(linux.answers.size(), 4u);
+    EXPECT_EQ(linux.answers[3], "true 162 2 3 50 128 64 4000 15 0 0 0 0 0");
+}
+
+TEST_F(Differential, TheWorkedExampleReadsAndReloadsAfterEdits) {
+    Compare({"worked example", {{"tovrala.ini", kCreatedFile}},
+             Command({"load", "tovrala.ini"}) + Command({"write", kSettings, "ReloadKey", "116", "tovrala.ini"}) +
+                 Command({"write", kSettings, "IconGap", "6 #wider", "tovrala.ini"}) +
+                 Command({"load", "tovrala.ini"}) + Command({"text", "tovrala.ini", "[Settings]\nColorType=3\n"}) +
+                 Command({"load", "tovrala.ini"}) + Command({"reset"}) + Command({"load", "tovrala.ini"})});
+}
+
+TEST_F(Differential, OddValueTextsReadAlike) {
+    std::string file = "[Settings]\r\n";
+    std::string commands;
+    for (std::size_t i = 0; i < std::size(settings_test::kProfileValueCases); ++i) {
+        const settings_test::ProfileValueCase& c = settings_test::kProfileValueCases[i];
+        const std::string key = "v" + std::to_string(i);
+        file += key + "=" + c.text + "\r\n";
+        commands += Command({"read", kSettings, key, std::to_string(c.fallback), "odd.ini"});
+    }
+    Compare({"odd values", {{"odd.ini", file}}, commands});
+}
+
+TEST_F(Differential, SectionsAndKeysMatchInAnyCaseAndKeepTheirSpelling) {
+    Compare({"case", {{"case.ini", "[SETTINGS]\r\nreloadkey=5\r\nIconGAP = 7\r\n[other]\r\nReloadKey=9\r\n"}},
+             Command({"read", "settings", "RELOADKEY", "-1", "case.ini"}) +
+                 Command({"read", "Settings", "icongap", "-1", "case.ini"}) +
+                 Command({"read", "OTHER", "reloadKEY", "-1", "case.ini"}) +
+                 Command({"write", "Settings", "ReloadKey", "116", "case.ini"}) +
+                 Command({"write", "SeTtInGs", "IconGap", "2", "case.ini"}) +
+                 Command({"read", "Settings", "ReloadKey", "-1", "case.ini"})});
+}
+
+TEST_F(Differential, WritesReplaceInPlaceOrAddAtTheEndOfTheSection) {
+    // No blank lines and no blanks around "=": wine's writer drops those from
+    // every line it rewrites, where Windows keeps untouched lines as they are.
+    const std::string file = "; a comment\r\n[Settings]\r\nReloadKey=162 #old\r\n; inside\r\nIconGap=3\r\n[Other]\r\nx=1\r\n";
+    Compare({"replace and add", {{"a.ini", file}},
+             Command({"write", kSettings, "ReloadKey", "116 #new", "a.ini"}) +
+                 Command({"write", kSettings, "ColorType", "1", "a.ini"}) +
+                 Command({"write", "Other", "y", "2", "a.ini"}) + Command({"write", "New", "z", "3", "a.ini"}) +
+                 Command({"read", "New", "z", "-1", "a.ini"})});
+}
+
+TEST_F(Differential, OddFileShapesAreReadAndWrittenAlike) {
+    const Scenario scenarios[] = {
+        {"empty file", {{"a.ini", ""}},
+         Command({"read", kSettings, "k", "-1", "a.ini"}) + Command({"write", kSettings, "k", "1", "a.ini"})},
+        {"no final line end", {{"a.ini", "[Settings]\r\nk=1"}},
+         Command({"read", kSettings, "k", "-1", "a.ini"}) + Command({"write", kSettings, "j", "2", "a.ini"})},
+        {"only a comment", {{"a.ini", "; nothing here"}}, Command({"write", kSettings, "k", "1", "a.ini"})},
+        {"lines end with LF only", {{"a.ini", "[Settings]\nk=1\nj=2\n"}},
+         Command({"read", kSettings, "j", "-1", "a.ini"}) + Command({"write", kSettings, "k", "5", "a.ini"})},
+        {"key lines of many shapes",
+         {{"a.ini", "[Settings]\r\n  spaced  =  4  \r\n\ttabbed\t=\t5\r\nempty=\r\nnoequals\r\n;k=6\r\nk=7\r\n"}},
+         Command({"read", kSettings, "spaced", "-1", "a.ini"}) + Command({"read", kSettings, "tabbed", "-1", "a.ini"}) +
+             Command({"read", kSettings, "empty", "-1", "a.ini"}) +
+             Command({"read", kSettings, "noequals", "-1", "a.ini"}) + Command({"read", kSettings, "k", "-1", "a.ini"})},
+        {"sections of many shapes", {{"a.ini", "  [ Settings ]  \r\nk=1\r\n[Settings\r\nj=2\r\n"}},
+         Command({"read", kSettings, "k", "-1", "a.ini"}) + Command({"read", kSettings, "j", "-1", "a.ini"})},
+        {"twice the section, twice the key", {{"a.ini", "[Settings]\r\nk=1\r\nk=2\r\n[Settings]\r\nk=3\r\nj=4\r\n"}},
+         Command({"read", kSettings, "k", "-1", "a.ini"}) + Command({"read", kSettings, "j", "-1", "a.ini"}) +
+             Command({"write", kSettings, "k", "5", "a.ini"})},
+        {"keys before any section", {{"a.ini", "k=1\r\n[Settings]\r\nj=2\r\n"}},
+         Command({"read", kSettings, "k", "-1", "a.ini"}) + Command({"write", kSettings, "k", "3", "a.ini"})},
+    };
+    for (const Scenario& scenario : scenarios) {
+        TearDown();
+        SetUp();
+        Compare(scenario);
+    }
+}
+
+TEST_F(Differential, MissingFilesFoldersAndFoldersInPlaceOfFiles) {
+    Compare({"missing and folders", {{"sub/keep.txt", "x"}},
+             Command({"attributes", "none.ini"}) + Command({"read", kSettings, "k", "-3", "none.ini"}) +
+                 Command({"write", kSettings, "k", "1", "no folder\\a.ini"}) +
+                 Command({"attributes", "no folder\\a.ini"}) + Command({"attributes", ""}) +
+                 Command({"attributes", "sub"}) + Command({"read", kSettings, "k", "-3", "sub"}) +
+                 Command({"load", "sub"}) + Command({"save", "no folder\\a.ini"}) +
+                 Command({"lines", "none.ini", "512"}) + Command({"text", "no folder\\b.txt", "x"})});
+}
+
+TEST_F(Differential, TextModeFilesAndTheRewritePass) {
+    const std::string longLine(600, 'a');
+    Compare({"text mode",
+             {{"crlf.txt", "one\r\ntwo\r\n\r\nthree"},
+              {"cr.txt", "a\rb\r\r\nc\n"},
+              {"ctrlz.txt", "before\r\n\x1a" "after\r\n"},
+              {"long.txt", longLine + "\r\n;x\r\n"},
+              {"r.ini", "; old header\r\n[A]\r\nk=1\r\n# gone\r\n  ; kept\r\n\r\n[B]\r\nj=2\r\n[C]\r\n" + longLine +
+                            ";tail\r\n"}},
+             Command({"lines", "crlf.txt", "512"}) + Command({"lines", "crlf.txt", "3"}) +
+                 Command({"lines", "cr.txt", "512"}) + Command({"lines", "ctrlz.txt", "512"}) +
+                 Command({"lines", "long.txt", "512"}) + Command({"text", "out.txt", "a\nb\r\nc"}) +
+                 Command({"rewrite", "r.ini", "; header\n"}) + Command({"rewrite", "long.txt", "no line end"})});
+}
+
+}  // namespace
