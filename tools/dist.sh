@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Lays out the player's install folder: one folder per edition holding what a
+# player copies into the game's folder (the release module and the data folder
+# with the default icon pack), and the player readme beside them.
+# Usage: tools/dist.sh [RELEASE_BUILD [NATIVE_BUILD [OUTPUT]]]
+#   defaults: build-win32, build and dist in the source tree
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+release="${1:-$root/build-win32}"
+native="${2:-$root/build}"
+out="${3:-$root/dist}"
+readme="$root/tools/dist/README.txt"
+editions=(iii vc sa)
+
+missing=0
+need() {  # FILE COMMAND-THAT-BUILDS-IT
+    if [ ! -f "$1" ]; then
+        echo "dist.sh: missing $1; build it with: $2" >&2
+        missing=1
+    fi
+}
+for edition in "${editions[@]}"; do
+    need "$release/modules/radio_slider_$edition.dll" \
+        "cmake --preset windows-release && cmake --build --preset windows-release"
+done
+for edition in "${editions[@]}"; do
+    need "$native/packs/radio_$edition.txd" "cmake --preset default && cmake --build --preset default --target icon_packs"
+done
+need "$readme" "git checkout -- tools/dist/README.txt (it comes with the sources)"
+[ "$missing" -eq 0 ] || exit 1
+
+# The output folder is removed first: refuse one that holds the inputs.
+out_real="$(realpath -m "$out")"
+for keep in / "$root" "$(realpath -m "$release")" "$(realpath -m "$native")"; do
+    case "$keep/" in
+        "$out_real"/*) echo "dist.sh: refusing to replace $out: it holds $keep" >&2; exit 1 ;;
+    esac
+done
+rm -rf "$out"
+mkdir -p "$out"
+
+# Players open the readme on Windows: CR LF line ends whatever the checkout did.
+sed 's/\r*$/\r/' "$readme" > "$out/README.txt"
+
+for edition in "${editions[@]}"; do
+    game="$out/${edition^^}"
+    data="$game/quarnsby_mods/Tovrala"
+    mkdir -p "$data"
+    cp "$release/modules/radio_slider_$edition.dll" "$game/"
+    cp "$native/packs/radio_$edition.txd" "$data/"
+    echo "${edition^^}: radio_slider_$edition.dll, quarnsby_mods/Tovrala/radio_$edition.txd"
+done
+echo "dist.sh: install folder $out"
