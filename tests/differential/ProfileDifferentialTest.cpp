@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,30 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/CreatedSettingsFile.h"
+#include "tests/common/WineCommand.h"
 #include "tests/settings/ProfileValueTable.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-std::string WinePath(const fs::path& path) {
-    std::string windows = "Z:" + fs::absolute(path).string();
-    for (char& c : windows)
-        if (c == '/') c = '\\';
-    return windows;
 }
 
 // A field of a probe command: the probe's escapes for the characters that
@@ -106,13 +96,13 @@ protected:
         const fs::path answers = root_ / (windows ? "windows.txt" : "linux.txt");
         std::string line;
         if (windows) {
-            line = "LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX=" + Quote(RADIO_SLIDER_WINE_PREFIX) + " " +
-                   Quote(RADIO_SLIDER_WINE) + " " + Quote(RADIO_SLIDER_WINDOWS_PROFILE_PROBE) + " " +
-                   Quote(WinePath(folder)) + " " + Quote(WinePath(commands));
+            line = WineCommandPrefix(RADIO_SLIDER_WINE, RADIO_SLIDER_WINE_PREFIX) + " " +
+                   ShellQuote(RADIO_SLIDER_WINDOWS_PROFILE_PROBE) + " " + ShellQuote(WinePath(folder)) + " " +
+                   ShellQuote(WinePath(commands));
         } else {
-            line = Quote(RADIO_SLIDER_PROFILE_PROBE) + " " + Quote(folder.string()) + " " + Quote(commands.string());
+            line = ShellQuote(RADIO_SLIDER_PROFILE_PROBE) + " " + ShellQuote(folder.string()) + " " + ShellQuote(commands.string());
         }
-        line += " >" + Quote(answers.string()) + " </dev/null";
+        line += " >" + ShellQuote(answers.string()) + " </dev/null";
         Outcome outcome;
         const int status = std::system(line.c_str());
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
@@ -147,35 +137,17 @@ protected:
 
 const std::string kSettings = "Settings";
 
-// The settings file as the plugin creates it, with the built-in values.
-const std::string kCreatedFile =
-    "; tovrala.ini - Tovrala Configuration\r\n"
-    "[Settings]\r\n"
-    "ReloadKey=162 #Key to reload configuration\r\n"
-    "ColorType=2 #1 = Fully color, 2 = Active color / others grey, 3 = All grey\r\n"
-    "IconGap=3 #Gap divisor between icons\r\n"
-    "IconSizeMultiplier=50 #Size multiplier in percentage (e.g. 100 for 1.0x)\r\n"
-    "Alpha1stNonActive=128 #Transparency level of the 1st non-active icon (0-255)\r\n"
-    "Alpha2ndNonActive=64 #Transparency level of the 2nd non-active icon (0-255)\r\n"
-    "RadioSliderTimeout=4000 #Display duration in milliseconds\r\n"
-    "RadioSliderAnimSpeed=15 #Scroll animation speed factor (1-100, where 15 = 0.15)\r\n"
-    "OnlyPlayScrollOnPress=0 #Play scroll slide animation only on button press (0 = false, 1 = true)\r\n"
-    "DisableScrollAnim=0 #Disable scroll slide animation entirely (0 = false, 1 = true)\r\n"
-    "CenterIconOnly=0 #Display center icon only, hiding side icons (0 = false, 1 = true)\r\n"
-    "EnableBicycleRadioIcon=0 #Enable radio display on bicycles in SA (0 = false, 1 = true)\r\n"
-    "DisableIconDisplayWhileEntering=0 #Disable radio icons display when entering a vehicle (0 = false, 1 = true)\r\n";
-
 TEST_F(Differential, CreationGivesTheSameFileAndReadsBackTheBuiltInValues) {
     const Outcome linux = Compare({"creation", {},
                                    Command({"attributes", "tovrala.ini"}) + Command({"save", "tovrala.ini"}) +
                                        Command({"attributes", "tovrala.ini"}) + Command({"load", "tovrala.ini"})});
-    EXPECT_EQ(linux.files.at("tovrala.ini"), kCreatedFile);
+    EXPECT_EQ(linux.files.at("tovrala.ini"), kCreatedSettingsFile);
     ASSERT_EQ(linux.answers.size(), 4u);
     EXPECT_EQ(linux.answers[3], "true 162 2 3 50 128 64 4000 15 0 0 0 0 0");
 }
 
 TEST_F(Differential, TheWorkedExampleReadsAndReloadsAfterEdits) {
-    Compare({"worked example", {{"tovrala.ini", kCreatedFile}},
+    Compare({"worked example", {{"tovrala.ini", kCreatedSettingsFile}},
              Command({"load", "tovrala.ini"}) + Command({"write", kSettings, "ReloadKey", "116", "tovrala.ini"}) +
                  Command({"write", kSettings, "IconGap", "6 #wider", "tovrala.ini"}) +
                  Command({"load", "tovrala.ini"}) + Command({"text", "tovrala.ini", "[Settings]\nColorType=3\n"}) +

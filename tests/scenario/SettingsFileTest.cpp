@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/CreatedSettingsFile.h"
 #include "tests/scenario/SimRun.h"
 
 namespace {
@@ -16,24 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kEditions[] = {"iii", "vc", "sa"};
-
-// The file the plugin writes when none exists, with the built-in values.
-const std::string kCreatedFile =
-    "; tovrala.ini - Tovrala Configuration\r\n"
-    "[Settings]\r\n"
-    "ReloadKey=162 #Key to reload configuration\r\n"
-    "ColorType=2 #1 = Fully color, 2 = Active color / others grey, 3 = All grey\r\n"
-    "IconGap=3 #Gap divisor between icons\r\n"
-    "IconSizeMultiplier=50 #Size multiplier in percentage (e.g. 100 for 1.0x)\r\n"
-    "Alpha1stNonActive=128 #Transparency level of the 1st non-active icon (0-255)\r\n"
-    "Alpha2ndNonActive=64 #Transparency level of the 2nd non-active icon (0-255)\r\n"
-    "RadioSliderTimeout=4000 #Display duration in milliseconds\r\n"
-    "RadioSliderAnimSpeed=15 #Scroll animation speed factor (1-100, where 15 = 0.15)\r\n"
-    "OnlyPlayScrollOnPress=0 #Play scroll slide animation only on button press (0 = false, 1 = true)\r\n"
-    "DisableScrollAnim=0 #Disable scroll slide animation entirely (0 = false, 1 = true)\r\n"
-    "CenterIconOnly=0 #Display center icon only, hiding side icons (0 = false, 1 = true)\r\n"
-    "EnableBicycleRadioIcon=0 #Enable radio display on bicycles in SA (0 = false, 1 = true)\r\n"
-    "DisableIconDisplayWhileEntering=0 #Disable radio icons display when entering a vehicle (0 = false, 1 = true)\r\n";
 
 // A game directory of its own for one test, removed afterwards.
 class GameDirectory {
@@ -87,9 +70,9 @@ TEST(SettingsFile, CreatedAtTheFirstRendererStartByteForByte) {
         GameDirectory game;
         const SimRun run = RunSim(edition, "frames 1\nrenderer start\nframes 1\n", game.Arguments());
         ASSERT_EQ(run.exitCode, 0) << run.errors;
-        EXPECT_EQ(ReadBytes(game.Ini()), kCreatedFile) << edition;
+        EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile) << edition;
     }
-    std::istringstream lines(kCreatedFile);
+    std::istringstream lines(kCreatedSettingsFile);
     std::string line;
     for (int i = 0; i < 15; ++i) std::getline(lines, line);
     EXPECT_EQ(line.size(), 108u + 1);  // the last line, with the CR before its LF
@@ -172,7 +155,7 @@ TEST(SettingsFile, AGameFolderWithSpacesAndAccentsIsUsedAsItIs) {
     GameDirectory game(true, "Grand Theft Auto \xC3\x9C" "ber St\xC3\xA4" "dte");
     const SimRun created = RunSim("vc", "renderer start\n", game.Arguments());
     ASSERT_EQ(created.exitCode, 0) << created.errors;
-    EXPECT_EQ(ReadBytes(game.Ini()), kCreatedFile);
+    EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);
 
     WriteBytes(game.Ini(), "[Settings]\r\nIconGap=6\r\n");
     const SimRun read = RunSim("vc", "renderer start\nenter car\nframes 13\n", game.Arguments());
@@ -208,7 +191,7 @@ TEST(ReloadHotkey, ADeletedFileIsNotRecreatedByAReload) {
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_FALSE(fs::exists(game.Ini()));
     const SimRun restart = RunSim("vc", "renderer start\n", game.Arguments());
-    EXPECT_EQ(ReadBytes(game.Ini()), kCreatedFile);
+    EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);
 }
 
 struct RadioOffCase {

@@ -9,16 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+#include "tests/common/WineCommand.h"
 
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
+namespace {
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,14 +61,6 @@ std::string ModulePath(const std::string& edition) {
 
 namespace {
 
-// A Linux path as wine's drive Z: names it.
-std::string WinePath(const std::filesystem::path& path) {
-    std::string windows = "Z:" + std::filesystem::absolute(path).string();
-    for (char& c : windows)
-        if (c == '/') c = '\\';
-    return windows;
-}
-
 // The Windows program and modules copied into the game directory (the run's
 // --game-dir, taken out of the arguments, or the scratch folder), and the
 // command that starts the program there under wine64.
@@ -99,20 +84,19 @@ std::string WineCommand(const std::filesystem::path& folder, std::vector<std::st
                                    ignored);
         copies->push_back(game / file.filename());
     }
-    // The simulated host's library stays in the build; wine finds it through
-    // WINEPATH. Linux file names are UTF-8 to wine whatever the caller's locale.
-    return "LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX=" + Quote(kWinePrefix) + " WINEPATH=" + Quote(WinePath(build / "bin")) + " " +
-           Quote(kWine) + " " + Quote(game / "radio-slider-sim.exe");
+    // The simulated host's library stays in the build; wine finds it through WINEPATH.
+    return "WINEPATH=" + ShellQuote(WinePath(build / "bin")) + " " + WineCommandPrefix(kWine, kWinePrefix) + " " +
+           ShellQuote(game / "radio-slider-sim.exe");
 }
 
 SimRun Run(const std::filesystem::path& folder, std::vector<std::string> arguments) {
     const std::filesystem::path logFile = folder / "log.jsonl";
     const std::filesystem::path errorFile = folder / "errors.txt";
     std::vector<std::filesystem::path> copies;
-    std::string command = UnderWine() ? WineCommand(folder, &arguments, &copies) : Quote(RADIO_SLIDER_SIM);
-    command += " --log " + Quote(logFile);
-    for (const std::string& argument : arguments) command += " " + Quote(argument);
-    command += " 2>" + Quote(errorFile) + " </dev/null";
+    std::string command = UnderWine() ? WineCommand(folder, &arguments, &copies) : ShellQuote(RADIO_SLIDER_SIM);
+    command += " --log " + ShellQuote(logFile);
+    for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+    command += " 2>" + ShellQuote(errorFile) + " </dev/null";
 
     SimRun run;
     const int status = std::system(command.c_str());
