@@ -123,6 +123,8 @@ TEST(ProfileReadTest, FindsTheKeyInItsSection) {
          "ReloadKey", 1},
         {"duplicate sections: the first counts", Place::File,
          "[Settings]\r\nReloadKey=1\r\n[settings]\r\nReloadKey=2\r\n", "Settings", "ReloadKey", 1},
+        {"a line without the closing bracket is no section header", Place::File,
+         "[Settings]\r\nA=1\r\n[Other\r\nReloadKey=7\r\n", "Settings", "ReloadKey", 7},
         {"missing file", Place::Missing, nullptr, "Settings", "ReloadKey", kFallback},
         {"a folder in place of the file", Place::Folder, nullptr, "Settings", "ReloadKey", kFallback},
         {"empty file", Place::File, "", "Settings", "ReloadKey", kFallback},
