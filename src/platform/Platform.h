@@ -1,8 +1,8 @@
 // The few operating-system services the plugin needs, behind one small
 // interface: the Win32 calls it makes (Win32Platform.cpp, Win32Files.cpp,
 // Win32Profile.cpp), and on Linux our stand-ins for them (PosixPlatform.cpp,
-// PosixFiles.cpp, PosixProfile.cpp). Paths are Windows
-// paths; the stand-ins read a backslash as a folder separator.
+// PosixFiles.cpp, PosixProfile.cpp). Paths are Windows paths; the stand-ins
+// read a backslash as a folder separator.
 #pragma once
 
 #include <cstddef>

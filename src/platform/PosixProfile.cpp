@@ -102,9 +102,9 @@ int FindSection(const std::vector<Line>& lines, std::string_view section) {
     return -1;
 }
 
-// The Windows integer parser: blanks, a sign, a base prefix (0x, 0o, 0b, in
-// lower case only),
-// then digits of that base up to the first other character, wrapping modulo 2^32.
+// The Windows integer parser: blanks, a sign, a base prefix (0x, 0o or 0b, in
+// lower case only), then digits of that base up to the first other character,
+// wrapping modulo 2^32.
 std::int32_t ParseInteger(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n' || text[i] == '\r')) ++i;
