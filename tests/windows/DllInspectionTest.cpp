@@ -323,7 +323,8 @@ TEST_P(ReleaseModule, IsA32BitX86Dll) {
 // The plugin loader needs only the entry point; anything exported would be
 // visible to every other module in the game process.
 TEST_P(ReleaseModule, ExportsNothing) {
-    if (!image_.hasExportDirectory) return;
+    // No export directory (the counts stay 0), or one without entries: the
+    // linker writes an empty one.
     EXPECT_EQ(image_.exportedFunctions, 0u) << path_;
     EXPECT_EQ(image_.exportedNames, 0u) << path_;
 }
