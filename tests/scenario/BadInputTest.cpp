@@ -68,6 +68,16 @@ TEST(BadCommandLine, UnreadableScriptIsAScriptError) {
     }
 }
 
+TEST(BadCommandLine, AGameDirectoryThatIsNoFolderExitsTwo) {
+    for (const char* folder : {"/no/such/game", "/etc/hostname"}) {
+        const SimRun run = RunSim("iii", "frames 1\n", {"--game-dir", folder});
+        EXPECT_EQ(run.exitCode, 2) << folder;
+        EXPECT_NE(run.errors.find(std::string("--game-dir ") + folder + " is not a folder"), std::string::npos)
+            << run.errors;
+        EXPECT_TRUE(run.lines.empty());
+    }
+}
+
 TEST(BadCommandLine, UsageErrorsExitTwo) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--edition", "iv"}, std::vector<std::string>{"--build", "many"},

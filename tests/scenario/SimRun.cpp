@@ -63,12 +63,14 @@ namespace {
 
 // The Windows program and modules copied into the game directory (the run's
 // --game-dir, taken out of the arguments, or the scratch folder), and the
-// command that starts the program there under wine64.
+// command that starts the program there under wine64. A --game-dir that is no
+// folder stays for the program to refuse.
 std::string WineCommand(const std::filesystem::path& folder, std::vector<std::string>* arguments,
                         std::vector<std::filesystem::path>* copies) {
     std::filesystem::path game = folder;
     for (std::size_t i = 0; i + 1 < arguments->size(); ++i) {
-        if ((*arguments)[i] != "--game-dir") continue;
+        std::error_code ignored;
+        if ((*arguments)[i] != "--game-dir" || !std::filesystem::is_directory((*arguments)[i + 1], ignored)) continue;
         game = (*arguments)[i + 1];
         arguments->erase(arguments->begin() + static_cast<std::ptrdiff_t>(i),
                          arguments->begin() + static_cast<std::ptrdiff_t>(i) + 2);
