@@ -92,6 +92,14 @@ std::string WineCommand(const std::filesystem::path& folder, std::vector<std::st
 }
 
 SimRun Run(const std::filesystem::path& folder, std::vector<std::string> arguments) {
+    if (UnderWine() && !std::filesystem::exists(std::filesystem::path(kWindowsBuild) / "bin" / "radio-slider-sim.exe")) {
+        SimRun missing;
+        missing.errors = std::string("no Windows build of the simulated host in ") + kWindowsBuild +
+                         "; build it with: cmake --preset windows-wine && cmake --build --preset windows-wine";
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        return missing;
+    }
     const std::filesystem::path logFile = folder / "log.jsonl";
     const std::filesystem::path errorFile = folder / "errors.txt";
     std::vector<std::filesystem::path> copies;
