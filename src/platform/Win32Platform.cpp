@@ -4,6 +4,7 @@
 // loaded, and the kit's message box.
 #include <windows.h>
 
+#include "platform/NearAddresses.h"
 #include "platform/Platform.h"
 
 namespace Platform {
@@ -29,28 +30,9 @@ void RestoreProtection(void* address, std::size_t size, std::uint32_t previous) 
 }
 
 void* AllocateNear(const void* place, std::size_t size) {
-    // Windows hands out address space in granules of 64 KB: try granules at
-    // growing distances below and above the address, well inside the reach of
-    // a 32-bit displacement.
-    const std::uintptr_t granule = 0x10000;
-    const std::uintptr_t origin = reinterpret_cast<std::uintptr_t>(place) & ~(granule - 1);
-    const std::uintptr_t reach = 0x70000000;
-    const std::uintptr_t lowest = 0x10000;
-    for (std::uintptr_t distance = granule; distance < reach; distance += granule) {
-        for (int side = 0; side < 2; ++side) {
-            std::uintptr_t candidate = 0;
-            if (side == 0) {
-                if (origin < lowest + distance) continue;
-                candidate = origin - distance;
-            } else {
-                candidate = origin + distance;
-            }
-            void* got = VirtualAlloc(reinterpret_cast<void*>(candidate), size, MEM_RESERVE | MEM_COMMIT,
-                                     PAGE_READWRITE);
-            if (got != nullptr) return got;
-        }
-    }
-    return nullptr;
+    return FirstNearAllocation(place, [size](std::uintptr_t candidate) {
+        return VirtualAlloc(reinterpret_cast<void*>(candidate), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    });
 }
 
 void SealCode(void* address, std::size_t size) {
