@@ -75,13 +75,13 @@ private:
     std::string* error_;
 };
 
-struct CommandSpec {
+struct CommandShape {
     std::string_view name;
     int arguments;
     const char* usage;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandShape kCommands[] = {
     {"screen", 2, "W H"},
     {"frame-ms", 1, "N"},
     {"timestep", 1, "F"},
@@ -200,15 +200,15 @@ bool ParseScript(std::string_view text, const std::string& fileName, SimEdition 
             continue;
         }
 
-        const CommandSpec* spec = nullptr;
-        for (const CommandSpec& candidate : kCommands)
-            if (candidate.name == name) spec = &candidate;
-        if (spec == nullptr) return p.Fail("unknown command '" + std::string(name) + "'");
+        const CommandShape* shape = nullptr;
+        for (const CommandShape& candidate : kCommands)
+            if (candidate.name == name) shape = &candidate;
+        if (shape == nullptr) return p.Fail("unknown command '" + std::string(name) + "'");
         const int given = static_cast<int>(tokens.size()) - 1;
-        if (given != spec->arguments) {
-            std::string usage = "'" + std::string(name) + "' takes " + std::to_string(spec->arguments) +
-                                (spec->arguments == 1 ? " argument" : " arguments");
-            if (spec->arguments > 0) usage += " (" + std::string(spec->usage) + ")";
+        if (given != shape->arguments) {
+            std::string usage = "'" + std::string(name) + "' takes " + std::to_string(shape->arguments) +
+                                (shape->arguments == 1 ? " argument" : " arguments");
+            if (shape->arguments > 0) usage += " (" + std::string(shape->usage) + ")";
             return p.Fail(usage + ", got " + std::to_string(given));
         }
 
