@@ -63,20 +63,25 @@ struct ScriptPlace {
     std::filesystem::path gameDirectory;
     std::string scriptName;
     std::string background;
+
+    // A script error at the command's line: "FILE:LINE: message".
+    bool Fail(const ScriptCommand& command, const std::string& message, std::string* error) const {
+        *error = scriptName + ":" + std::to_string(command.line) + ": " + message;
+        return false;
+    }
 };
 
 bool WriteSnapshot(const SimHost& host, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
     std::string why;
     if (WriteSnapshot(host, place.background, command.path, &why)) return true;
-    *error = place.scriptName + ":" + std::to_string(command.line) + ": " + why;
-    return false;
+    return place.Fail(command, why, error);
 }
 
 bool SetKeyStateFunction(SimHost& host, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
     if (host.SetKeyStateFunctionPresent(command.on)) return true;
-    *error = place.scriptName + ":" + std::to_string(command.line) +
-             ": key-state-function missing cannot be played here: the system's user32.dll always has GetKeyState";
-    return false;
+    return place.Fail(command,
+                      "key-state-function missing cannot be played here: the system's user32.dll always has GetKeyState",
+                      error);
 }
 
 bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
@@ -87,22 +92,18 @@ bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::
     out << command.text;
     out.close();
     if (out) return true;
-    *error = place.scriptName + ":" + std::to_string(command.line) + ": cannot write " + Shown(file);
-    return false;
+    return place.Fail(command, "cannot write " + Shown(file), error);
 }
 
 bool DeleteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
     const std::filesystem::path file = place.gameDirectory / command.path;
     std::error_code code;
     if (std::filesystem::is_directory(file, code)) {
-        *error = place.scriptName + ":" + std::to_string(command.line) + ": " + Shown(file) + " is a folder";
-        return false;
+        return place.Fail(command, Shown(file) + " is a folder", error);
     }
     std::filesystem::remove(file, code);  // deleting a missing file is no error
     if (!code) return true;
-    *error = place.scriptName + ":" + std::to_string(command.line) + ": cannot delete " + Shown(file) + ": " +
-             code.message();
-    return false;
+    return place.Fail(command, "cannot delete " + Shown(file) + ": " + code.message(), error);
 }
 
 bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,17 +17,16 @@
 #include "tests/common/CreatedSettingsFile.h"
 #include "tests/common/WineCommand.h"
 #include "tests/settings/ProfileValueTable.h"
+#include "tests/settings/TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using settings_test::MakeFolders;
+using settings_test::ReadBytes;
+using settings_test::Snapshot;
+using settings_test::TempFolder;
+using settings_test::WriteBytes;
 
 // A field of a probe command: the probe's escapes for the characters that
 // would end a field or a line.
@@ -51,16 +48,6 @@ std::string Command(std::initializer_list<std::string> fields) {
     return line + "\n";
 }
 
-// Every file under a folder, by its path relative to it; folders as "<folder>".
-std::map<std::string, std::string> Contents(const fs::path& folder) {
-    std::map<std::string, std::string> contents;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        contents[name] = entry.is_directory() ? "<folder>" : ReadBytes(entry.path());
-    }
-    return contents;
-}
-
 struct Outcome {
     int exitCode = -1;
     std::vector<std::string> answers;
@@ -75,25 +62,17 @@ struct Scenario {
 
 class Differential : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/radio-slider-differential-XXXXXX";
-        root_ = mkdtemp(pattern);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
-    Outcome Run(const Scenario& scenario, bool windows) {
-        const fs::path folder = root_ / (windows ? "windows" : "linux");
-        fs::create_directories(folder);
+    // Each comparison in a folder of its own under the test's scratch folder.
+    Outcome Run(const Scenario& scenario, const fs::path& base, bool windows) {
+        const fs::path folder = base / (windows ? "windows" : "linux");
+        MakeFolders(folder.string());
         for (const auto& [name, bytes] : scenario.files) {
-            fs::create_directories((folder / name).parent_path());
-            std::ofstream(folder / name, std::ios::binary) << bytes;
+            MakeFolders((folder / name).parent_path().string());
+            WriteBytes((folder / name).string(), bytes);
         }
-        const fs::path commands = root_ / "commands.txt";
-        std::ofstream(commands, std::ios::binary) << scenario.commands;
-        const fs::path answers = root_ / (windows ? "windows.txt" : "linux.txt");
+        const fs::path commands = base / "commands.txt";
+        WriteBytes(commands.string(), scenario.commands);
+        const fs::path answers = base / (windows ? "windows.txt" : "linux.txt");
         std::string line;
         if (windows) {
             line = WineCommandPrefix(RADIO_SLIDER_WINE, RADIO_SLIDER_WINE_PREFIX) + " " +
@@ -106,20 +85,21 @@ protected:
         Outcome outcome;
         const int status = std::system(line.c_str());
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        std::istringstream lines(ReadBytes(answers));
+        std::istringstream lines(ReadBytes(answers.string()).value_or(""));
         for (std::string answer; std::getline(lines, answer);) {
             if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // Windows standard output is text mode
             outcome.answers.push_back(answer);
         }
-        outcome.files = Contents(folder);
+        outcome.files = Snapshot(folder.string());
         return outcome;
     }
 
     // Runs the scenario both ways and compares; returns the Linux outcome.
     Outcome Compare(const Scenario& scenario) {
         SCOPED_TRACE(scenario.name);
-        const Outcome linux = Run(scenario, false);
-        const Outcome windows = Run(scenario, true);
+        const fs::path base = fs::path(scratch_.Path()) / std::to_string(comparisons_++);
+        const Outcome linux = Run(scenario, base, false);
+        const Outcome windows = Run(scenario, base, true);
         EXPECT_EQ(linux.exitCode, 0);
         EXPECT_EQ(windows.exitCode, 0);
         const std::size_t commands =
@@ -132,7 +112,8 @@ protected:
         return linux;
     }
 
-    fs::path root_;
+    TempFolder scratch_;
+    int comparisons_ = 0;
 };
 
 const std::string kSettings = "Settings";
@@ -209,11 +190,7 @@ TEST_F(Differential, OddFileShapesAreReadAndWrittenAlike) {
         {"keys before any section", {{"a.ini", "k=1\r\n[Settings]\r\nj=2\r\n"}},
          Command({"read", kSettings, "k", "-1", "a.ini"}) + Command({"write", kSettings, "k", "3", "a.ini"})},
     };
-    for (const Scenario& scenario : scenarios) {
-        TearDown();
-        SetUp();
-        Compare(scenario);
-    }
+    for (const Scenario& scenario : scenarios) Compare(scenario);
 }
 
 TEST_F(Differential, MissingFilesFoldersAndFoldersInPlaceOfFiles) {
