@@ -33,3 +33,15 @@ inline constexpr HostLayout kHostLayouts[3] = {
 inline constexpr std::uint32_t kCharacterRecordSize = 0x600;
 inline constexpr std::uint32_t kVehicleRecordSize = 0x600;
 inline constexpr std::uint32_t kObjectSize = 0x80;
+
+// Where the host keeps its own station-name display routine: III moves it
+// between builds; a build the host does not know keeps the edition's first
+// build's place.
+constexpr std::uint32_t StationNameSite(SimEdition edition, std::int32_t build) {
+    switch (edition) {
+        case SimEdition::III: return build == 110 ? 0x57EA20 : build == 120 ? 0x57E920 : 0x57E6D0;
+        case SimEdition::VC: return 0x5F9EE0;
+        case SimEdition::SA: break;
+    }
+    return 0x507030;
+}

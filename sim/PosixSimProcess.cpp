@@ -17,6 +17,8 @@ std::filesystem::path ProgramPath() {
 
 const bool kModulesFindProgramPath = false;
 
+const bool kLoadsWindowsModules = false;
+
 const char* const kModuleSuffix = ".so";
 
 void* LoadModule(const std::filesystem::path& path, std::string* error) {

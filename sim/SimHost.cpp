@@ -16,8 +16,12 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
       mainModulePath_(std::move(mainModulePath)),
       stationNameRoutine_(stationNameRoutine),
       ownDisplayRan_(ownDisplayRan),
-      link_(published != nullptr ? published : &ownLink_) {
+      link_(published != nullptr ? published : &ownLink_),
+      memory_(std::make_unique<HostMemory>()) {
     current_ = this;
+    memory_->timeStep = 1.0f;
+    memory_->screenWidth = 1920;
+    memory_->screenHeight = 1080;
     frame_.states.reserve(16);
     frame_.draws.reserve(64);
     frame_.commands.reserve(16);
@@ -25,27 +29,27 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
     OnFoot();
     SetKeyStateFunctionPresent(true);
     SimProcess::PublishKeys(keysDown_);
-    radioOutputObject_[layout_.radioOutput] = 64;
+    memory_->radioOutputObject[layout_.radioOutput] = 64;
     if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(layout_.defaultStation);
-    else vehicle_[layout_.vehicleStation] = static_cast<std::uint8_t>(layout_.defaultStation);
+    else memory_->vehicle[layout_.vehicleStation] = static_cast<std::uint8_t>(layout_.defaultStation);
 
     *link_ = HostLink{};
     link_->size = sizeof(HostLink);
     link_->edition = static_cast<std::int32_t>(edition);
     link_->build = build;
     link_->mainModulePath = mainModulePath_.empty() ? nullptr : mainModulePath_.c_str();
-    link_->freezeFlagA = &freezeA_;
-    link_->freezeFlagB = &freezeB_;
-    link_->freezeObjectC = freezeObject_.data();
-    link_->freezeFlagD = &freezeD_;
-    link_->gameTimeMs = &clock_;
-    link_->frameTimeStep = &timeStep_;
-    link_->screenWidth = &screenWidth_;
-    link_->screenHeight = &screenHeight_;
-    link_->pendingStationSteps = edition_ == SimEdition::SA ? nullptr : &pendingSteps_;
-    link_->radioOutputObject = radioOutputObject_.data();
-    link_->audioObject = &audioObject_;
-    link_->radioTuner = edition_ == SimEdition::SA ? tuner_.data() : nullptr;
+    link_->freezeFlagA = &memory_->freezeA;
+    link_->freezeFlagB = &memory_->freezeB;
+    link_->freezeObjectC = memory_->freezeObject;
+    link_->freezeFlagD = &memory_->freezeD;
+    link_->gameTimeMs = &memory_->clock;
+    link_->frameTimeStep = &memory_->timeStep;
+    link_->screenWidth = &memory_->screenWidth;
+    link_->screenHeight = &memory_->screenHeight;
+    link_->pendingStationSteps = edition_ == SimEdition::SA ? nullptr : &memory_->pendingSteps;
+    link_->radioOutputObject = memory_->radioOutputObject;
+    link_->audioObject = &memory_->audioObject;
+    link_->radioTuner = edition_ == SimEdition::SA ? memory_->tuner : nullptr;
     link_->playerCharacter = &PlayerCharacter;
     link_->playerVehicle = &PlayerVehicle;
     link_->playerControls = &PlayerControls;
@@ -85,7 +89,13 @@ void SimHost::SetKey(std::int32_t key, bool down) {
 }
 
 bool SimHost::SetKeyStateFunctionPresent(bool present) {
-    return SimProcess::PublishKeyStateFunction(present ? &GetKeyState : nullptr);
+    if (!SimProcess::PublishKeyStateFunction(present ? &GetKeyState : nullptr)) return false;
+    keyStateFunctionPresent_ = present;
+    return true;
+}
+
+std::int16_t (*SimHost::KeyStateFunction() const)(std::int32_t key) {
+    return keyStateFunctionPresent_ ? &GetKeyState : nullptr;
 }
 
 std::int16_t SimHost::GetKeyState(std::int32_t key) {
@@ -95,12 +105,12 @@ std::int16_t SimHost::GetKeyState(std::int32_t key) {
 
 void SimHost::RunFrame() {
     ++frame_.number;
-    clock_ += frameMs_;
-    frame_.clock = clock_;
+    memory_->clock += frameMs_;
+    frame_.clock = memory_->clock;
     frame_.states.clear();
     frame_.draws.clear();
     frame_.commands.clear();
-    if (!timeStepSet_) timeStep_ = static_cast<float>(frameMs_) / 20.0f;
+    if (!timeStepSet_) memory_->timeStep = static_cast<float>(frameMs_) / 20.0f;
 
     link_->frameProcessCall();  // the host's game processing, with what is hooked to it
 
@@ -113,14 +123,14 @@ void SimHost::StartRenderer() { link_->rendererStartupCall(); }
 void SimHost::StopRenderer() { link_->rendererShutdownCall(); }
 
 void SimHost::SetScreen(std::int32_t width, std::int32_t height) {
-    screenWidth_ = width;
-    screenHeight_ = height;
+    memory_->screenWidth = width;
+    memory_->screenHeight = height;
 }
 
 void SimHost::SetFrameMs(std::uint32_t ms) { frameMs_ = ms; }
 
 void SimHost::SetTimeStep(float step) {
-    timeStep_ = step;
+    memory_->timeStep = step;
     timeStepSet_ = true;
 }
 
@@ -136,7 +146,7 @@ void SimHost::Enter(bool bicycle) {
     SetCharacterState(layout_.inVehicleState);
     if (edition_ == SimEdition::SA) {
         const std::int32_t type = bicycle ? layout_.bicycleType : 0;
-        std::memcpy(vehicle_.data() + layout_.vehicleType, &type, sizeof type);
+        std::memcpy(memory_->vehicle + layout_.vehicleType, &type, sizeof type);
     }
 }
 
@@ -146,58 +156,58 @@ void SimHost::NoCharacter() {
 }
 
 void SimHost::SetCharacterState(std::int32_t state) {
-    std::memcpy(character_.data() + layout_.characterState, &state, sizeof state);
+    std::memcpy(memory_->character + layout_.characterState, &state, sizeof state);
 }
 
 bool SimHost::SetVehicleField(std::uint32_t offset, std::uint32_t bytes, std::uint32_t value) {
     if (bytes != 1 && bytes != 2 && bytes != 4) return false;
-    if (offset > vehicle_.size() || vehicle_.size() - offset < bytes) return false;
-    for (std::uint32_t i = 0; i < bytes; ++i) vehicle_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    if (offset > sizeof memory_->vehicle || sizeof memory_->vehicle - offset < bytes) return false;
+    for (std::uint32_t i = 0; i < bytes; ++i) memory_->vehicle[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
     return true;
 }
 
 void SimHost::SetStation(std::int32_t station) {
     if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(station);
-    else vehicle_[layout_.vehicleStation] = static_cast<std::uint8_t>(station);
+    else memory_->vehicle[layout_.vehicleStation] = static_cast<std::uint8_t>(station);
 }
 
 void SimHost::SetPendingSteps(std::int32_t steps) {
-    if (edition_ == SimEdition::SA) std::memcpy(tuner_.data() + layout_.tunerPendingSteps, &steps, sizeof steps);
-    else pendingSteps_ = steps;
+    if (edition_ == SimEdition::SA) std::memcpy(memory_->tuner + layout_.tunerPendingSteps, &steps, sizeof steps);
+    else memory_->pendingSteps = steps;
 }
 
 void SimHost::SetFreezeFlag(char which, bool on) {
     const std::uint8_t value = on ? 1 : 0;
     switch (which) {
-        case 'a': freezeA_ = value; break;
-        case 'b': freezeB_ = value; break;
-        case 'c': freezeObject_[layout_.freezeFlagC] = value; break;
-        default: freezeD_ = value; break;
+        case 'a': memory_->freezeA = value; break;
+        case 'b': memory_->freezeB = value; break;
+        case 'c': memory_->freezeObject[layout_.freezeFlagC] = value; break;
+        default: memory_->freezeD = value; break;
     }
 }
 
-void SimHost::SetRadioOutput(std::uint8_t value) { radioOutputObject_[layout_.radioOutput] = value; }
-void SimHost::SetTunerFlag(std::uint8_t value) { tuner_[layout_.tunerFlag] = value; }
+void SimHost::SetRadioOutput(std::uint8_t value) { memory_->radioOutputObject[layout_.radioOutput] = value; }
+void SimHost::SetTunerFlag(std::uint8_t value) { memory_->tuner[layout_.tunerFlag] = value; }
 
-std::uint8_t SimHost::VehicleStationByte() const { return vehicle_[layout_.vehicleStation]; }
-std::uint8_t SimHost::RadioOutput() const { return radioOutputObject_[layout_.radioOutput]; }
-std::uint8_t SimHost::TunerFlag() const { return tuner_[layout_.tunerFlag]; }
+std::uint8_t SimHost::VehicleStationByte() const { return memory_->vehicle[layout_.vehicleStation]; }
+std::uint8_t SimHost::RadioOutput() const { return memory_->radioOutputObject[layout_.radioOutput]; }
+std::uint8_t SimHost::TunerFlag() const { return memory_->tuner[layout_.tunerFlag]; }
 std::uint32_t SimHost::TunerTime() const {
     std::uint32_t value;
-    std::memcpy(&value, tuner_.data() + layout_.tunerTime, sizeof value);
+    std::memcpy(&value, memory_->tuner + layout_.tunerTime, sizeof value);
     return value;
 }
 
 void* SimHost::PlayerCharacter(std::int32_t) {
-    return current_->characterPresent_ ? current_->character_.data() : nullptr;
+    return current_->characterPresent_ ? current_->memory_->character : nullptr;
 }
 void* SimHost::PlayerVehicle(std::int32_t, bool) {
-    return current_->vehicleInUse_ ? current_->vehicle_.data() : nullptr;
+    return current_->vehicleInUse_ ? current_->memory_->vehicle : nullptr;
 }
-void* SimHost::PlayerControls(std::int32_t) { return &current_->controls_; }
-bool SimHost::IsHideInputActive(void* controls) { return static_cast<Controls*>(controls)->hide; }
-bool SimHost::IsRestoreInputActive(void* controls) { return static_cast<Controls*>(controls)->restore; }
-bool SimHost::IsRestoreInputActive2(void* controls) { return static_cast<Controls*>(controls)->restore2; }
+void* SimHost::PlayerControls(std::int32_t) { return &current_->memory_->controls; }
+bool SimHost::IsHideInputActive(void* controls) { return static_cast<SimControls*>(controls)->hide; }
+bool SimHost::IsRestoreInputActive(void* controls) { return static_cast<SimControls*>(controls)->restore; }
+bool SimHost::IsRestoreInputActive2(void* controls) { return static_cast<SimControls*>(controls)->restore2; }
 bool SimHost::IsUserTrackAvailable(void*) { return current_->userTracks_; }
 std::int8_t SimHost::CurrentRadioStation(void*) { return current_->saStation_; }
 

@@ -34,6 +34,32 @@ struct SimFrame {
     std::vector<SimCommandRecord> commands;
 };
 
+// Player 0's control answers; the controls object modules get is this record.
+struct SimControls {
+    bool hide = false;
+    bool restore = false;
+    bool restore2 = false;
+};
+
+// The host variables and records that modules read and write directly, in one
+// page-aligned block of whole pages, so that an emulated process can map the
+// very same memory.
+struct alignas(4096) HostMemory {
+    std::uint8_t character[kCharacterRecordSize];
+    std::uint8_t vehicle[kVehicleRecordSize];
+    std::uint8_t freezeObject[kObjectSize];
+    std::uint8_t radioOutputObject[kObjectSize];
+    std::uint8_t tuner[kObjectSize];
+    std::uint8_t freezeA, freezeB, freezeD;
+    SimControls controls;
+    std::int32_t audioObject;
+    std::int32_t pendingSteps;
+    std::uint32_t clock;
+    float timeStep;
+    std::int32_t screenWidth;
+    std::int32_t screenHeight;
+};
+
 class SimHost {
 public:
     // stationNameRoutine is the host's display routine, called once per frame;
@@ -61,7 +87,7 @@ public:
     void SetScreen(std::int32_t width, std::int32_t height);
     void SetFrameMs(std::uint32_t ms);
     void SetTimeStep(float step);
-    void SetClock(std::uint32_t ms) { clock_ = ms; }
+    void SetClock(std::uint32_t ms) { memory_->clock = ms; }
     void SetUserTracks(bool on) { userTracks_ = on; }
     void OnFoot();
     void Enter(bool bicycle);
@@ -73,15 +99,20 @@ public:
     void SetRadioActive(bool on) { radioActive_ = on; }
     void SetPendingSteps(std::int32_t steps);
     void SetFreezeFlag(char which, bool on);
-    void SetHideInput(bool on) { controls_.hide = on; }
-    void SetRestoreInput(bool on) { controls_.restore = on; }
-    void SetRestoreInput2(bool on) { controls_.restore2 = on; }
+    void SetHideInput(bool on) { memory_->controls.hide = on; }
+    void SetRestoreInput(bool on) { memory_->controls.restore = on; }
+    void SetRestoreInput2(bool on) { memory_->controls.restore2 = on; }
     void SetRadioOutput(std::uint8_t value);
     void SetTunerFlag(std::uint8_t value);
     void SetKey(std::int32_t key, bool down);
     // Whether the key-state function can be found in the host's "user32.dll";
     // false where the system's own cannot be withdrawn.
     bool SetKeyStateFunctionPresent(bool present);
+    // The host's key-state function while it is present, else null.
+    std::int16_t (*KeyStateFunction() const)(std::int32_t key);
+
+    // The block of host variables and records that the link points into.
+    HostMemory& Memory() { return *memory_; }
 
     // Texture dictionaries the host has made; it owns them until it ends.
     const txd::Texture* TextureAt(const void* texture) const;  // null for a pointer that is no texture of the host
@@ -94,18 +125,12 @@ public:
     std::uint8_t RadioOutput() const;
     std::uint8_t TunerFlag() const;
     std::uint32_t TunerTime() const;
-    std::uint32_t Clock() const { return clock_; }
+    std::uint32_t Clock() const { return memory_->clock; }
     std::uint32_t FrameMs() const { return frameMs_; }
-    std::int32_t ScreenWidth() const { return screenWidth_; }
-    std::int32_t ScreenHeight() const { return screenHeight_; }
+    std::int32_t ScreenWidth() const { return memory_->screenWidth; }
+    std::int32_t ScreenHeight() const { return memory_->screenHeight; }
 
 private:
-    struct Controls {
-        bool hide = false;
-        bool restore = false;
-        bool restore2 = false;
-    };
-
     // The host's routines as the link offers them.
     static void* PlayerCharacter(std::int32_t index);
     static void* PlayerVehicle(std::int32_t index, bool includeRemote);
@@ -145,27 +170,16 @@ private:
     HostLink ownLink_{};
     HostLink* link_;
 
-    std::array<std::uint8_t, kCharacterRecordSize> character_{};
-    std::array<std::uint8_t, kVehicleRecordSize> vehicle_{};
-    std::array<std::uint8_t, kObjectSize> freezeObject_{};
-    std::array<std::uint8_t, kObjectSize> radioOutputObject_{};
-    std::array<std::uint8_t, kObjectSize> tuner_{};
-    std::uint8_t freezeA_ = 0, freezeB_ = 0, freezeD_ = 0;
-    std::int32_t audioObject_ = 0;
-    Controls controls_;
+    std::unique_ptr<HostMemory> memory_;
     std::array<bool, 256> keysDown_{};
+    bool keyStateFunctionPresent_ = false;
     bool characterPresent_ = true;
     bool vehicleInUse_ = false;
     bool userTracks_ = false;
     bool radioActive_ = true;
     std::int8_t saStation_ = 1;
-    std::int32_t pendingSteps_ = 0;
-    std::uint32_t clock_ = 0;
     std::uint32_t frameMs_ = 20;
-    float timeStep_ = 1.0f;
     bool timeStepSet_ = false;
-    std::int32_t screenWidth_ = 1920;
-    std::int32_t screenHeight_ = 1080;
     SimFrame frame_;
     std::vector<std::unique_ptr<txd::Dictionary>> dictionaries_;
     std::vector<std::pair<bool, const void*>> spriteOperations_;

@@ -24,6 +24,10 @@ std::filesystem::path ProgramPath();
 // (Windows: GetModuleFileNameA); elsewhere the host must tell it.
 extern const bool kModulesFindProgramPath;
 
+// Whether the system's loader takes Windows modules (on Windows); elsewhere
+// the host runs 32-bit ones in its CPU emulator.
+extern const bool kLoadsWindowsModules;
+
 // File name ending of plugin modules: ".so" or ".dll".
 extern const char* const kModuleSuffix;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "sim/EmulatedModule.h"
 #include "sim/FrameLog.h"
 #include "sim/Script.h"
 #include "sim/SimHost.h"
@@ -35,6 +36,18 @@ std::filesystem::path FindModule(const std::string& edition) {
     return folder / file;
 }
 
+// A module file's bytes when it is a 32-bit Windows module, which the host
+// runs in its CPU emulator; false for any other file (the system's loader
+// takes it and names what is wrong with it).
+bool ReadWindowsModule(const std::filesystem::path& path, std::vector<std::uint8_t>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    char start[2] = {};
+    if (!in.read(start, 2) || start[0] != 'M' || start[1] != 'Z') return false;
+    in.seekg(0);
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
 bool ReadScript(const std::string& path, std::string* text, std::string* error) {
     std::ostringstream buffer;
     if (path == "-") {
@@ -58,11 +71,15 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
 }
 
 // The game directory, the script's name and the background picture, for the
-// file and picture commands and their errors.
+// file and picture commands and their errors; the emulated module, if any.
 struct ScriptPlace {
     std::filesystem::path gameDirectory;
     std::string scriptName;
     std::string background;
+    const EmulatedModule* emulated;
+
+    // Whether the emulated module has stopped the run.
+    bool ModuleFailed() const { return emulated != nullptr && !emulated->Failure().empty(); }
 
     // A script error at the command's line: "FILE:LINE: message".
     bool Fail(const ScriptCommand& command, const std::string& message, std::string* error) const {
@@ -140,8 +157,9 @@ bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCom
             }
             break;
         case ScriptOp::Frames:
-            for (std::int64_t i = 0; i < command.a; ++i) {
+            for (std::int64_t i = 0; i < command.a && !place.ModuleFailed(); ++i) {
                 host.RunFrame();
+                if (place.ModuleFailed()) break;
                 log.Frame(host);
             }
             break;
@@ -226,35 +244,71 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
     const std::string mainModulePath = gameDir.empty() && SimProcess::kModulesFindProgramPath
                                            ? std::string()
                                            : Shown(folder / program.filename());
-    const ScriptPlace place{folder, scriptName, background};
-
-    void (*routine)() = image.stationNameRoutine(edition, build);
-    std::uint8_t original[kRoutineBytes];
-    std::memcpy(original, reinterpret_cast<const void*>(routine), sizeof original);
-
-    SimHost host(edition, build, mainModulePath, routine, image.ownDisplayRan, image.link);
-
     const std::filesystem::path moduleFile = modulePath.empty() ? FindModule(editionName) : std::filesystem::path(modulePath);
+    std::vector<std::uint8_t> windowsModule;
+    std::unique_ptr<EmulatedModule> emulated;
     std::string why;
-    void* module = SimProcess::LoadModule(moduleFile, &why);
-    if (module == nullptr) {
-        std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
-        return 1;
+    if (!SimProcess::kLoadsWindowsModules && ReadWindowsModule(moduleFile, &windowsModule)) {
+        emulated = CreateEmulatedModule(StationNameSite(edition, build), &why);
+        if (!emulated) {
+            std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
+            return 1;
+        }
     }
+    const ScriptPlace place{folder, scriptName, background, emulated.get()};
+
+    void (*routine)() = emulated ? emulated->StationNameRoutine() : image.stationNameRoutine(edition, build);
+    volatile std::int32_t* ownDisplayRan = emulated ? emulated->OwnDisplayFlag() : image.ownDisplayRan;
+    std::uint8_t original[kRoutineBytes];
+    if (!emulated) std::memcpy(original, reinterpret_cast<const void*>(routine), sizeof original);
+
+    SimHost host(edition, build, mainModulePath, routine, ownDisplayRan, image.link);
+
+    void* module = nullptr;
+    bool redirected = false;
+    if (emulated) {
+        if (!emulated->Load(host, Shown(folder / program.filename()), windowsModule, Shown(moduleFile.filename()), &why)) {
+            std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
+            return 1;
+        }
+        redirected = emulated->Redirected();
+    } else {
+        module = SimProcess::LoadModule(moduleFile, &why);
+        if (module == nullptr) {
+            std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
+            return 1;
+        }
+        redirected = std::memcmp(original, reinterpret_cast<const void*>(routine), sizeof original) != 0;
+    }
+    auto unload = [&] {
+        if (emulated) emulated->Unload();
+        else SimProcess::UnloadModule(module);
+    };
 
     FrameLog log(logFile);
-    const bool redirected = std::memcmp(original, reinterpret_cast<const void*>(routine), sizeof original) != 0;
     log.Load(layout.name, build, redirected);
     for (const ScriptCommand& command : commands) {
-        if (!Run(host, log, place, command, &error)) {
+        const bool ran = Run(host, log, place, command, &error);
+        if (place.ModuleFailed()) {
+            std::fflush(logFile);
+            std::cerr << "radio-slider-sim: " << place.scriptName << ":" << command.line << ": "
+                      << emulated->Failure() << '\n';
+            return 1;
+        }
+        if (!ran) {
             std::fflush(logFile);
             std::cerr << error << '\n';
-            SimProcess::UnloadModule(module);
+            unload();
             return 2;
         }
     }
 
-    SimProcess::UnloadModule(module);
+    unload();
+    if (place.ModuleFailed()) {
+        std::fflush(logFile);
+        std::cerr << "radio-slider-sim: unloading the module: " << emulated->Failure() << '\n';
+        return 1;
+    }
     log.Event("unload");
     std::fflush(logFile);
     return 0;

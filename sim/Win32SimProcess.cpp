@@ -32,6 +32,8 @@ std::filesystem::path ProgramPath() {
 
 const bool kModulesFindProgramPath = true;
 
+const bool kLoadsWindowsModules = true;
+
 const char* const kModuleSuffix = ".dll";
 
 void* LoadModule(const std::filesystem::path& path, std::string* error) {

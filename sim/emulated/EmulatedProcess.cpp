@@ -1,0 +1,358 @@
+#include "sim/emulated/EmulatedProcess.h"
+
+#include <unicorn/unicorn.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace emulated {
+namespace {
+
+constexpr std::uint32_t kPage = 0x1000;
+constexpr std::uint32_t kStubSize = 8;
+// Where every call into emulated code returns to: the last stub slot, never
+// run (the emulation stops on reaching it).
+constexpr std::uint32_t kReturnTrap = addresses::kStubs + addresses::kStubsSize - kStubSize;
+// The x87 control word the host's renderer leaves set: every exception
+// masked, single precision, round to nearest.
+constexpr std::uint16_t kHostFpuControl = 0x007F;
+
+// Callee-saved registers hold these before a call into emulated code and must
+// hold them after it.
+struct SavedRegister {
+    int id;
+    const char* name;
+    std::uint32_t sentinel;
+};
+constexpr SavedRegister kSavedRegisters[] = {
+    {UC_X86_REG_EBX, "EBX", 0xB0B1B2B3},
+    {UC_X86_REG_ESI, "ESI", 0x51515151},
+    {UC_X86_REG_EDI, "EDI", 0xD1D2D3D4},
+    {UC_X86_REG_EBP, "EBP", 0xBEBEBEBE},
+};
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+std::uint32_t PageDown(std::uint32_t address) { return address & ~(kPage - 1); }
+std::uint64_t PageUp(std::uint64_t address) { return (address + kPage - 1) & ~std::uint64_t{kPage - 1}; }
+
+// A segment descriptor: base, 20-bit limit (in pages when pageGranular),
+// present, ring 0, 32-bit, code (execute/read) or data (read/write).
+std::uint64_t Descriptor(std::uint32_t base, std::uint32_t limit, bool code, bool pageGranular) {
+    const std::uint64_t access = 0x80 | 0x10 | (code ? 0x0B : 0x03);
+    const std::uint64_t flags = (pageGranular ? 0x8 : 0x0) | 0x4;
+    return (limit & 0xFFFFull) | (std::uint64_t{base & 0xFFFFFF} << 16) | (access << 40) |
+           (std::uint64_t{(limit >> 16) & 0xF} << 48) | (flags << 52) | (std::uint64_t{base >> 24} << 56);
+}
+
+}  // namespace
+
+struct EngineHooks {
+    static void Interrupt(uc_engine*, std::uint32_t number, void* self) {
+        static_cast<EmulatedProcess*>(self)->OnInterrupt(number);
+    }
+    static bool InvalidMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int, std::int64_t, void* self) {
+        static_cast<EmulatedProcess*>(self)->OnInvalidMemory(type, address);
+        return false;
+    }
+};
+
+EmulatedProcess::~EmulatedProcess() {
+    if (engine_ != nullptr) uc_close(engine_);
+}
+
+bool EmulatedProcess::Open(std::string* error) {
+    const uc_err opened = uc_open(UC_ARCH_X86, UC_MODE_32, &engine_);
+    if (opened != UC_ERR_OK) {
+        engine_ = nullptr;
+        *error = std::string("the CPU emulator does not start: ") + uc_strerror(opened);
+        return false;
+    }
+    uc_hook interrupt = 0, invalid = 0;
+    if (uc_hook_add(engine_, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(&EngineHooks::Interrupt), this, 1, 0) !=
+            UC_ERR_OK ||
+        uc_hook_add(engine_, &invalid, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&EngineHooks::InvalidMemory), this,
+                    1, 0) != UC_ERR_OK) {
+        *error = "the CPU emulator does not take its hooks";
+        return false;
+    }
+    if (!Map(addresses::kStackLimit, addresses::kStackBase - addresses::kStackLimit, kRead | kWrite) ||
+        !Map(addresses::kStubs, addresses::kStubsSize, kRead | kExecute)) {
+        *error = "the emulated process cannot map its stack";
+        return false;
+    }
+    const std::uint8_t trap[kStubSize] = {0xF4, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};  // hlt
+    Write(kReturnTrap, trap, sizeof trap);
+    if (!SetUpDescriptors(error) || !SetUpThreadBlock(error)) return false;
+    std::uint64_t control = kHostFpuControl;
+    uc_reg_write(engine_, UC_X86_REG_FPCW, &control);
+    return true;
+}
+
+// After FS is loaded the emulator takes the stack's size from SS, so every
+// segment register gets a flat 32-bit descriptor but FS, which covers the
+// thread block byte by byte.
+bool EmulatedProcess::SetUpDescriptors(std::string* error) {
+    constexpr int kCode = 1, kData = 2, kThread = 3;
+    const std::uint64_t table[4] = {
+        0,
+        Descriptor(0, 0xFFFFF, true, true),
+        Descriptor(0, 0xFFFFF, false, true),
+        Descriptor(addresses::kThreadBlock, kPage - 1, false, false),
+    };
+    if (!Map(addresses::kDescriptorTable, kPage, kRead | kWrite) ||
+        !Write(addresses::kDescriptorTable, table, sizeof table)) {
+        *error = "the emulated process cannot map its descriptor table";
+        return false;
+    }
+    uc_x86_mmr gdtr{};
+    gdtr.base = addresses::kDescriptorTable;
+    gdtr.limit = sizeof table - 1;
+    struct Load {
+        int reg;
+        int index;
+    };
+    const Load loads[] = {{UC_X86_REG_CS, kCode},   {UC_X86_REG_SS, kData}, {UC_X86_REG_DS, kData},
+                          {UC_X86_REG_ES, kData},   {UC_X86_REG_GS, kData}, {UC_X86_REG_FS, kThread}};
+    if (uc_reg_write(engine_, UC_X86_REG_GDTR, &gdtr) != UC_ERR_OK) {
+        *error = "the CPU emulator refuses the descriptor table";
+        return false;
+    }
+    for (const Load& load : loads) {
+        std::uint32_t selector = static_cast<std::uint32_t>(load.index) << 3;
+        if (uc_reg_write(engine_, load.reg, &selector) != UC_ERR_OK) {
+            *error = "the CPU emulator refuses a segment selector";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EmulatedProcess::SetUpThreadBlock(std::string* error) {
+    if (!Map(addresses::kThreadBlock, addresses::kThreadRegionSize, kRead | kWrite)) {
+        *error = "the emulated process cannot map its thread block";
+        return false;
+    }
+    const std::uint32_t fields[][2] = {
+        {0x00, 0xFFFFFFFF},                 // no exception handler registered
+        {0x04, addresses::kStackBase},      // top of the stack
+        {0x08, addresses::kStackLimit},     // its lowest address
+        {0x18, addresses::kThreadBlock},    // the block itself
+        {0x20, 1},                          // process id
+        {0x24, 1},                          // thread id
+        {0x2C, addresses::kTlsBlocks},      // TLS blocks of the modules
+        {0x30, addresses::kProcessBlock},   // the process block
+    };
+    for (const auto& field : fields) WriteU32(addresses::kThreadBlock + field[0], field[1]);
+    return true;
+}
+
+bool EmulatedProcess::Map(std::uint32_t address, std::uint32_t size, std::uint32_t protection) {
+    const std::uint32_t begin = PageDown(address);
+    const std::uint64_t end = PageUp(std::uint64_t{address} + size);
+    return uc_mem_map(engine_, begin, static_cast<std::size_t>(end - begin), protection) == UC_ERR_OK;
+}
+
+bool EmulatedProcess::MapShared(std::uint32_t address, void* memory, std::uint32_t size, std::uint32_t protection) {
+    return uc_mem_map_ptr(engine_, address, size, protection, memory) == UC_ERR_OK;
+}
+
+bool EmulatedProcess::Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection) {
+    const std::uint32_t begin = PageDown(address);
+    const std::uint64_t end = PageUp(std::uint64_t{address} + size);
+    return uc_mem_protect(engine_, begin, static_cast<std::size_t>(end - begin), protection) == UC_ERR_OK;
+}
+
+bool EmulatedProcess::ProtectionAt(std::uint32_t address, std::uint32_t* protection) const {
+    uc_mem_region* regions = nullptr;
+    std::uint32_t count = 0;
+    if (uc_mem_regions(engine_, &regions, &count) != UC_ERR_OK) return false;
+    bool found = false;
+    for (std::uint32_t i = 0; i < count && !found; ++i) {
+        if (address >= regions[i].begin && address <= regions[i].end) {
+            *protection = regions[i].perms;
+            found = true;
+        }
+    }
+    uc_free(regions);
+    return found;
+}
+
+bool EmulatedProcess::Read(std::uint32_t address, void* out, std::size_t size) const {
+    if (size == 0) return true;
+    if (std::uint64_t{address} + size > 0x100000000ull) return false;
+    return uc_mem_read(engine_, address, out, size) == UC_ERR_OK;
+}
+
+bool EmulatedProcess::Write(std::uint32_t address, const void* data, std::size_t size) {
+    if (size == 0) return true;
+    if (std::uint64_t{address} + size > 0x100000000ull) return false;
+    return uc_mem_write(engine_, address, data, size) == UC_ERR_OK;
+}
+
+bool EmulatedProcess::ReadText(std::uint32_t address, std::size_t limit, std::string* text) const {
+    text->clear();
+    for (std::uint64_t at = address; text->size() <= limit;) {
+        char chunk[64];
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, PageUp(at + 1) - at));
+        if (at + size > 0x100000000ull || !Read(static_cast<std::uint32_t>(at), chunk, size)) return false;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (chunk[i] == '\0') return true;
+            text->push_back(chunk[i]);
+        }
+        at += size;
+    }
+    return false;
+}
+
+bool EmulatedProcess::ReadWideText(std::uint32_t address, std::size_t limit, std::string* text) const {
+    text->clear();
+    for (std::uint64_t at = address; text->size() <= limit; at += 2) {
+        std::uint16_t unit = 0;
+        if (at + 2 > 0x100000000ull || !Read(static_cast<std::uint32_t>(at), &unit, 2)) return false;
+        if (unit == 0) return true;
+        text->push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
+    return false;
+}
+
+std::uint32_t EmulatedProcess::AddStub(const std::string& name, std::uint16_t popBytes, StubHandler handler) {
+    const std::uint32_t address = addresses::kStubs + static_cast<std::uint32_t>(stubs_.size()) * kStubSize;
+    if (address >= kReturnTrap) {
+        Fail("the emulated host has no room for the stub of " + name);
+        return 0;
+    }
+    // int3, then the return of the stub's convention.
+    std::uint8_t code[kStubSize] = {0xCC, 0xC3, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
+    if (popBytes != 0) {
+        code[1] = 0xC2;
+        code[2] = static_cast<std::uint8_t>(popBytes);
+        code[3] = static_cast<std::uint8_t>(popBytes >> 8);
+    }
+    Write(address, code, sizeof code);
+    stubs_.push_back({name, std::move(handler)});
+    return address;
+}
+
+std::uint32_t EmulatedProcess::Register(int which) const {
+    std::uint32_t value = 0;
+    uc_reg_read(engine_, which, &value);
+    return value;
+}
+
+void EmulatedProcess::SetRegister(int which, std::uint32_t value) { uc_reg_write(engine_, which, &value); }
+
+std::uint32_t EmulatedProcess::Argument(int index) const {
+    std::uint32_t value = 0;
+    ReadU32(Register(UC_X86_REG_ESP) + 4 + 4 * static_cast<std::uint32_t>(index), &value);
+    return value;
+}
+
+const std::string& EmulatedProcess::StubName() const {
+    static const std::string none;
+    return runningStub_ >= 0 ? stubs_[static_cast<std::size_t>(runningStub_)].name : none;
+}
+
+void EmulatedProcess::OnInterrupt(std::uint32_t number) {
+    // The emulator reports the breakpoint with EIP after its one-byte instruction.
+    const std::uint32_t at = Register(UC_X86_REG_EIP) - 1;
+    const std::uint32_t slot = (at - addresses::kStubs) / kStubSize;
+    if (number != 3 || at < addresses::kStubs || (at - addresses::kStubs) % kStubSize != 0 || slot >= stubs_.size()) {
+        Fail("the module raised interrupt " + std::to_string(number) + " at " + Where(at));
+        return;
+    }
+    runningStub_ = static_cast<int>(slot);
+    const std::uint32_t result = stubs_[slot].handler(*this);
+    runningStub_ = -1;
+    if (Failed()) return;
+    SetRegister(UC_X86_REG_EAX, result);
+}
+
+void EmulatedProcess::OnInvalidMemory(int type, std::uint64_t address) {
+    const char* access = "read";
+    const char* kind = "unmapped";
+    switch (type) {
+        case UC_MEM_READ_UNMAPPED: break;
+        case UC_MEM_WRITE_UNMAPPED: access = "wrote"; break;
+        case UC_MEM_FETCH_UNMAPPED: access = "jumped to"; break;
+        case UC_MEM_READ_PROT: kind = "unreadable"; break;
+        case UC_MEM_WRITE_PROT: access = "wrote"; kind = "write-protected"; break;
+        default: access = "jumped to"; kind = "non-executable"; break;
+    }
+    const std::uint32_t instruction = Register(UC_X86_REG_EIP);
+    Fail(std::string("the module ") + access + " " + kind + " memory at " + Hex(static_cast<std::uint32_t>(address)) +
+         " (instruction at " + Where(instruction) + ")");
+}
+
+void EmulatedProcess::NameCode(std::uint32_t base, std::uint32_t size, const std::string& name) {
+    codeBase_ = base;
+    codeSize_ = size;
+    codeName_ = name;
+}
+
+std::string EmulatedProcess::Where(std::uint32_t address) const {
+    if (codeSize_ != 0 && address - codeBase_ < codeSize_) {
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "+0x%X", address - codeBase_);
+        return codeName_ + offset;
+    }
+    return Hex(address) + ", outside the module";
+}
+
+void EmulatedProcess::Fail(const std::string& reason) {
+    if (failure_.empty()) failure_ = call_.empty() ? reason : reason + ", in " + call_;
+    if (engine_ != nullptr) uc_emu_stop(engine_);
+}
+
+bool EmulatedProcess::Call(std::uint32_t address, std::initializer_list<std::uint32_t> arguments,
+                           std::uint32_t popBytes, const std::string& what, std::uint32_t* result) {
+    if (Failed()) return false;
+    if (!call_.empty()) {
+        Fail("the host called " + what + " while " + call_ + " was running");
+        return false;
+    }
+    call_ = what;
+    // Arguments from a 16-byte aligned address up, the return address below them.
+    const std::uint32_t argumentBytes = 4 * static_cast<std::uint32_t>(arguments.size());
+    const std::uint32_t first = (addresses::kStackBase - 256 - argumentBytes) & ~15u;
+    std::uint32_t at = first;
+    for (std::uint32_t argument : arguments) {
+        WriteU32(at, argument);
+        at += 4;
+    }
+    WriteU32(first - 4, kReturnTrap);
+    SetRegister(UC_X86_REG_ESP, first - 4);
+    for (const SavedRegister& saved : kSavedRegisters) SetRegister(saved.id, saved.sentinel);
+
+    const uc_err status = uc_emu_start(engine_, address, kReturnTrap, 0, kStepBudget);
+    const std::uint32_t stoppedAt = Register(UC_X86_REG_EIP);
+    if (!Failed()) {
+        if (status != UC_ERR_OK) {
+            Fail(std::string(status == UC_ERR_INSN_INVALID ? "the module ran an invalid instruction"
+                                                           : std::string("the emulation stopped: ") + uc_strerror(status)) +
+                 " at " + Where(stoppedAt));
+        } else if (stoppedAt != kReturnTrap) {
+            Fail("the module did not return within " + std::to_string(kStepBudget) + " instructions (at " +
+                 Where(stoppedAt) + ")");
+        } else if (Register(UC_X86_REG_ESP) != first + popBytes) {
+            const std::int64_t off = static_cast<std::int64_t>(Register(UC_X86_REG_ESP)) - (first + popBytes);
+            Fail("the stack pointer is off by " + std::to_string(off) + " bytes after the return");
+        } else {
+            for (const SavedRegister& saved : kSavedRegisters)
+                if (Register(saved.id) != saved.sentinel) {
+                    Fail(std::string("the callee-saved register ") + saved.name + " changed across the call");
+                    break;
+                }
+        }
+    }
+    call_.clear();
+    if (Failed()) return false;
+    if (result != nullptr) *result = Register(UC_X86_REG_EAX);
+    return true;
+}
+
+}  // namespace emulated

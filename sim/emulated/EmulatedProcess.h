@@ -1,0 +1,130 @@
+// A 32-bit Windows process inside the CPU emulator (Unicorn): its memory, its
+// segment descriptors and thread information block, its stack, the stubs
+// through which emulated code calls into the simulated host, and calls into
+// emulated code with their conventions checked.
+//
+// The process is honest with the code it runs: a read or write of unmapped
+// memory, a jump to it, an invalid instruction, a call that does not return
+// within its step budget, or a call that leaves the stack or a callee-saved
+// register changed stops the run and says where. After the first failure
+// nothing more runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+struct uc_struct;
+
+namespace emulated {
+
+// The fixed regions of the process's address space.
+namespace addresses {
+inline constexpr std::uint32_t kDescriptorTable = 0x00010000;
+inline constexpr std::uint32_t kThreadBlock = 0x00020000;   // the thread information block (FS)
+inline constexpr std::uint32_t kProcessBlock = 0x00021000;  // the process environment block
+inline constexpr std::uint32_t kTlsBlocks = 0x00022000;     // the thread's TLS block pointers, by module index
+inline constexpr std::uint32_t kErrno = 0x00023000;         // the C runtime's errno
+inline constexpr std::uint32_t kThreadRegionSize = 0x4000;
+inline constexpr std::uint32_t kTlsSlots = 0xE10;           // offset of the 64 TlsGetValue slots in the thread block
+inline constexpr std::uint32_t kLastError = 0x34;           // offset of the last-error value in the thread block
+inline constexpr std::uint32_t kStackLimit = 0x00100000;
+inline constexpr std::uint32_t kStackBase = 0x00200000;
+inline constexpr std::uint32_t kStubs = 0x00300000;
+inline constexpr std::uint32_t kStubsSize = 0x00010000;
+}  // namespace addresses
+
+// Memory protections, as Unicorn's UC_PROT_* bits.
+inline constexpr std::uint32_t kRead = 1;
+inline constexpr std::uint32_t kWrite = 2;
+inline constexpr std::uint32_t kExecute = 4;
+
+class EmulatedProcess {
+public:
+    // A stub's host-side work: reads its arguments through Argument and
+    // returns what it leaves in EAX.
+    using StubHandler = std::function<std::uint32_t(EmulatedProcess&)>;
+
+    EmulatedProcess() = default;
+    ~EmulatedProcess();
+    EmulatedProcess(const EmulatedProcess&) = delete;
+    EmulatedProcess& operator=(const EmulatedProcess&) = delete;
+
+    // Starts the engine: flat 32-bit segments, FS over the thread block, the
+    // stack, the stub page and the x87 control word the host's renderer leaves.
+    bool Open(std::string* error);
+
+    // Memory. Addresses and sizes are rounded out to whole pages where mapped.
+    bool Map(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
+    // Maps memory of the simulated host itself (page-aligned, whole pages), so
+    // that host and emulated code see the same bytes.
+    bool MapShared(std::uint32_t address, void* memory, std::uint32_t size, std::uint32_t protection);
+    bool Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
+    // The protection of the page holding address, false when it is unmapped.
+    bool ProtectionAt(std::uint32_t address, std::uint32_t* protection) const;
+    bool Read(std::uint32_t address, void* out, std::size_t size) const;
+    bool Write(std::uint32_t address, const void* data, std::size_t size);
+    bool ReadU32(std::uint32_t address, std::uint32_t* value) const { return Read(address, value, 4); }
+    bool WriteU32(std::uint32_t address, std::uint32_t value) { return Write(address, &value, 4); }
+    // The zero-ended text at address, of at most limit characters.
+    bool ReadText(std::uint32_t address, std::size_t limit, std::string* text) const;
+    // The zero-ended UTF-16 text at address as its low bytes, of at most limit characters.
+    bool ReadWideText(std::uint32_t address, std::size_t limit, std::string* text) const;
+
+    // A stub: an address that emulated code calls like a function of the
+    // named convention (popBytes 0 for cdecl, the argument bytes for stdcall)
+    // and whose work the handler does on the host side.
+    std::uint32_t AddStub(const std::string& name, std::uint16_t popBytes, StubHandler handler);
+    // Inside a stub handler: its index-th 32-bit argument (0 first).
+    std::uint32_t Argument(int index) const;
+    // Inside a stub handler: the name of the stub running.
+    const std::string& StubName() const;
+
+    // The module whose code the messages name by offset.
+    void NameCode(std::uint32_t base, std::uint32_t size, const std::string& name);
+
+    // Calls emulated code at address with 32-bit arguments, as a function that
+    // pops popBytes of them on return. what names the call in messages. False
+    // (with the failure recorded) when it does not return as it must.
+    bool Call(std::uint32_t address, std::initializer_list<std::uint32_t> arguments, std::uint32_t popBytes,
+              const std::string& what, std::uint32_t* result = nullptr);
+
+    // Stops the emulation with a reason; the first reason is kept.
+    void Fail(const std::string& reason);
+    bool Failed() const { return !failure_.empty(); }
+    const std::string& Failure() const { return failure_; }
+
+    // The location of an emulated address, for messages: "NAME+0xOFFSET" in
+    // the named module, else the address itself.
+    std::string Where(std::uint32_t address) const;
+
+    // Instructions each call may run before it counts as an endless loop.
+    static constexpr std::uint64_t kStepBudget = 200'000'000;
+
+private:
+    struct Stub {
+        std::string name;
+        StubHandler handler;
+    };
+
+    friend struct EngineHooks;
+    void OnInterrupt(std::uint32_t number);
+    void OnInvalidMemory(int type, std::uint64_t address);
+    bool SetUpDescriptors(std::string* error);
+    bool SetUpThreadBlock(std::string* error);
+    std::uint32_t Register(int which) const;
+    void SetRegister(int which, std::uint32_t value);
+
+    uc_struct* engine_ = nullptr;
+    std::vector<Stub> stubs_;
+    int runningStub_ = -1;
+    std::uint32_t codeBase_ = 0;
+    std::uint32_t codeSize_ = 0;
+    std::string codeName_;
+    std::string call_;  // the call running, for messages
+    std::string failure_;
+};
+
+}  // namespace emulated

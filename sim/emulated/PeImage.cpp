@@ -1,0 +1,253 @@
+#include "sim/emulated/PeImage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace emulated {
+namespace {
+
+constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+constexpr std::uint16_t kOptionalMagicPe32 = 0x10B;
+constexpr std::uint16_t kCharacteristicDll = 0x2000;
+constexpr std::uint32_t kMaxImageSize = 64u << 20;  // far beyond any plugin module
+constexpr std::uint32_t kMaxSections = 96;
+constexpr std::uint32_t kMaxImports = 4096;
+
+constexpr std::uint32_t kDirectoryImport = 1;
+constexpr std::uint32_t kDirectoryRelocations = 5;
+constexpr std::uint32_t kDirectoryTls = 9;
+
+constexpr std::uint32_t kSectionExecute = 0x20000000;
+constexpr std::uint32_t kSectionRead = 0x40000000;
+constexpr std::uint32_t kSectionWrite = 0x80000000;
+
+std::string Hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// Little-endian reads from a byte span; every read says whether it fit.
+class Span {
+public:
+    Span(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    bool Has(std::uint64_t offset, std::uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
+
+    bool U16(std::uint64_t offset, std::uint16_t* value) const {
+        if (!Has(offset, 2)) return false;
+        *value = static_cast<std::uint16_t>(data_[offset] | data_[offset + 1] << 8);
+        return true;
+    }
+
+    bool U32(std::uint64_t offset, std::uint32_t* value) const {
+        if (!Has(offset, 4)) return false;
+        std::memcpy(value, data_ + offset, 4);
+        return true;
+    }
+
+    // The zero-ended text at offset, at most limit characters.
+    bool Text(std::uint64_t offset, std::size_t limit, std::string* text) const {
+        if (!Has(offset, 1)) return false;
+        const std::size_t room = std::min<std::size_t>(limit + 1, size_ - offset);
+        const auto* begin = data_ + offset;
+        const auto* end = static_cast<const std::uint8_t*>(std::memchr(begin, 0, room));
+        if (end == nullptr) return false;
+        text->assign(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+        return true;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+struct Directory {
+    std::uint32_t rva = 0;
+    std::uint32_t size = 0;
+};
+
+bool Fail(std::string* error, const std::string& reason) {
+    *error = reason;
+    return false;
+}
+
+bool ReadImports(const Span& image, Directory directory, std::vector<PeImport>* imports, std::string* error) {
+    if (directory.rva == 0) return true;
+    for (std::uint64_t descriptor = directory.rva;; descriptor += 20) {
+        std::uint32_t lookup = 0, nameRva = 0, slots = 0;
+        if (!image.U32(descriptor, &lookup) || !image.U32(descriptor + 12, &nameRva) ||
+            !image.U32(descriptor + 16, &slots))
+            return Fail(error, "the import table at " + Hex(directory.rva) + " runs past the end of the image");
+        if (lookup == 0 && nameRva == 0 && slots == 0) return true;
+        std::string module;
+        if (!image.Text(nameRva, 255, &module))
+            return Fail(error, "an imported module's name at " + Hex(nameRva) + " lies outside the image");
+        const std::uint32_t names = lookup != 0 ? lookup : slots;
+        for (std::uint64_t i = 0;; ++i) {
+            std::uint32_t entry = 0;
+            if (!image.U32(names + 4 * i, &entry) || !image.Has(slots + 4 * i, 4))
+                return Fail(error, "the imports of " + module + " run past the end of the image");
+            if (entry == 0) break;
+            if (imports->size() >= kMaxImports) return Fail(error, "the module imports more than 4096 functions");
+            PeImport import{module, "", 0, static_cast<std::uint32_t>(slots + 4 * i)};
+            if ((entry & 0x80000000u) != 0) {
+                import.ordinal = static_cast<std::uint16_t>(entry);
+            } else if (!image.U16(entry, &import.ordinal) || !image.Text(std::uint64_t{entry} + 2, 255, &import.name)) {
+                return Fail(error, "an import name of " + module + " at " + Hex(entry) + " lies outside the image");
+            }
+            imports->push_back(import);
+        }
+    }
+}
+
+bool ReadRelocations(const Span& image, Directory directory, std::vector<std::uint32_t>* relocations,
+                     std::string* error) {
+    if (directory.rva == 0 || directory.size == 0) return true;
+    if (!image.Has(directory.rva, directory.size))
+        return Fail(error, "the relocation table at " + Hex(directory.rva) + " runs past the end of the image");
+    std::uint64_t block = directory.rva;
+    const std::uint64_t end = std::uint64_t{directory.rva} + directory.size;
+    while (block + 8 <= end) {
+        std::uint32_t page = 0, size = 0;
+        image.U32(block, &page);
+        image.U32(block + 4, &size);
+        if (size < 8 || block + size > end)
+            return Fail(error, "a relocation block at " + Hex(block) + " claims " + std::to_string(size) +
+                                   " bytes, past the end of its table");
+        for (std::uint64_t entry = block + 8; entry + 2 <= block + size; entry += 2) {
+            std::uint16_t fixup = 0;
+            image.U16(entry, &fixup);
+            const unsigned type = fixup >> 12;
+            if (type == 0) continue;  // padding
+            if (type != 3) return Fail(error, "a relocation of type " + std::to_string(type) + " is not one of i386");
+            const std::uint64_t at = std::uint64_t{page} + (fixup & 0xFFF);
+            if (!image.Has(at, 4)) return Fail(error, "a relocation at " + Hex(at) + " lies outside the image");
+            relocations->push_back(static_cast<std::uint32_t>(at));
+        }
+        block += size;
+    }
+    return true;
+}
+
+// The TLS directory holds addresses (not RVAs) as the image was linked.
+bool ReadTls(const Span& image, Directory directory, std::uint32_t base, PeTls* tls, std::string* error) {
+    if (directory.rva == 0) return true;
+    std::uint32_t start = 0, end = 0, index = 0, callbacks = 0, zeroFill = 0;
+    if (!image.U32(directory.rva, &start) || !image.U32(directory.rva + 4, &end) ||
+        !image.U32(directory.rva + 8, &index) || !image.U32(directory.rva + 12, &callbacks) ||
+        !image.U32(directory.rva + 16, &zeroFill))
+        return Fail(error, "the thread-local storage directory lies outside the image");
+    auto rva = [&](std::uint32_t address, std::uint32_t* out) {
+        if (address == 0) {
+            *out = 0;
+            return true;
+        }
+        *out = address - base;
+        return address >= base && image.Has(*out, 1);
+    };
+    tls->present = true;
+    tls->zeroFill = zeroFill;
+    if (!rva(start, &tls->templateRva) || !rva(index, &tls->indexRva) || !rva(callbacks, &tls->callbacksRva) ||
+        end < start || !image.Has(tls->templateRva, end - start) || zeroFill > kMaxImageSize)
+        return Fail(error, "the thread-local storage directory points outside the image");
+    tls->templateSize = end - start;
+    return true;
+}
+
+}  // namespace
+
+bool LooksLikePe(const std::vector<std::uint8_t>& file, std::uint16_t* machine) {
+    const Span span(file.data(), file.size());
+    std::uint32_t header = 0, signature = 0;
+    if (file.size() < 2 || file[0] != 'M' || file[1] != 'Z') return false;
+    if (!span.U32(0x3C, &header) || !span.U32(header, &signature) || signature != kPeSignature) return false;
+    return span.U16(std::uint64_t{header} + 4, machine);
+}
+
+bool ReadPeImage(const std::vector<std::uint8_t>& file, PeImage* image, std::string* error) {
+    *image = PeImage{};
+    std::uint16_t machine = 0;
+    if (!LooksLikePe(file, &machine)) return Fail(error, "not a Windows module (no MZ and PE headers)");
+    if (machine != kMachineI386)
+        return Fail(error, "a Windows module for machine " + Hex(machine) + ", not for i386 (0x14C)");
+    const Span span(file.data(), file.size());
+    std::uint32_t header = 0;
+    span.U32(0x3C, &header);
+    const std::uint64_t fileHeader = std::uint64_t{header} + 4;
+    std::uint16_t sectionCount = 0, optionalSize = 0, magic = 0;
+    span.U16(fileHeader + 2, &sectionCount);
+    if (!span.U16(fileHeader + 16, &optionalSize) || !span.U16(fileHeader + 18, &image->characteristics))
+        return Fail(error, "the file header is cut short");
+    const std::uint64_t optional = fileHeader + 20;
+    if (!span.U16(optional, &magic) || magic != kOptionalMagicPe32)
+        return Fail(error, "the optional header is not that of a 32-bit module");
+    if ((image->characteristics & kCharacteristicDll) == 0) return Fail(error, "the module is not a DLL");
+    std::uint32_t headersSize = 0, directoryCount = 0;
+    if (optionalSize < 96 || !span.U32(optional + 16, &image->entryRva) ||
+        !span.U32(optional + 28, &image->preferredBase) || !span.U32(optional + 56, &image->sizeOfImage) ||
+        !span.U32(optional + 60, &headersSize) || !span.U32(optional + 92, &directoryCount))
+        return Fail(error, "the optional header is cut short");
+    if (image->sizeOfImage == 0 || image->sizeOfImage > kMaxImageSize)
+        return Fail(error, "the image claims " + std::to_string(image->sizeOfImage) + " bytes");
+    if ((image->preferredBase & 0xFFFF) != 0) return Fail(error, "the preferred base is not 64 KB aligned");
+    image->base = image->preferredBase;
+
+    Directory directories[16];
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(directoryCount, 16); ++i) {
+        if (96 + 8 * (i + 1) > optionalSize) break;
+        span.U32(optional + 96 + 8 * i, &directories[i].rva);
+        span.U32(optional + 96 + 8 * i + 4, &directories[i].size);
+    }
+
+    image->bytes.assign(image->sizeOfImage, 0);
+    const std::uint32_t headersCopied = std::min<std::uint32_t>(headersSize, image->sizeOfImage);
+    if (!span.Has(0, headersCopied)) return Fail(error, "the headers run past the end of the file");
+    std::memcpy(image->bytes.data(), file.data(), headersCopied);
+
+    if (sectionCount == 0 || sectionCount > kMaxSections)
+        return Fail(error, "the module has " + std::to_string(sectionCount) + " sections");
+    const std::uint64_t table = optional + optionalSize;
+    for (std::uint32_t i = 0; i < sectionCount; ++i) {
+        const std::uint64_t at = table + 40 * i;
+        std::uint32_t virtualSize = 0, rva = 0, rawSize = 0, rawOffset = 0, flags = 0;
+        if (!span.Has(at, 40) || !span.U32(at + 8, &virtualSize) || !span.U32(at + 12, &rva) ||
+            !span.U32(at + 16, &rawSize) || !span.U32(at + 20, &rawOffset) || !span.U32(at + 36, &flags))
+            return Fail(error, "the section table runs past the end of the file");
+        char name[9] = {};
+        std::memcpy(name, file.data() + at, 8);
+        const std::uint32_t size = virtualSize != 0 ? virtualSize : rawSize;
+        if (rva < headersCopied || rva > image->sizeOfImage || size > image->sizeOfImage - rva)
+            return Fail(error, std::string("section ") + name + " lies outside the image");
+        const std::uint32_t copied = std::min(rawSize, size);
+        if (copied > 0 && !span.Has(rawOffset, copied))
+            return Fail(error, std::string("section ") + name + " runs past the end of the file");
+        if (copied > 0) std::memcpy(image->bytes.data() + rva, file.data() + rawOffset, copied);
+        image->sections.push_back({name, rva, size, (flags & kSectionRead) != 0, (flags & kSectionWrite) != 0,
+                                   (flags & kSectionExecute) != 0});
+    }
+    if (image->entryRva >= image->sizeOfImage) return Fail(error, "the entry point lies outside the image");
+
+    const Span mapped(image->bytes.data(), image->bytes.size());
+    return ReadImports(mapped, directories[kDirectoryImport], &image->imports, error) &&
+           ReadRelocations(mapped, directories[kDirectoryRelocations], &image->relocations, error) &&
+           ReadTls(mapped, directories[kDirectoryTls], image->base, &image->tls, error);
+}
+
+void Relocate(PeImage* image, std::uint32_t base) {
+    const std::uint32_t delta = base - image->base;
+    for (std::uint32_t at : image->relocations) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, image->bytes.data() + at, 4);
+        value += delta;
+        std::memcpy(image->bytes.data() + at, &value, 4);
+    }
+    image->base = base;
+}
+
+bool ImageU32(const PeImage& image, std::uint32_t rva, std::uint32_t* value) {
+    return Span(image.bytes.data(), image.bytes.size()).U32(rva, value);
+}
+
+}  // namespace emulated

@@ -1,0 +1,627 @@
+#include "sim/emulated/SystemLibrary.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/HostLink.h"
+#include "platform/Platform.h"
+
+namespace emulated {
+namespace {
+
+// Where the C runtime's data and the heap live.
+constexpr std::uint32_t kRuntimeData = 0x00310000;
+constexpr std::uint32_t kHeapBase = 0x02000000;
+constexpr std::uint32_t kHeapSize = 0x01000000;
+
+// Module handles of the system libraries: known addresses with nothing mapped
+// there, so that a module that reads them stops with the address.
+constexpr std::uint32_t kKernel32 = 0x7C800000;
+constexpr std::uint32_t kUser32 = 0x7E410000;
+constexpr std::uint32_t kMsvcrt = 0x77C10000;
+
+// FILE pointers the module gets from fopen: handles in unmapped memory.
+constexpr std::uint32_t kFileHandles = 0xF0000000;
+constexpr std::uint32_t kFileStructSize = 32;  // msvcrt's FILE, for _iob
+
+constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorInvalidParameter = 87;
+constexpr std::uint32_t kErrorModNotFound = 126;
+constexpr std::uint32_t kErrorProcNotFound = 127;
+constexpr std::uint32_t kErrorInsufficientBuffer = 122;
+constexpr std::uint32_t kErrorInvalidAddress = 487;
+constexpr std::uint32_t kErrorNoAccess = 998;
+
+// _initterm(begin, end) as real code: it calls back into the module, which a
+// stub cannot do from the host side.
+//   push esi; push edi; mov esi,[esp+12]; mov edi,[esp+16]
+//   next: cmp esi,edi; jae done; mov eax,[esi]; test eax,eax; jz skip; call eax
+//   skip: add esi,4; jmp next
+//   done: pop edi; pop esi; ret
+constexpr std::uint8_t kInitTermCode[] = {
+    0x56, 0x57, 0x8B, 0x74, 0x24, 0x0C, 0x8B, 0x7C, 0x24, 0x10,  // 0: the two saved registers and the bounds
+    0x39, 0xFE, 0x73, 0x0D,                                      // 10: next
+    0x8B, 0x06, 0x85, 0xC0, 0x74, 0x02, 0xFF, 0xD0,              // 14
+    0x83, 0xC6, 0x04, 0xEB, 0xEF,                                // 22: skip
+    0x5F, 0x5E, 0xC3};                                           // 27: done
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// Windows page protections and the emulator's.
+struct Protection {
+    std::uint32_t windows;
+    std::uint32_t emulated;
+};
+constexpr Protection kProtections[] = {
+    {0x01, 0},
+    {0x02, kRead},
+    {0x04, kRead | kWrite},
+    {0x08, kRead | kWrite},
+    {0x10, kExecute},
+    {0x20, kRead | kExecute},
+    {0x40, kRead | kWrite | kExecute},
+    {0x80, kRead | kWrite | kExecute},
+};
+
+bool EmulatedProtection(std::uint32_t windows, std::uint32_t* emulated) {
+    for (const Protection& p : kProtections)
+        if (p.windows == (windows & 0xFF)) {
+            *emulated = p.emulated;
+            return true;
+        }
+    return false;
+}
+
+std::uint32_t WindowsProtection(std::uint32_t emulated) {
+    for (const Protection& p : kProtections)
+        if (p.emulated == emulated) return p.windows;
+    return 0x01;
+}
+
+}  // namespace
+
+// A system function: its module (lower case), name, the bytes its convention
+// pops on return, and the host-side work.
+struct SystemLibrary::Function {
+    const char* module;
+    const char* name;
+    std::uint16_t popBytes;
+    std::uint32_t (*handler)(SystemLibrary& system);
+};
+
+struct SystemLibrary::Handlers {
+    using S = SystemLibrary;
+
+    static std::uint32_t Zero(S&) { return 0; }
+    static std::uint32_t One(S&) { return 1; }
+
+    // kernel32
+    static std::uint32_t CreateSemaphore(S& s) { return s.nextHandle_++; }
+    static std::uint32_t FlushInstructionCache(S&) { return 1; }
+    static std::uint32_t GetCurrentProcess(S&) { return 0xFFFFFFFF; }
+    static std::uint32_t GetLastError(S& s) {
+        std::uint32_t code = 0;
+        s.process_.ReadU32(addresses::kThreadBlock + addresses::kLastError, &code);
+        return code;
+    }
+    static std::uint32_t SetLastErrorCall(S& s) {
+        s.SetLastError(s.Argument(0));
+        return 0;
+    }
+
+    static std::uint32_t GetFileAttributes(S& s) {
+        const std::string path = s.Text(s.Argument(0), "GetFileAttributesA's path");
+        if (s.process_.Failed()) return 0;
+        const std::uint32_t attributes = Platform::FileAttributes(NativePath(path).c_str());
+        if (attributes == Platform::kInvalidFileAttributes) s.SetLastError(kErrorFileNotFound);
+        return attributes;
+    }
+
+    static std::uint32_t GetPrivateProfileInt(S& s) {
+        const std::string section = s.Text(s.Argument(0), "GetPrivateProfileIntA's section");
+        const std::string key = s.Text(s.Argument(1), "GetPrivateProfileIntA's key");
+        const std::string path = s.Text(s.Argument(3), "GetPrivateProfileIntA's file name");
+        if (s.process_.Failed()) return 0;
+        return static_cast<std::uint32_t>(Platform::ReadProfileInt(
+            section.c_str(), key.c_str(), static_cast<std::int32_t>(s.Argument(2)), NativePath(path).c_str()));
+    }
+
+    static std::uint32_t WritePrivateProfileString(S& s) {
+        const std::string section = s.Text(s.Argument(0), "WritePrivateProfileStringA's section");
+        const std::string key = s.Text(s.Argument(1), "WritePrivateProfileStringA's key");
+        const std::string text = s.Text(s.Argument(2), "WritePrivateProfileStringA's value");
+        const std::string path = s.Text(s.Argument(3), "WritePrivateProfileStringA's file name");
+        if (s.process_.Failed()) return 0;
+        return Platform::WriteProfileText(section.c_str(), key.c_str(), text.c_str(), NativePath(path).c_str()) ? 1 : 0;
+    }
+
+    static std::uint32_t ModuleHandle(S& s, std::uint32_t nameAddress, bool wide) {
+        if (nameAddress == 0) return s.host_.imageBase;
+        std::string name;
+        const bool read = wide ? s.process_.ReadWideText(nameAddress, 260, &name)
+                               : s.process_.ReadText(nameAddress, 260, &name);
+        if (!read) {
+            s.SetLastError(kErrorInvalidParameter);
+            return 0;
+        }
+        name = Lower(name);
+        if (name.find('.') == std::string::npos) name += ".dll";
+        if (name == "kernel32.dll") return kKernel32;
+        if (name == "user32.dll") return kUser32;
+        if (name == "msvcrt.dll") return kMsvcrt;
+        if (!s.moduleFile_.empty() && name == Lower(s.moduleFile_)) return s.moduleBase_;
+        s.SetLastError(kErrorModNotFound);
+        return 0;
+    }
+    static std::uint32_t GetModuleHandleA(S& s) { return ModuleHandle(s, s.Argument(0), false); }
+    static std::uint32_t GetModuleHandleW(S& s) { return ModuleHandle(s, s.Argument(0), true); }
+
+    static std::uint32_t LoadLibrary(S& s) {
+        s.SetLastError(kErrorModNotFound);
+        return 0;
+    }
+
+    static std::uint32_t GetModuleFileName(S& s) {
+        const std::uint32_t module = s.Argument(0), buffer = s.Argument(1), size = s.Argument(2);
+        std::string path;
+        if (module == 0 || module == s.host_.imageBase) path = s.host_.programPath;
+        else if (module == s.moduleBase_) path = WindowsPath(s.moduleFile_);
+        else {
+            s.SetLastError(kErrorModNotFound);
+            return 0;
+        }
+        if (size == 0) {
+            s.SetLastError(kErrorInsufficientBuffer);
+            return 0;
+        }
+        // A cut name is cut to size - 1 characters and ended, as current Windows does.
+        const std::uint32_t copied = std::min<std::uint32_t>(static_cast<std::uint32_t>(path.size()), size - 1);
+        if (!s.process_.Write(buffer, path.data(), copied) || !s.process_.Write(buffer + copied, "", 1)) {
+            s.process_.Fail("GetModuleFileNameA was given a buffer in unmapped memory at " + Hex(buffer));
+            return 0;
+        }
+        if (copied < path.size()) {
+            s.SetLastError(kErrorInsufficientBuffer);
+            return size;
+        }
+        return copied;
+    }
+
+    static std::uint32_t GetProcAddress(S& s) {
+        const std::uint32_t module = s.Argument(0), nameAddress = s.Argument(1);
+        if (nameAddress < 0x10000) {  // by ordinal: none is offered
+            s.SetLastError(kErrorProcNotFound);
+            return 0;
+        }
+        const std::string name = s.Text(nameAddress, "GetProcAddress's function name");
+        if (s.process_.Failed()) return 0;
+        std::uint32_t found = 0;
+        if (module == s.host_.imageBase && name == kHostLinkSymbol) {
+            found = s.host_.hostLinkAddress;
+        } else if (module == kUser32 && name == "GetKeyState") {
+            // The host's keyboard as it is now; a module that found the function keeps it.
+            s.keyState_ = s.host_.keyStateFunction(s.host_.keyStateContext);
+            found = s.keyState_ != nullptr ? s.keyStateStub_ : 0;
+        } else {
+            const char* library = module == kKernel32 ? "kernel32.dll" : module == kUser32 ? "user32.dll"
+                                                    : module == kMsvcrt ? "msvcrt.dll" : nullptr;
+            if (library != nullptr) {
+                const auto stub = s.stubs_.find(std::string(library) + "!" + name);
+                if (stub != s.stubs_.end()) found = stub->second;
+            }
+        }
+        if (found == 0) s.SetLastError(kErrorProcNotFound);
+        return found;
+    }
+
+    static std::uint32_t GetKeyState(S& s) {
+        const std::int16_t state = s.keyState_(static_cast<std::int32_t>(s.Argument(0)));
+        // A SHORT result: the upper half of EAX is not part of it.
+        return 0xA5A50000u | static_cast<std::uint16_t>(state);
+    }
+
+    static std::uint32_t TlsAlloc(S& s) {
+        for (std::uint32_t slot = 0; slot < 64; ++slot)
+            if ((s.tlsUsed_ & (std::uint64_t{1} << slot)) == 0) {
+                s.tlsUsed_ |= std::uint64_t{1} << slot;
+                s.process_.WriteU32(addresses::kThreadBlock + addresses::kTlsSlots + 4 * slot, 0);
+                return slot;
+            }
+        return 0xFFFFFFFF;
+    }
+    static std::uint32_t TlsFree(S& s) {
+        const std::uint32_t slot = s.Argument(0);
+        if (slot >= 64) return 0;
+        s.tlsUsed_ &= ~(std::uint64_t{1} << slot);
+        return 1;
+    }
+    static std::uint32_t TlsGetValue(S& s) {
+        const std::uint32_t slot = s.Argument(0);
+        std::uint32_t value = 0;
+        if (slot >= 64) {
+            s.SetLastError(kErrorInvalidParameter);
+            return 0;
+        }
+        s.process_.ReadU32(addresses::kThreadBlock + addresses::kTlsSlots + 4 * slot, &value);
+        s.SetLastError(0);
+        return value;
+    }
+    static std::uint32_t TlsSetValue(S& s) {
+        const std::uint32_t slot = s.Argument(0);
+        if (slot >= 64) return 0;
+        return s.process_.WriteU32(addresses::kThreadBlock + addresses::kTlsSlots + 4 * slot, s.Argument(1)) ? 1 : 0;
+    }
+
+    static std::uint32_t VirtualProtect(S& s) {
+        const std::uint32_t address = s.Argument(0), size = s.Argument(1), wanted = s.Argument(2),
+                            oldOut = s.Argument(3);
+        std::uint32_t now = 0, next = 0;
+        if (!EmulatedProtection(wanted, &next)) {
+            s.SetLastError(kErrorInvalidParameter);
+            return 0;
+        }
+        if (!s.process_.ProtectionAt(address, &now) || !s.process_.ProtectionAt(address + (size == 0 ? 0 : size - 1), &now)) {
+            s.SetLastError(kErrorInvalidAddress);
+            return 0;
+        }
+        s.process_.ProtectionAt(address, &now);
+        if (!s.process_.WriteU32(oldOut, WindowsProtection(now))) {
+            s.SetLastError(kErrorNoAccess);
+            return 0;
+        }
+        if (!s.process_.Protect(address, size == 0 ? 1 : size, next)) {
+            s.SetLastError(kErrorInvalidAddress);
+            return 0;
+        }
+        return 1;
+    }
+
+    // user32
+    static std::uint32_t MessageBox(S& s) {
+        const std::string text = s.Text(s.Argument(1), "MessageBoxA's text");
+        const std::string caption = s.Text(s.Argument(2), "MessageBoxA's caption");
+        if (s.process_.Failed()) return 0;
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return 1;  // IDOK
+    }
+
+    // msvcrt
+    static std::uint32_t Errno(S&) { return addresses::kErrno; }
+    static std::uint32_t Abort(S& s) {
+        s.process_.Fail("the module called abort");
+        return 0;
+    }
+    static std::uint32_t AmsgExit(S& s) {
+        s.process_.Fail("the module's C runtime gave up with message " + std::to_string(s.Argument(0)));
+        return 0;
+    }
+
+    static std::uint32_t Malloc(S& s) { return s.heap_.Allocate(s.Argument(0)); }
+    static std::uint32_t Calloc(S& s) {
+        const std::uint64_t total = std::uint64_t{s.Argument(0)} * s.Argument(1);
+        if (total > 0xFFFFFFFFull) return 0;
+        const std::uint32_t block = s.heap_.Allocate(static_cast<std::uint32_t>(total));
+        if (block != 0) {
+            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(total), 0);
+            s.process_.Write(block, zeros.data(), zeros.size());
+        }
+        return block;
+    }
+    static std::uint32_t Free(S& s) {
+        const std::uint32_t block = s.Argument(0);
+        if (block != 0 && !s.heap_.Free(block)) s.process_.Fail("the module freed " + Hex(block) + ", which is no heap block");
+        return 0;
+    }
+    static std::uint32_t Realloc(S& s) {
+        const std::uint32_t block = s.Argument(0), size = s.Argument(1);
+        if (block == 0) return s.heap_.Allocate(size);
+        std::uint32_t old = 0;
+        if (!s.heap_.SizeOf(block, &old)) {
+            s.process_.Fail("the module reallocated " + Hex(block) + ", which is no heap block");
+            return 0;
+        }
+        if (size == 0) {
+            s.heap_.Free(block);
+            return 0;
+        }
+        const std::uint32_t moved = s.heap_.Allocate(size);
+        if (moved == 0) return 0;
+        std::vector<std::uint8_t> bytes(std::min(old, size));
+        s.process_.Read(block, bytes.data(), bytes.size());
+        s.process_.Write(moved, bytes.data(), bytes.size());
+        s.heap_.Free(block);
+        return moved;
+    }
+
+    // Memory and string functions over emulated memory: a range the module
+    // names outside mapped memory stops the run, as the real function would fault.
+    static bool Bytes(S& s, std::uint32_t address, std::uint32_t size, std::vector<std::uint8_t>* out) {
+        out->resize(size);
+        if (s.process_.Read(address, out->data(), size)) return true;
+        s.process_.Fail(s.process_.StubName() + " read unmapped memory in " + std::to_string(size) + " bytes at " +
+                        Hex(address));
+        return false;
+    }
+    static bool Store(S& s, std::uint32_t address, const void* data, std::size_t size) {
+        if (s.process_.Write(address, data, size)) return true;
+        s.process_.Fail(s.process_.StubName() + " wrote unmapped memory in " + std::to_string(size) + " bytes at " +
+                        Hex(address));
+        return false;
+    }
+    static std::uint32_t Memcpy(S& s) {
+        std::vector<std::uint8_t> bytes;
+        if (Bytes(s, s.Argument(1), s.Argument(2), &bytes)) Store(s, s.Argument(0), bytes.data(), bytes.size());
+        return s.Argument(0);
+    }
+    static std::uint32_t Memset(S& s) {
+        const std::vector<std::uint8_t> bytes(s.Argument(2), static_cast<std::uint8_t>(s.Argument(1)));
+        Store(s, s.Argument(0), bytes.data(), bytes.size());
+        return s.Argument(0);
+    }
+    static std::uint32_t Memcmp(S& s) {
+        std::vector<std::uint8_t> a, b;
+        if (!Bytes(s, s.Argument(0), s.Argument(2), &a) || !Bytes(s, s.Argument(1), s.Argument(2), &b)) return 0;
+        return static_cast<std::uint32_t>(std::memcmp(a.data(), b.data(), a.size()));
+    }
+    static std::uint32_t Memchr(S& s) {
+        std::vector<std::uint8_t> bytes;
+        if (!Bytes(s, s.Argument(0), s.Argument(2), &bytes)) return 0;
+        const auto found = std::find(bytes.begin(), bytes.end(), static_cast<std::uint8_t>(s.Argument(1)));
+        return found == bytes.end() ? 0 : s.Argument(0) + static_cast<std::uint32_t>(found - bytes.begin());
+    }
+    static std::uint32_t Strlen(S& s) { return static_cast<std::uint32_t>(s.Text(s.Argument(0), "strlen's text").size()); }
+    static std::uint32_t Strcmp(S& s) {
+        const std::string a = s.Text(s.Argument(0), "strcmp's text"), b = s.Text(s.Argument(1), "strcmp's text");
+        return static_cast<std::uint32_t>(std::strcmp(a.c_str(), b.c_str()));
+    }
+    static std::uint32_t Strncmp(S& s) {
+        const std::string a = s.Text(s.Argument(0), "strncmp's text"), b = s.Text(s.Argument(1), "strncmp's text");
+        return static_cast<std::uint32_t>(std::strncmp(a.c_str(), b.c_str(), s.Argument(2)));
+    }
+    static std::uint32_t Strchr(S& s) {
+        const std::string text = s.Text(s.Argument(0), "strchr's text");
+        const char wanted = static_cast<char>(s.Argument(1));
+        if (wanted == '\0') return s.Argument(0) + static_cast<std::uint32_t>(text.size());
+        const std::size_t at = text.find(wanted);
+        return at == std::string::npos ? 0 : s.Argument(0) + static_cast<std::uint32_t>(at);
+    }
+    static std::uint32_t Strncpy(S& s) {
+        const std::uint32_t size = s.Argument(2);
+        std::string text = s.Text(s.Argument(1), "strncpy's source");
+        text.resize(size, '\0');  // cut, or padded with NULs
+        Store(s, s.Argument(0), text.data(), text.size());
+        return s.Argument(0);
+    }
+
+    // Text files: the module's FILE pointers are handles of the stand-ins' text files.
+    static Platform::TextFile* File(S& s, std::uint32_t handle) {
+        const std::uint32_t index = (handle - kFileHandles) / kFileStructSize;
+        if (handle < kFileHandles || index >= s.files_.size() || s.files_[index] == nullptr) return nullptr;
+        return static_cast<Platform::TextFile*>(s.files_[index]);
+    }
+    static std::FILE* StandardStream(S& s, std::uint32_t handle) {
+        if (handle == s.iob_ + kFileStructSize) return stdout;
+        if (handle == s.iob_ + 2 * kFileStructSize) return stderr;
+        return nullptr;
+    }
+    static std::uint32_t Fopen(S& s) {
+        const std::string path = s.Text(s.Argument(0), "fopen's file name");
+        const std::string mode = s.Text(s.Argument(1), "fopen's mode");
+        if (s.process_.Failed()) return 0;
+        if (mode != "rt" && mode != "wt" && mode != "r" && mode != "w") {
+            s.process_.Fail("the module opened a file in mode \"" + mode + "\", which the emulated host does not provide");
+            return 0;
+        }
+        Platform::TextFile* file = Platform::OpenTextFile(NativePath(path).c_str(), mode[0] == 'w');
+        if (file == nullptr) return 0;
+        s.files_.push_back(file);
+        return kFileHandles + static_cast<std::uint32_t>(s.files_.size() - 1) * kFileStructSize;
+    }
+    static std::uint32_t Fgets(S& s) {
+        const std::uint32_t buffer = s.Argument(0);
+        const std::int32_t size = static_cast<std::int32_t>(s.Argument(1));
+        Platform::TextFile* file = File(s, s.Argument(2));
+        if (file == nullptr) {
+            s.process_.Fail("fgets was given " + Hex(s.Argument(2)) + ", which is no open file");
+            return 0;
+        }
+        if (size <= 0 || size > (1 << 20)) return 0;
+        std::vector<char> line(static_cast<std::size_t>(size));
+        if (Platform::ReadTextLine(file, line.data(), size) == nullptr) return 0;
+        return Store(s, buffer, line.data(), std::strlen(line.data()) + 1) ? buffer : 0;
+    }
+    static std::uint32_t Fputs(S& s) {
+        const std::string text = s.Text(s.Argument(0), "fputs's text");
+        if (s.process_.Failed()) return 0xFFFFFFFF;
+        if (std::FILE* stream = StandardStream(s, s.Argument(1))) return std::fputs(text.c_str(), stream) >= 0 ? 0 : 0xFFFFFFFF;
+        Platform::TextFile* file = File(s, s.Argument(1));
+        if (file == nullptr) {
+            s.process_.Fail("fputs was given " + Hex(s.Argument(1)) + ", which is no open file");
+            return 0xFFFFFFFF;
+        }
+        return Platform::WriteText(file, text.c_str()) ? 0 : 0xFFFFFFFF;
+    }
+    static std::uint32_t Fwrite(S& s) {
+        const std::uint64_t total = std::uint64_t{s.Argument(1)} * s.Argument(2);
+        std::FILE* stream = StandardStream(s, s.Argument(3));
+        std::vector<std::uint8_t> bytes;
+        if (stream == nullptr || total > (1u << 20) || !Bytes(s, s.Argument(0), static_cast<std::uint32_t>(total), &bytes)) {
+            if (!s.process_.Failed()) s.process_.Fail("fwrite to a file is not provided by the emulated host");
+            return 0;
+        }
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        return s.Argument(1) == 0 ? 0 : s.Argument(2);
+    }
+    static std::uint32_t Fputc(S& s) {
+        if (std::FILE* stream = StandardStream(s, s.Argument(1))) return static_cast<std::uint32_t>(std::fputc(static_cast<int>(s.Argument(0) & 0xFF), stream));
+        s.process_.Fail("fputc to a file is not provided by the emulated host");
+        return 0xFFFFFFFF;
+    }
+    static std::uint32_t Fclose(S& s) {
+        const std::uint32_t handle = s.Argument(0);
+        Platform::TextFile* file = File(s, handle);
+        if (file == nullptr) {
+            s.process_.Fail("fclose was given " + Hex(handle) + ", which is no open file");
+            return 0xFFFFFFFF;
+        }
+        Platform::CloseTextFile(file);
+        s.files_[(handle - kFileHandles) / kFileStructSize] = nullptr;
+        return 0;
+    }
+};
+
+namespace {
+
+using H = SystemLibrary::Handlers;
+
+// stdcall functions pop their arguments; the C runtime's are cdecl.
+constexpr SystemLibrary::Function kFunctions[] = {
+    {"kernel32.dll", "CloseHandle", 4, &H::One},
+    {"kernel32.dll", "CreateSemaphoreW", 16, &H::CreateSemaphore},
+    {"kernel32.dll", "DeleteCriticalSection", 4, &H::Zero},
+    {"kernel32.dll", "EnterCriticalSection", 4, &H::Zero},
+    {"kernel32.dll", "FlushInstructionCache", 12, &H::FlushInstructionCache},
+    {"kernel32.dll", "FreeLibrary", 4, &H::One},
+    {"kernel32.dll", "GetCurrentProcess", 0, &H::GetCurrentProcess},
+    {"kernel32.dll", "GetCurrentThreadId", 0, &H::One},
+    {"kernel32.dll", "GetFileAttributesA", 4, &H::GetFileAttributes},
+    {"kernel32.dll", "GetLastError", 0, &H::GetLastError},
+    {"kernel32.dll", "GetModuleFileNameA", 12, &H::GetModuleFileName},
+    {"kernel32.dll", "GetModuleHandleA", 4, &H::GetModuleHandleA},
+    {"kernel32.dll", "GetModuleHandleW", 4, &H::GetModuleHandleW},
+    {"kernel32.dll", "GetPrivateProfileIntA", 16, &H::GetPrivateProfileInt},
+    {"kernel32.dll", "GetProcAddress", 8, &H::GetProcAddress},
+    {"kernel32.dll", "InitializeCriticalSection", 4, &H::Zero},
+    {"kernel32.dll", "LeaveCriticalSection", 4, &H::Zero},
+    {"kernel32.dll", "LoadLibraryA", 4, &H::LoadLibrary},
+    {"kernel32.dll", "LoadLibraryW", 4, &H::LoadLibrary},
+    {"kernel32.dll", "ReleaseSemaphore", 12, &H::One},
+    {"kernel32.dll", "SetLastError", 4, &H::SetLastErrorCall},
+    {"kernel32.dll", "Sleep", 4, &H::Zero},
+    {"kernel32.dll", "TlsAlloc", 0, &H::TlsAlloc},
+    {"kernel32.dll", "TlsFree", 4, &H::TlsFree},
+    {"kernel32.dll", "TlsGetValue", 4, &H::TlsGetValue},
+    {"kernel32.dll", "TlsSetValue", 8, &H::TlsSetValue},
+    {"kernel32.dll", "VirtualProtect", 16, &H::VirtualProtect},
+    {"kernel32.dll", "WaitForSingleObject", 8, &H::Zero},
+    {"kernel32.dll", "WritePrivateProfileStringA", 16, &H::WritePrivateProfileString},
+    {"user32.dll", "MessageBoxA", 16, &H::MessageBox},
+    {"msvcrt.dll", "_amsg_exit", 0, &H::AmsgExit},
+    {"msvcrt.dll", "_errno", 0, &H::Errno},
+    {"msvcrt.dll", "_lock", 0, &H::Zero},
+    {"msvcrt.dll", "_unlock", 0, &H::Zero},
+    {"msvcrt.dll", "abort", 0, &H::Abort},
+    {"msvcrt.dll", "calloc", 0, &H::Calloc},
+    {"msvcrt.dll", "fclose", 0, &H::Fclose},
+    {"msvcrt.dll", "fgets", 0, &H::Fgets},
+    {"msvcrt.dll", "fopen", 0, &H::Fopen},
+    {"msvcrt.dll", "fputc", 0, &H::Fputc},
+    {"msvcrt.dll", "fputs", 0, &H::Fputs},
+    {"msvcrt.dll", "free", 0, &H::Free},
+    {"msvcrt.dll", "fwrite", 0, &H::Fwrite},
+    {"msvcrt.dll", "malloc", 0, &H::Malloc},
+    {"msvcrt.dll", "memchr", 0, &H::Memchr},
+    {"msvcrt.dll", "memcmp", 0, &H::Memcmp},
+    {"msvcrt.dll", "memcpy", 0, &H::Memcpy},
+    {"msvcrt.dll", "memmove", 0, &H::Memcpy},  // the bytes are read whole before any is written
+    {"msvcrt.dll", "memset", 0, &H::Memset},
+    {"msvcrt.dll", "realloc", 0, &H::Realloc},
+    {"msvcrt.dll", "strchr", 0, &H::Strchr},
+    {"msvcrt.dll", "strcmp", 0, &H::Strcmp},
+    {"msvcrt.dll", "strlen", 0, &H::Strlen},
+    {"msvcrt.dll", "strncmp", 0, &H::Strncmp},
+    {"msvcrt.dll", "strncpy", 0, &H::Strncpy},
+};
+
+}  // namespace
+
+SystemLibrary::SystemLibrary(EmulatedProcess& process, HostProcessView host)
+    : process_(process), host_(std::move(host)), heap_(kHeapBase, kHeapSize) {}
+
+SystemLibrary::~SystemLibrary() {
+    for (void* file : files_)
+        if (file != nullptr) Platform::CloseTextFile(static_cast<Platform::TextFile*>(file));
+}
+
+bool SystemLibrary::Install(std::string* error) {
+    if (!process_.Map(kHeapBase, kHeapSize, kRead | kWrite) || !process_.Map(kRuntimeData, 0x1000, kRead | kWrite | kExecute)) {
+        *error = "the emulated process cannot map its heap";
+        return false;
+    }
+    // The C runtime's data: _iob (stdin, stdout, stderr), __mb_cur_max (1:
+    // single-byte characters), and _initterm's code.
+    iob_ = kRuntimeData;
+    mbCurMax_ = kRuntimeData + 3 * kFileStructSize;
+    initterm_ = mbCurMax_ + 16;
+    process_.WriteU32(mbCurMax_, 1);
+    process_.Write(initterm_, kInitTermCode, sizeof kInitTermCode);
+    for (const Function& function : kFunctions) {
+        const auto handler = function.handler;
+        stubs_[std::string(function.module) + "!" + function.name] =
+            process_.AddStub(function.name, function.popBytes, [this, handler](EmulatedProcess&) { return handler(*this); });
+    }
+    keyStateStub_ = process_.AddStub("GetKeyState", 4, [this](EmulatedProcess&) { return Handlers::GetKeyState(*this); });
+    return !process_.Failed();
+}
+
+void SystemLibrary::SetModule(std::uint32_t base, const std::string& fileName) {
+    moduleBase_ = base;
+    moduleFile_ = fileName;
+}
+
+std::uint32_t SystemLibrary::Resolve(const PeImport& import) {
+    const std::string module = Lower(import.module);
+    if (module == "msvcrt.dll") {
+        if (import.name == "_iob") return iob_;
+        if (import.name == "__mb_cur_max") return mbCurMax_;
+        if (import.name == "_initterm") return initterm_;
+    }
+    const std::string name = import.name.empty() ? "ordinal " + std::to_string(import.ordinal) + " of " + import.module
+                                                 : import.name;
+    const auto stub = stubs_.find(module + "!" + import.name);
+    if (!import.name.empty() && stub != stubs_.end()) return stub->second;
+    return process_.AddStub(name, 0, [name](EmulatedProcess& process) {
+        process.Fail("the module called " + name + ", which the emulated host does not provide");
+        return 0u;
+    });
+}
+
+std::string SystemLibrary::Text(std::uint32_t address, const char* what) {
+    std::string text;
+    if (!process_.ReadText(address, 1u << 16, &text))
+        process_.Fail(std::string(what) + " at " + Hex(address) + " is not a text in mapped memory");
+    return text;
+}
+
+void SystemLibrary::SetLastError(std::uint32_t code) {
+    process_.WriteU32(addresses::kThreadBlock + addresses::kLastError, code);
+}
+
+std::string SystemLibrary::NativePath(const std::string& windowsPath) {
+    if (windowsPath.size() >= 3 && (windowsPath[0] == 'Z' || windowsPath[0] == 'z') && windowsPath[1] == ':' &&
+        (windowsPath[2] == '\\' || windowsPath[2] == '/'))
+        return windowsPath.substr(2);
+    return windowsPath;
+}
+
+std::string SystemLibrary::WindowsPath(const std::string& nativePath) {
+    std::string path = nativePath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path.empty() || path[0] != '\\' ? path : "Z:" + path;
+}
+
+}  // namespace emulated

@@ -1,0 +1,81 @@
+// The system libraries as an emulated module sees them: the functions of
+// kernel32, user32 and msvcrt that plugin modules call, each done on the host
+// side by a stub, and the C runtime's data. One table names every function
+// with its module, its convention (the bytes it pops) and its handler. An
+// import the table lacks becomes a stub that stops the run and names it.
+//
+// Files and the settings file go through the project's Linux stand-ins of the
+// Windows calls. Paths are Windows paths on drive Z:, which is this system's
+// root, as wine shows it: the host's executable is Z:\...\GAME\program.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/emulated/EmulatedProcess.h"
+#include "sim/emulated/Heap.h"
+#include "sim/emulated/PeImage.h"
+
+namespace emulated {
+
+// What the system functions know of the host process.
+struct HostProcessView {
+    std::uint32_t imageBase;        // the executable's module handle
+    std::uint32_t hostLinkAddress;  // what GetProcAddress finds under the host link's name
+    std::string programPath;        // the executable's Windows path
+    // The host's key-state function as the host offers it now, or null.
+    using KeyStateFunction = std::int16_t (*)(std::int32_t key);
+    KeyStateFunction (*keyStateFunction)(void* context);
+    void* keyStateContext;
+};
+
+class SystemLibrary {
+public:
+    SystemLibrary(EmulatedProcess& process, HostProcessView host);
+    ~SystemLibrary();
+    SystemLibrary(const SystemLibrary&) = delete;
+    SystemLibrary& operator=(const SystemLibrary&) = delete;
+
+    // Maps the heap and the C runtime's data, and makes the stubs.
+    bool Install(std::string* error);
+    // The module being loaded: its handle and file name, for GetModuleHandle.
+    void SetModule(std::uint32_t base, const std::string& fileName);
+    // The address an import slot gets.
+    std::uint32_t Resolve(const PeImport& import);
+
+    Heap& ProcessHeap() { return heap_; }
+
+    // A Windows path of the emulated process as a path of this system: drive
+    // Z: is the root; other drives and relative paths stay as they are.
+    static std::string NativePath(const std::string& windowsPath);
+    // This system's absolute path as the emulated process sees it.
+    static std::string WindowsPath(const std::string& nativePath);
+
+    struct Function;
+    struct Handlers;
+
+private:
+    friend struct Handlers;
+    std::uint32_t Argument(int index) const { return process_.Argument(index); }
+    std::string Text(std::uint32_t address, const char* what);
+    void SetLastError(std::uint32_t code);
+
+    EmulatedProcess& process_;
+    HostProcessView host_;
+    Heap heap_;
+    std::map<std::string, std::uint32_t> stubs_;  // "module!name" -> stub
+    std::uint32_t iob_ = 0;
+    std::uint32_t mbCurMax_ = 0;
+    std::uint32_t initterm_ = 0;
+    std::uint32_t moduleBase_ = 0;
+    std::string moduleFile_;
+    std::uint64_t tlsUsed_ = 0;
+    std::uint32_t nextHandle_ = 0x100;
+    HostProcessView::KeyStateFunction keyState_ = nullptr;
+    std::uint32_t keyStateStub_ = 0;
+    std::vector<void*> files_;  // open text files; FILE* of the module is a handle into these
+};
+
+}  // namespace emulated
