@@ -316,9 +316,11 @@ bool EmulatedProcess::Call(std::uint32_t address, std::initializer_list<std::uin
         return false;
     }
     call_ = what;
-    // Arguments from a 16-byte aligned address up, the return address below them.
+    // The arguments, then the return address below them. The host keeps its
+    // stack 4-byte aligned only: the arguments start 4 bytes past a 16-byte
+    // boundary, so code that takes 16-byte alignment for granted faults here.
     const std::uint32_t argumentBytes = 4 * static_cast<std::uint32_t>(arguments.size());
-    const std::uint32_t first = (addresses::kStackBase - 256 - argumentBytes) & ~15u;
+    const std::uint32_t first = ((addresses::kStackBase - 256 - argumentBytes) & ~15u) + 4;
     std::uint32_t at = first;
     for (std::uint32_t argument : arguments) {
         WriteU32(at, argument);

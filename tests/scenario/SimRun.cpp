@@ -50,16 +50,40 @@ constexpr const char* kWinePrefix = "";
 constexpr const char* kWindowsBuild = "";
 #endif
 
+// The i686 build of these tests runs the release DLLs in the simulated
+// host's CPU emulator.
+#if defined(RADIO_SLIDER_RELEASE_MODULES)
+constexpr const char* kReleaseModules = RADIO_SLIDER_RELEASE_MODULES;
+#else
+constexpr const char* kReleaseModules = "";
+#endif
+
 }  // namespace
 
 bool UnderWine() { return kUnderWine; }
+bool Emulated() { return kReleaseModules[0] != '\0'; }
 
 std::string ModulePath(const std::string& edition) {
     if (UnderWine()) return std::string(kWindowsBuild) + "/modules/radio_slider_" + edition + ".dll";
+    if (Emulated()) return std::string(kReleaseModules) + "/radio_slider_" + edition + ".dll";
     return std::string(RADIO_SLIDER_MODULE_DIR) + "/radio_slider_" + edition + ".so";
 }
 
 namespace {
+
+// The release DLL of the run's edition, where the run names no module itself.
+void AddReleaseModule(std::vector<std::string>* arguments) {
+    if (!Emulated()) return;
+    std::string edition;
+    for (std::size_t i = 0; i < arguments->size(); ++i) {
+        if ((*arguments)[i] == "--module") return;
+        if ((*arguments)[i] == "--edition" && i + 1 < arguments->size()) edition = (*arguments)[i + 1];
+    }
+    if (edition == "iii" || edition == "vc" || edition == "sa") {
+        arguments->insert(arguments->begin(), ModulePath(edition));
+        arguments->insert(arguments->begin(), "--module");
+    }
+}
 
 // The Windows program and modules copied into the game directory (the run's
 // --game-dir, taken out of the arguments, or the scratch folder), and the
@@ -100,6 +124,7 @@ SimRun Run(const std::filesystem::path& folder, std::vector<std::string> argumen
         std::filesystem::remove_all(folder, ignored);
         return missing;
     }
+    AddReleaseModule(&arguments);
     const std::filesystem::path logFile = folder / "log.jsonl";
     const std::filesystem::path errorFile = folder / "errors.txt";
     std::vector<std::filesystem::path> copies;

@@ -19,6 +19,8 @@ struct SimRun {
 // program and the modules into its game directory and starts it there, so that
 // the modules find the game directory through the system, as in the game.
 bool UnderWine();
+// Whether these runs take the i686 release DLLs, run in the host's CPU emulator.
+bool Emulated();
 
 // Runs the sim for an edition with the script text and extra arguments.
 SimRun RunSim(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments = {});

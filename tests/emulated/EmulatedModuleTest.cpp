@@ -1,0 +1,240 @@
+// The i686 release DLLs, run in the simulated host's CPU emulator, against the
+// native modules of the same source: the same scripts give the same log, line
+// for line, and the same settings file. The emulated host is honest with what
+// it runs: test modules that break a host's rules stop the run with exit 1 and
+// say where, and broken module files are refused with the reason.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/scenario/SimRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kReleaseModules = RADIO_SLIDER_RELEASE_BUILD "/modules";
+const fs::path kTestModules = RADIO_SLIDER_RELEASE_BUILD "/test-modules";
+const fs::path kNativeModules = RADIO_SLIDER_MODULE_DIR;
+const fs::path kPacks = RADIO_SLIDER_PACK_DIR;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A game folder of its own, with the edition's default icon pack in place.
+class GameFolder {
+public:
+    explicit GameFolder(const std::string& edition) {
+        char pattern[] = "/tmp/radio-slider-emulated-XXXXXX";
+        path_ = mkdtemp(pattern);
+        fs::create_directories(path_ / "quarnsby_mods" / "Tovrala");
+        const std::string pack = "radio_" + edition + ".txd";
+        std::error_code ignored;
+        fs::copy_file(kPacks / pack, path_ / "quarnsby_mods" / "Tovrala" / pack, ignored);
+    }
+    ~GameFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+    std::string Settings() const { return ReadFile(path_ / "quarnsby_mods" / "Tovrala" / "tovrala.ini"); }
+    bool HasSettings() const { return fs::exists(path_ / "quarnsby_mods" / "Tovrala" / "tovrala.ini"); }
+
+private:
+    fs::path path_;
+};
+
+// One run of a module in a fresh game folder: its log and the settings file it left.
+struct ModuleRun {
+    SimRun run;
+    bool madeSettings;
+    std::string settings;
+};
+
+ModuleRun RunModule(const std::string& edition, const fs::path& module, const std::string& script,
+                    std::vector<std::string> arguments = {}) {
+    GameFolder game(edition);
+    arguments.insert(arguments.end(), {"--module", module.string(), "--game-dir", game.Path().string()});
+    ModuleRun result{RunSim(edition, script, arguments), game.HasSettings(), ""};
+    result.settings = game.Settings();
+    return result;
+}
+
+fs::path ReleaseModule(const std::string& edition) {
+    return kReleaseModules / ("radio_slider_" + edition + RADIO_SLIDER_RELEASE_SUFFIX);
+}
+fs::path NativeModule(const std::string& edition) { return kNativeModules / ("radio_slider_" + edition + ".so"); }
+
+// Drives that reach every rule of the frame routine and the handlers.
+const char* const kCommonDrive = R"(renderer start
+wait 200
+enter car
+frames 10
+pending 1
+frames 4
+pending 2
+frames 3
+pending 0
+station 2
+wait 600
+pending -1
+frames 6
+pending 0
+station 1
+wait 300
+key 88 down
+frames 2
+key 88 up
+frames 20
+restore-input 1
+frames 1
+restore-input 0
+restore-input-2 1
+frames 1
+restore-input-2 0
+frames 5
+file-write quarnsby_mods\Tovrala\tovrala.ini [Settings]\r\nIconGap=4\r\nColorType=3\r\nAlpha1stNonActive=300\r\nRadioSliderAnimSpeed=40\r\n
+key 162 down
+frames 2
+key 162 up
+pending 3
+frames 8
+pending 0
+freeze a 1
+frames 3
+freeze a 0
+freeze b 1
+frames 3
+freeze b 0
+freeze c 1
+frames 3
+freeze c 0
+freeze d 1
+frames 3
+freeze d 0
+hide-input 1
+frames 3
+hide-input 0
+screen 640 480
+timestep 0.37
+frames 30
+wait 5000
+leave
+frames 3
+enter car
+frames 40
+renderer stop
+frames 3
+renderer start
+frames 5
+no-character
+frames 3
+)";
+
+struct Drive {
+    const char* edition;
+    const char* name;
+    const char* script;
+};
+
+const Drive kDrives[] = {
+    {"iii", "common", kCommonDrive},
+    {"vc", "common", kCommonDrive},
+    {"sa", "common", kCommonDrive},
+    {"iii", "userTracks", "renderer start\nuser-tracks 1\nenter car\nframes 5\nstation 9\nframes 5\nkey 88 down\n"
+                          "frames 3\nkey 88 up\nframes 5\npending 2147483647\nframes 4\n"},
+    {"vc", "userTracks", "renderer start\nuser-tracks 1\nenter car\nframes 5\npending 1\nframes 4\nkey 88 down\n"
+                         "frames 3\nkey 88 up\nrestore-input 1\nframes 5\n"},
+    {"sa", "radioStates", "renderer start\nenter bike\nframes 5\nfile-write quarnsby_mods\\Tovrala\\tovrala.ini "
+                          "[Settings]\\r\\nEnableBicycleRadioIcon=1\\r\\n\nkey 162 down\nframes 2\nkey 162 up\n"
+                          "frames 5\nenter car\nradio-active 0\nframes 4\nradio-active 1\ntuner-flag 3\nframes 4\n"
+                          "key 88 down\nframes 2\nkey 88 up\nframes 3\nradio-output 0\nframes 3\n"
+                          "vehicle-field 0x1d3 1 2\nframes 3\nkey-state-function missing\nframes 2\n"
+                          "key-state-function present\nframes 2\n"},
+};
+
+class SameLogAsNative : public ::testing::TestWithParam<Drive> {};
+
+TEST_P(SameLogAsNative, FrameByFrameAndTheSettingsFile) {
+    const Drive& drive = GetParam();
+    const ModuleRun native = RunModule(drive.edition, NativeModule(drive.edition), drive.script);
+    const ModuleRun emulated = RunModule(drive.edition, ReleaseModule(drive.edition), drive.script);
+    ASSERT_EQ(native.run.exitCode, 0) << native.run.errors;
+    ASSERT_EQ(emulated.run.exitCode, 0) << emulated.run.errors;
+    ASSERT_FALSE(native.run.frames.empty());
+    ASSERT_EQ(emulated.run.lines.size(), native.run.lines.size());
+    for (std::size_t i = 0; i < native.run.lines.size(); ++i)
+        ASSERT_EQ(emulated.run.lines[i].dump(), native.run.lines[i].dump()) << "log line " << i + 1;
+    EXPECT_EQ(emulated.run.errors, native.run.errors);
+    ASSERT_TRUE(native.madeSettings);
+    EXPECT_EQ(emulated.settings, native.settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, SameLogAsNative, ::testing::ValuesIn(kDrives),
+                         [](const auto& info) { return std::string(info.param.edition) + "_" + info.param.name; });
+
+TEST(EmulatedReleaseModule, AnUnknownBuildBindsNothing) {
+    for (const auto& [edition, build] : {std::pair{"iii", "101"}, {"vc", "0"}, {"sa", "1000"}}) {
+        const ModuleRun emulated = RunModule(edition, ReleaseModule(edition), "renderer start\nenter car\nframes 3\n",
+                                             {"--build", build});
+        ASSERT_EQ(emulated.run.exitCode, 0) << emulated.run.errors;
+        ASSERT_NE(emulated.run.Event("load"), nullptr);
+        EXPECT_FALSE((*emulated.run.Event("load"))["redirected"].get<bool>()) << edition;
+        ASSERT_EQ(emulated.run.frames.size(), 3u);
+        for (const auto& frame : emulated.run.frames) {
+            EXPECT_TRUE(frame["hostStationName"].get<bool>()) << edition;
+            EXPECT_TRUE(frame["draws"].empty()) << edition;
+        }
+        EXPECT_FALSE(emulated.madeSettings) << edition;
+    }
+}
+
+// Test modules that break a host's rules: the run stops with exit 1 and the
+// message names what happened, where, and in which call.
+struct BadModule {
+    const char* name;
+    const char* message;
+};
+
+const BadModule kBadModules[] = {
+    {"pops_argument", "the stack pointer is off by 4 bytes after the return, in the frame-processing call"},
+    {"clobbers_ebx", "the callee-saved register EBX changed across the call, in the frame-processing call"},
+    {"reads_unmapped", "the module read unmapped memory at 0x00000010 (instruction at bad_module_reads_unmapped.dll+0x"},
+    {"invalid_instruction", "the module ran an invalid instruction at bad_module_invalid_instruction.dll+0x"},
+    {"endless_loop", "instructions (at bad_module_endless_loop.dll+0x"},
+    {"missing_import", "the module called Beep, which the emulated host does not provide, in DllMain"},
+};
+
+class EmulatedHostStops : public ::testing::TestWithParam<BadModule> {};
+
+TEST_P(EmulatedHostStops, WithExitOneAndWhere) {
+    const fs::path module = kTestModules / (std::string("bad_module_") + GetParam().name + ".dll");
+    const SimRun run = RunSim("sa", "renderer start\nenter car\nframes 3\n", {"--module", module.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find(GetParam().message), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.frames.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, EmulatedHostStops, ::testing::ValuesIn(kBadModules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A host's bool result is its low byte only: a module that reads the whole
+// register sees the garbage above it and takes the hide input as active.
+TEST(EmulatedHostResults, ABoolReadAsAWordSeesTheUpperBits) {
+    const SimRun run = RunSim("sa", "enter car\nhide-input 0\nframes 2\n",
+                              {"--module", (kTestModules / "bad_module_bool_as_word.dll").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.frames.size(), 2u);
+    for (const auto& frame : run.frames) EXPECT_EQ(frame["states"].dump(), "[[99,1]]");
+}
+
+}  // namespace

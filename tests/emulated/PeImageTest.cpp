@@ -1,0 +1,123 @@
+// The module-file reader of the CPU emulator on a real release DLL and on
+// broken copies of it: every broken file is refused with its reason, no read
+// leaves the file, and a moved image has every relocated address moved.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sim/emulated/PeImage.h"
+
+namespace {
+
+using emulated::PeImage;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReleaseDll() {
+    std::ifstream in(RADIO_SLIDER_RELEASE_BUILD "/modules/radio_slider_sa" RADIO_SLIDER_RELEASE_SUFFIX, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t U32(const Bytes& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+void SetU32(Bytes& bytes, std::size_t at, std::uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+void SetU16(Bytes& bytes, std::size_t at, std::uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); }
+
+// Offsets of the headers in the file.
+struct Headers {
+    std::size_t pe, optional, sections;
+};
+Headers Find(const Bytes& file) {
+    const std::size_t pe = U32(file, 0x3C);
+    std::uint16_t optionalSize = 0;
+    std::memcpy(&optionalSize, file.data() + pe + 20, 2);
+    return {pe, pe + 24, pe + 24 + optionalSize};
+}
+
+TEST(PeImage, ReadsTheReleaseDll) {
+    const Bytes file = ReleaseDll();
+    ASSERT_FALSE(file.empty());
+    PeImage image;
+    std::string error;
+    ASSERT_TRUE(emulated::ReadPeImage(file, &image, &error)) << error;
+    EXPECT_EQ(image.bytes.size(), image.sizeOfImage);
+    EXPECT_FALSE(image.relocations.empty());
+    EXPECT_TRUE(image.tls.present);
+    bool getProcAddress = false, messageBox = false;
+    for (const auto& import : image.imports) {
+        getProcAddress |= import.name == "GetProcAddress";
+        messageBox |= import.name == "MessageBoxA" && import.module == "USER32.dll";
+    }
+    EXPECT_TRUE(getProcAddress);
+    EXPECT_TRUE(messageBox);
+}
+
+TEST(PeImage, RelocatingMovesEveryAbsoluteAddressByTheDistance) {
+    PeImage image;
+    std::string error;
+    ASSERT_TRUE(emulated::ReadPeImage(ReleaseDll(), &image, &error)) << error;
+    const PeImage before = image;
+    emulated::Relocate(&image, 0x10000000);
+    EXPECT_EQ(image.base, 0x10000000u);
+    for (std::uint32_t at : image.relocations)
+        ASSERT_EQ(U32(image.bytes, at) - U32(before.bytes, at), 0x10000000u - before.base) << at;
+}
+
+struct Breakage {
+    const char* name;
+    void (*apply)(Bytes& file);
+    const char* reason;
+};
+
+const Breakage kBreakages[] = {
+    {"NoMz", [](Bytes& f) { f[0] = 'X'; }, "not a Windows module"},
+    {"HeaderPastTheEnd", [](Bytes& f) { SetU32(f, 0x3C, static_cast<std::uint32_t>(f.size())); }, "not a Windows module"},
+    {"OtherMachine", [](Bytes& f) { SetU16(f, Find(f).pe + 4, 0x8664); }, "machine 0x8664, not for i386"},
+    {"NotADll", [](Bytes& f) { f[Find(f).pe + 23] &= 0xDF; }, "not a DLL"},
+    {"SixtyFourBitHeader", [](Bytes& f) { SetU16(f, Find(f).optional, 0x20B); }, "not that of a 32-bit module"},
+    {"NoSections", [](Bytes& f) { SetU16(f, Find(f).pe + 6, 0); }, "has 0 sections"},
+    {"HugeImage", [](Bytes& f) { SetU32(f, Find(f).optional + 56, 0xFFFFF000); }, "the image claims"},
+    {"SectionPastTheImage", [](Bytes& f) { SetU32(f, Find(f).sections + 12, 0x7FFF0000); }, "lies outside the image"},
+    {"SectionDataPastTheFile", [](Bytes& f) { SetU32(f, Find(f).sections + 20, 0x7FFFFFF0); },
+     "runs past the end of the file"},
+    {"ImportsOutsideTheImage", [](Bytes& f) { SetU32(f, Find(f).optional + 96 + 8, 0x7FFFFFF0); },
+     "the import table at 0x7FFFFFF0 runs past the end of the image"},
+    {"RelocationsPastTheirTable", [](Bytes& f) { SetU32(f, Find(f).optional + 96 + 5 * 8 + 4, 0x7FFFFFF0); },
+     "the relocation table"},
+    {"EntryOutsideTheImage", [](Bytes& f) { SetU32(f, Find(f).optional + 16, 0x7FFFFFF0); },
+     "the entry point lies outside the image"},
+};
+
+class BrokenPeImage : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(BrokenPeImage, IsRefusedWithTheReason) {
+    Bytes file = ReleaseDll();
+    ASSERT_GT(file.size(), 0x400u);
+    GetParam().apply(file);
+    PeImage image;
+    std::string error;
+    EXPECT_FALSE(emulated::ReadPeImage(file, &image, &error));
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenPeImage, ::testing::ValuesIn(kBreakages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Cut anywhere, the file is refused or read whole, never read past its end.
+TEST(BrokenPeImage, EveryCutOfTheHeadersAndSomeOfTheRestIsSafe) {
+    const Bytes file = ReleaseDll();
+    for (std::size_t length = 0; length < file.size(); length += length < 0x600 ? 1 : 997) {
+        const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+        PeImage image;
+        std::string error;
+        if (!emulated::ReadPeImage(cut, &image, &error)) EXPECT_FALSE(error.empty()) << length;
+    }
+}
+
+}  // namespace
