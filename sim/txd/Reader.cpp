@@ -215,7 +215,7 @@ private:
         if (warnings_) warnings_->push_back(message);
     }
     std::string Label(std::size_t index, const std::string& name) const {
-        return "texture " + std::to_string(index + 1) + (name.empty() ? "" : " \"" + name + "\"");
+        return "texture " + std::to_string(index + 1) + (name.empty() ? "" : " \"" + Printable(name) + "\"");
     }
     // False with a reason (and the name, when known) for a texture to skip.
     bool ReadNative(const Chunk& native, Texture* texture, std::string* reason);
@@ -253,14 +253,14 @@ bool Reader::ReadNativeStruct(const Chunk& body, Texture* texture, std::string* 
         return false;
     }
     if (raster.level0Bytes > needed) {
-        Warn("texture \"" + texture->name + "\": level 0 holds " + std::to_string(raster.level0Bytes) + " bytes, " +
-             std::to_string(needed) + " expected; the rest is ignored");
+        Warn("texture \"" + Printable(texture->name) + "\": level 0 holds " + std::to_string(raster.level0Bytes) +
+             " bytes, " + std::to_string(needed) + " expected; the rest is ignored");
     }
     if (form == Layout::Pal4Wide) {
         const std::size_t high = std::count_if(data_ + raster.level0, data_ + raster.level0 + needed,
                                                [](std::uint8_t index) { return index > 15; });
         if (high > 0) {
-            Warn("texture \"" + texture->name + "\": " + std::to_string(high) +
+            Warn("texture \"" + Printable(texture->name) + "\": " + std::to_string(high) +
                  " pixels have 4-bit palette indices above 15; their low 4 bits are used");
         }
     }
@@ -360,6 +360,11 @@ bool Read(const std::uint8_t* data, std::size_t size, Dictionary* dictionary, st
         *error = "the file is empty";
         return false;
     }
+    static const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= sizeof kPngSignature && std::equal(kPngSignature, kPngSignature + 8, data)) {
+        *error = "the file is a PNG picture, not a texture dictionary";
+        return false;
+    }
     std::size_t cursor = 0;
     Chunk chunk;
     Next next;
@@ -395,6 +400,28 @@ bool ReadFile(const std::string& path, Dictionary* dictionary, std::string* erro
         return false;
     }
     return Read(bytes.data(), bytes.size(), dictionary, error, warnings);
+}
+
+std::uint32_t VersionOf(std::uint32_t stamp) {
+    if ((stamp >> 16) == 0) return stamp;
+    return 0x30000 + ((stamp >> 14) & 0x3FF00) + ((stamp >> 16) & 0x3F);
+}
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 const Texture* Find(const Dictionary& dictionary, const std::string& name) {

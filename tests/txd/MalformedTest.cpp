@@ -100,7 +100,12 @@ std::vector<BrokenCase> Cases() {
          WithBeta([](Native* n) { n->platform = 9; n->alphaOrCode = 21; n->compressionOrFlags = 0x08; }), true,
          "unknown raster format", {"alpha"}},
         {"4-bit palette with depth 16",
-         WithBeta([](Native* n) { n->raster = 0x4500; n->depth = 16; n->palette = Bytes(128); n->levels = {Bytes(4)}; }),
+         WithBeta([](Native* n) {
+             n->raster = 0x4500;
+             n->depth = 16;
+             n->palette = Bytes(128);
+             n->levels = {Bytes(4)};
+         }),
          true, "4 or 8 bits", {"alpha"}},
         {"4-bit palette shorter than two indices a byte",
          WithBeta([](Native* n) { n->raster = 0x4500; n->depth = 8; n->palette = Bytes(128); n->levels = {Bytes(1)}; }),
