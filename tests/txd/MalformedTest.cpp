@@ -63,6 +63,8 @@ std::vector<BrokenCase> Cases() {
         {"header cut short", {0x16, 0, 0, 0, 4}, false, "cut short", {}},
         {"dictionary size past the end of the file", pastEnd, false, "claims", {}},
         {"no dictionary chunk", Chunk(0x03, {}), false, "no texture dictionary", {}},
+        {"a PNG picture", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'}, false,
+         "the file is a PNG picture, not a texture dictionary", {}},
         {"dictionary without its struct", Chunk(0x16, NativeChunk(Good("alpha"))), false, "struct", {}},
         {"dictionary struct too short", Chunk(0x16, Chunk(0x01, {1, 0})), false, "struct", {}},
         {"child chunk past its parent's end", childPastParent, false, "remain in its parent", {}},
