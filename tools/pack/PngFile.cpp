@@ -10,9 +10,9 @@
 namespace pack {
 namespace {
 
-// Deflate turns a 258-byte run into at least 2 bits, so a PNG's pixel data
-// takes at least 1/1032 of its unpacked size; unpacked, each row is a filter
-// byte and at least 1 bit a pixel.
+// Each deflate match copies at most 258 bytes and takes at least 2 bits, so a
+// PNG's compressed pixel data is at least 1/1032 of its unpacked size; and
+// unpacked, each row is a filter byte and at least 1 bit a pixel.
 std::uint64_t LeastFileBytes(std::uint32_t width, std::uint32_t height) {
     const std::uint64_t unpacked = std::uint64_t(height) * (1 + (std::uint64_t(width) + 7) / 8);
     return unpacked / 1032;
