@@ -63,11 +63,16 @@ void DecodeLuminance(const std::uint8_t* pixels, std::size_t count, std::uint8_t
     }
 }
 
-void DecodePalette(bool fourBit, const std::uint8_t* pixels, const std::uint8_t* palette, std::size_t count,
-                   std::uint8_t* out) {
+void DecodePalette(const std::uint8_t* pixels, const std::uint8_t* palette, std::size_t count, std::uint8_t* out) {
+    for (std::size_t i = 0; i < count; ++i) std::copy_n(palette + 4 * pixels[i], 4, out + 4 * i);
+}
+
+// Two indices a byte (low nibble first), or one a byte of which the low 4 bits count.
+void DecodePalette4(bool packed, const std::uint8_t* pixels, const std::uint8_t* palette, std::size_t count,
+                    std::uint8_t* out) {
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t index = pixels[fourBit ? i / 2 : i];
-        if (fourBit) index = (i % 2 == 0) ? (index & 0x0F) : (index >> 4);
+        std::uint32_t index = pixels[packed ? i / 2 : i];
+        index = (packed && i % 2 == 1) ? (index >> 4) : (index & 0x0F);
         std::copy_n(palette + 4 * index, 4, out + 4 * i);
     }
 }
@@ -107,7 +112,8 @@ const char* Name(Layout layout) {
         case Layout::X1R5G5B5: return "555";
         case Layout::L8: return "L8";
         case Layout::Pal8: return "PAL8";
-        case Layout::Pal4: return "PAL4";
+        case Layout::Pal4:
+        case Layout::Pal4Wide: return "PAL4";
         case Layout::Dxt1: return "DXT1";
         case Layout::Dxt3: return "DXT3";
         case Layout::Dxt5: return "DXT5";
@@ -124,7 +130,8 @@ unsigned DepthBits(Layout layout) {
         case Layout::B8G8R8A8:
         case Layout::B8G8R8X8: return 32;
         case Layout::L8:
-        case Layout::Pal8: return 8;
+        case Layout::Pal8:
+        case Layout::Pal4Wide: return 8;
         case Layout::Pal4: return 4;
         case Layout::Dxt1:
         case Layout::Dxt3:
@@ -135,7 +142,7 @@ unsigned DepthBits(Layout layout) {
 
 std::size_t PaletteBytes(Layout layout) {
     if (layout == Layout::Pal8) return 256 * 4;
-    if (layout == Layout::Pal4) return 32 * 4;
+    if (layout == Layout::Pal4 || layout == Layout::Pal4Wide) return 32 * 4;
     return 0;
 }
 
@@ -160,8 +167,9 @@ bool Decode(Layout layout, const std::uint8_t* pixels, std::size_t pixelBytes, c
         case Layout::B8G8R8A8: Decode32(true, pixels, count, out); break;
         case Layout::B8G8R8X8: Decode32(false, pixels, count, out); break;
         case Layout::L8: DecodeLuminance(pixels, count, out); break;
-        case Layout::Pal8: DecodePalette(false, pixels, palette, count, out); break;
-        case Layout::Pal4: DecodePalette(true, pixels, palette, count, out); break;
+        case Layout::Pal8: DecodePalette(pixels, palette, count, out); break;
+        case Layout::Pal4: DecodePalette4(true, pixels, palette, count, out); break;
+        case Layout::Pal4Wide: DecodePalette4(false, pixels, palette, count, out); break;
         case Layout::Dxt1:
         case Layout::Dxt3:
         case Layout::Dxt5: DecodeDxt(layout, pixels, width, height, dxt1Alpha, out); break;

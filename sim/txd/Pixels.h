@@ -8,9 +8,14 @@
 
 namespace txd::pixels {
 
-enum class Layout { B8G8R8A8, B8G8R8X8, R5G6B5, A1R5G5B5, A4R4G4B4, X1R5G5B5, L8, Pal8, Pal4, Dxt1, Dxt3, Dxt5 };
+// Pal4 holds two 4-bit palette indices a byte, low nibble first; Pal4Wide one
+// index a byte (only its low 4 bits count), as PC dictionaries of public game
+// folders store 4-bit rasters. Both are format PAL4 with a 32-entry palette.
+enum class Layout {
+    B8G8R8A8, B8G8R8X8, R5G6B5, A1R5G5B5, A4R4G4B4, X1R5G5B5, L8, Pal8, Pal4, Pal4Wide, Dxt1, Dxt3, Dxt5
+};
 
-// "8888", "888", "565", "1555", "4444", "555", "L8", "PAL8", "PAL4", "DXT1", "DXT3", "DXT5".
+// "8888", "888", "565", "1555", "4444", "555", "L8", "PAL8", "PAL4" (both 4-bit forms), "DXT1", "DXT3", "DXT5".
 const char* Name(Layout layout);
 
 bool IsDxt(Layout layout);

@@ -152,12 +152,25 @@ std::string CheckRaster(const NativeHeader& h, const std::optional<Layout>& layo
     if (h.levels == 0) return "it has no mipmap levels";
     if (pixels::IsDxt(*layout) && !dxt::kAvailable)
         return std::string(pixels::Name(*layout)) + " textures cannot be decoded by this build";
+    // A 4-bit raster may state either depth: its level's byte count tells its form.
+    if (*layout == Layout::Pal4) {
+        if (h.depth != 4 && h.depth != 8)
+            return "depth " + std::to_string(h.depth) + " does not match format PAL4 (4 or 8 bits)";
+        return {};
+    }
     const unsigned depth = pixels::DepthBits(*layout);
     if (depth != 0 && h.depth != depth) {
         return "depth " + std::to_string(h.depth) + " does not match format " + pixels::Name(*layout) + " (" +
                std::to_string(depth) + " bits)";
     }
     return {};
+}
+
+// The form of a 4-bit raster: one index a byte when level 0 holds a byte for
+// every pixel, else two a byte. (A single pixel reads the same either way.)
+Layout Pal4Form(const NativeHeader& h, std::uint32_t level0Bytes) {
+    const std::uint64_t pixelCount = std::uint64_t(h.width) * h.height;
+    return pixelCount > 1 && level0Bytes >= pixelCount ? Layout::Pal4Wide : Layout::Pal4;
 }
 
 struct Raster {
@@ -202,7 +215,7 @@ private:
         if (warnings_) warnings_->push_back(message);
     }
     std::string Label(std::size_t index, const std::string& name) const {
-        return "texture " + std::to_string(index + 1) + (name.empty() ? "" : " \"" + name + "\"");
+        return "texture " + std::to_string(index + 1) + (name.empty() ? "" : " \"" + Printable(name) + "\"");
     }
     // False with a reason (and the name, when known) for a texture to skip.
     bool ReadNative(const Chunk& native, Texture* texture, std::string* reason);
@@ -230,26 +243,36 @@ bool Reader::ReadNativeStruct(const Chunk& body, Texture* texture, std::string* 
     Raster raster;
     *reason = LocateLevels(data_, body.payload + format::kNativeHeaderBytes, body.end, h, *layout, &raster);
     if (!reason->empty()) return false;
-    const std::uint64_t needed = pixels::LevelBytes(*layout, h.width, h.height);
+    Layout form = *layout;
+    if (form == Layout::Pal4) form = Pal4Form(h, raster.level0Bytes);
+    const std::uint64_t needed = pixels::LevelBytes(form, h.width, h.height);
     if (raster.level0Bytes < needed) {
         *reason = "level 0 holds " + std::to_string(raster.level0Bytes) + " bytes, " + std::to_string(needed) +
                   " needed for " + std::to_string(h.width) + "x" + std::to_string(h.height) + " " +
-                  pixels::Name(*layout);
+                  pixels::Name(form);
         return false;
     }
     if (raster.level0Bytes > needed) {
-        Warn("texture \"" + texture->name + "\": level 0 holds " + std::to_string(raster.level0Bytes) + " bytes, " +
-             std::to_string(needed) + " expected; the rest is ignored");
+        Warn("texture \"" + Printable(texture->name) + "\": level 0 holds " + std::to_string(raster.level0Bytes) +
+             " bytes, " + std::to_string(needed) + " expected; the rest is ignored");
+    }
+    if (form == Layout::Pal4Wide) {
+        const std::size_t high = std::count_if(data_ + raster.level0, data_ + raster.level0 + needed,
+                                               [](std::uint8_t index) { return index > 15; });
+        if (high > 0) {
+            Warn("texture \"" + Printable(texture->name) + "\": " + std::to_string(high) +
+                 " pixels have 4-bit palette indices above 15; their low 4 bits are used");
+        }
     }
     texture->maskName = h.mask;
     texture->platform = h.platform;
     texture->rasterFormat = h.raster;
-    texture->format = pixels::Name(*layout);
+    texture->format = pixels::Name(form);
     texture->width = h.width;
     texture->height = h.height;
     texture->levels = h.levels;
-    pixels::Decode(*layout, data_ + raster.level0, raster.level0Bytes, data_ + raster.palette,
-                   pixels::PaletteBytes(*layout), h.width, h.height, HasAlpha(h), &texture->rgba);
+    pixels::Decode(form, data_ + raster.level0, raster.level0Bytes, data_ + raster.palette,
+                   pixels::PaletteBytes(form), h.width, h.height, HasAlpha(h), &texture->rgba);
     return true;
 }
 
@@ -337,6 +360,11 @@ bool Read(const std::uint8_t* data, std::size_t size, Dictionary* dictionary, st
         *error = "the file is empty";
         return false;
     }
+    static const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= sizeof kPngSignature && std::equal(kPngSignature, kPngSignature + 8, data)) {
+        *error = "the file is a PNG picture, not a texture dictionary";
+        return false;
+    }
     std::size_t cursor = 0;
     Chunk chunk;
     Next next;
@@ -372,6 +400,28 @@ bool ReadFile(const std::string& path, Dictionary* dictionary, std::string* erro
         return false;
     }
     return Read(bytes.data(), bytes.size(), dictionary, error, warnings);
+}
+
+std::uint32_t VersionOf(std::uint32_t stamp) {
+    if ((stamp >> 16) == 0) return stamp;
+    return 0x30000 + ((stamp >> 14) & 0x3FF00) + ((stamp >> 16) & 0x3F);
+}
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 const Texture* Find(const Dictionary& dictionary, const std::string& name) {

@@ -41,6 +41,16 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes);
 // The texture of that name, ignoring case, or null.
 const Texture* Find(const Dictionary& dictionary, const std::string& name);
 
+// The format version a chunk's version stamp stands for: 0x30000 +
+// ((stamp >> 14) & 0x3FF00) + ((stamp >> 16) & 0x3F) for a stamp with upper
+// bits (0x1803FFFF is 0x36003), else the stamp itself (the old-style 0x310).
+std::uint32_t VersionOf(std::uint32_t stamp);
+
+// Text from a file (a texture name) fit to print: quotes, backslashes and
+// bytes outside printable ASCII escaped as in a JSON string, so an escape
+// sequence in a name cannot act on a terminal.
+std::string Printable(const std::string& text);
+
 // What a pack is written for.
 enum class Edition { III, VC, SA };
 enum class Encoding { B8G8R8A8, DXT1, DXT3, DXT5 };

@@ -14,6 +14,7 @@
 
 #include "sim/txd/TextureDictionary.h"
 #include "tests/scenario/SimRun.h"
+#include "tests/txd/FileBuilder.h"
 
 namespace {
 
@@ -44,6 +45,11 @@ public:
     }
     fs::path Data(const std::string& file) const { return path_ / "quarnsby_mods" / "Tovrala" / file; }
     std::vector<std::string> Arguments() const { return {"--game-dir", path_.string()}; }
+
+    void WriteBytes(const EditionFiles& files, const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream(Data(files.dictionary), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
 
     // A dictionary holding a small texture under each of the names.
     void WriteDictionary(const EditionFiles& files, const std::vector<std::string>& names) const {
@@ -96,6 +102,38 @@ TEST(Atlas, EveryIconIsDrawnFromItsTextureWhereTheDictionaryHasIt) {
             else if (i == 1) expected.push_back(upper);
             else expected.push_back(kDrawnAtRest[e][i]);
         }
+        EXPECT_EQ(Textures(run.frames.back()), expected);
+    }
+}
+
+// 4-bit palettised icons in both forms: one index a byte with depth 8 (as
+// public PC dictionaries store them) and two indices a byte with depth 4.
+TEST(Atlas, FourBitPalettisedIconsOfEitherFormAreDrawn) {
+    for (int e = 0; e < 3; ++e) {
+        const EditionFiles& files = kEditions[e];
+        SCOPED_TRACE(files.edition);
+        std::vector<txdtest::Native> natives;
+        for (std::size_t i = 0; i < kDrawnAtRest[e].size(); ++i) {
+            txdtest::Native n;
+            n.platform = e == 2 ? 9 : 8;
+            n.alphaOrCode = e == 2 ? 41 : 0;
+            n.name = kDrawnAtRest[e][i];
+            n.raster = 0x4500;
+            n.width = 4;
+            n.height = 2;
+            n.palette = txdtest::Bytes(128, 0x80);
+            const bool wide = i % 2 == 0;
+            n.depth = wide ? 8 : 4;
+            n.levels = {wide ? txdtest::Bytes{0, 1, 2, 3, 4, 5, 6, 7} : txdtest::Bytes{0x10, 0x32, 0x54, 0x76}};
+            natives.push_back(n);
+        }
+        Game game;
+        game.WriteBytes(files, txdtest::DictionaryFile(natives));
+        const std::string script = std::string(e == 2 ? "station 13\n" : "") + "renderer start\nenter car\nframes 13\n";
+        const SimRun run = RunSim(files.edition, script, game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.errors.find("skipped"), std::string::npos) << run.errors;
+        std::vector<nlohmann::json> expected(kDrawnAtRest[e].begin(), kDrawnAtRest[e].end());
         EXPECT_EQ(Textures(run.frames.back()), expected);
     }
 }

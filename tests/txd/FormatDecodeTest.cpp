@@ -120,6 +120,23 @@ std::vector<DecodeCase> Cases() {
          Concat({Pal4Entry(2), Pal4Entry(10), Pal4Entry(15)})},
         {"4-bit palette runs on across rows", Make(8, 0x4500, 1, 3, 2, 4, 0, {0x10, 0x32, 0x54}, Pal4Palette()),
          "PAL4", Concat({Pal4Entry(0), Pal4Entry(1), Pal4Entry(2), Pal4Entry(3), Pal4Entry(4), Pal4Entry(5)})},
+        // Public PC dictionaries store 4-bit rasters with depth 8 and one index a byte.
+        {"4-bit palette, one index a byte", Make(8, 0x4500, 1, 3, 1, 8, 0, {2, 10, 15}, Pal4Palette()), "PAL4",
+         Concat({Pal4Entry(2), Pal4Entry(10), Pal4Entry(15)})},
+        {"4-bit palette, one index a byte over two rows",
+         Make(8, 0x4500, 1, 2, 2, 8, 0, {0, 1, 14, 15}, Pal4Palette()), "PAL4",
+         Concat({Pal4Entry(0), Pal4Entry(1), Pal4Entry(14), Pal4Entry(15)})},
+        {"4-bit palette, one index a byte on platform 9",
+         Make(9, 0x4500, 41, 1, 2, 8, 1, {7, 3}, Pal4Palette()), "PAL4", Concat({Pal4Entry(7), Pal4Entry(3)})},
+        // The byte count decides the form, whatever the depth says.
+        {"4-bit palette, one index a byte under depth 4",
+         Make(8, 0x4500, 1, 3, 1, 4, 0, {2, 10, 15}, Pal4Palette()), "PAL4",
+         Concat({Pal4Entry(2), Pal4Entry(10), Pal4Entry(15)})},
+        {"4-bit palette, two indices a byte under depth 8",
+         Make(8, 0x4500, 1, 3, 1, 8, 0, {0xA2, 0x0F}, Pal4Palette()), "PAL4",
+         Concat({Pal4Entry(2), Pal4Entry(10), Pal4Entry(15)})},
+        {"4-bit palette, a single pixel", Make(8, 0x4500, 1, 1, 1, 8, 0, {0x09}, Pal4Palette()), "PAL4",
+         Pal4Entry(9)},
         {"DXT1 four-colour block", Make(8, 0x200, 0, 4, 4, 16, 1, ColourBlock(0xF800, 0x001F, 0x1)), "DXT1",
          Concat({kBlue, Repeat(kRed, 15)})},
         {"DXT1 smaller than its block", Make(8, 0x200, 0, 2, 2, 16, 1, ColourBlock(0xF800, 0x001F, 0x401)),
@@ -170,6 +187,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatDecode, ::testing::ValuesIn(Cases()),
                              for (char c : info.param.label) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
+
+TEST(FormatDecode, FourBitIndicesAboveFifteenInTheByteFormUseTheirLowBitsWithAWarning) {
+    const ReadResult result =
+        ReadExact(DictionaryFile({Make(8, 0x4500, 1, 3, 1, 8, 0, {0x13, 0xF2, 4}, Pal4Palette())}));
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.dictionary.textures.size(), 1u);
+    EXPECT_EQ(result.dictionary.textures[0].rgba, Concat({Pal4Entry(3), Pal4Entry(2), Pal4Entry(4)}));
+    EXPECT_TRUE(AnyContains(result.warnings, "2 pixels have 4-bit palette indices above 15"))
+        << (result.warnings.empty() ? "no warning" : result.warnings[0]);
+}
 
 TEST(FormatDecode, NamesAndVersionStampAreKept) {
     Native n = Make(8, 0x500, 1, 1, 1, 32, 0, {1, 2, 3, 4});

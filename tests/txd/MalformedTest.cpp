@@ -63,6 +63,8 @@ std::vector<BrokenCase> Cases() {
         {"header cut short", {0x16, 0, 0, 0, 4}, false, "cut short", {}},
         {"dictionary size past the end of the file", pastEnd, false, "claims", {}},
         {"no dictionary chunk", Chunk(0x03, {}), false, "no texture dictionary", {}},
+        {"a PNG picture", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'}, false,
+         "the file is a PNG picture, not a texture dictionary", {}},
         {"dictionary without its struct", Chunk(0x16, NativeChunk(Good("alpha"))), false, "struct", {}},
         {"dictionary struct too short", Chunk(0x16, Chunk(0x01, {1, 0})), false, "struct", {}},
         {"child chunk past its parent's end", childPastParent, false, "remain in its parent", {}},
@@ -99,6 +101,20 @@ std::vector<BrokenCase> Cases() {
         {"compressed flag without a DXT code on platform 9",
          WithBeta([](Native* n) { n->platform = 9; n->alphaOrCode = 21; n->compressionOrFlags = 0x08; }), true,
          "unknown raster format", {"alpha"}},
+        {"4-bit palette with depth 16",
+         WithBeta([](Native* n) {
+             n->raster = 0x4500;
+             n->depth = 16;
+             n->palette = Bytes(128);
+             n->levels = {Bytes(4)};
+         }),
+         true, "4 or 8 bits", {"alpha"}},
+        {"4-bit palette shorter than two indices a byte",
+         WithBeta([](Native* n) { n->raster = 0x4500; n->depth = 8; n->palette = Bytes(128); n->levels = {Bytes(1)}; }),
+         true, "2 needed", {"alpha"}},
+        {"4-bit palette cut short",
+         WithBeta([](Native* n) { n->raster = 0x4500; n->depth = 8; n->palette = Bytes(127); n->levels = {}; }),
+         true, "palette", {"alpha"}},
         {"palette cut short",
          WithBeta([](Native* n) { n->raster = 0x2500; n->depth = 8; n->palette = Bytes(100); n->levels = {}; }),
          true, "palette", {"alpha"}},
@@ -118,6 +134,9 @@ std::vector<BrokenCase> Cases() {
         // Kept with a warning, or quietly.
         {"level 0 longer than needed", WithBeta([](Native* n) { n->levels = {Bytes(20)}; }), true, "ignored",
          {"alpha", "beta"}},
+        {"4-bit palette between its two forms",
+         WithBeta([](Native* n) { n->raster = 0x4500; n->depth = 8; n->palette = Bytes(128); n->levels = {Bytes(3)}; }),
+         true, "ignored", {"alpha", "beta"}},
         {"unknown chunk among the textures",
          Chunk(0x16, Join({Chunk(0x01, DictionaryStruct(2)), NativeChunk(Good("alpha")), Chunk(0x1234, Bytes(10)),
                            NativeChunk(Good("beta"))})),
@@ -166,13 +185,17 @@ Bytes MixedFile() {
     pal4.depth = 4;
     pal4.palette = Bytes(128, 0x33);
     pal4.levels = {Bytes{0x21, 0x43}};
+    Native wide = pal4;  // one index a byte, as public PC dictionaries store it
+    wide.name = "pal4wide";
+    wide.depth = 8;
+    wide.levels = {Bytes{1, 2, 3, 4}};
     Native dxt = Good("dxt1");
     dxt.platform = 9;
     dxt.alphaOrCode = FourCC("DXT1");
     dxt.compressionOrFlags = 0x09;
     dxt.levelCount = 2;
     dxt.levels = {Bytes(8, 0x5A), Bytes(8, 0xA5)};
-    return DictionaryFile({Good("alpha"), pal4, dxt});
+    return DictionaryFile({Good("alpha"), pal4, wide, dxt});
 }
 
 TEST(TruncatedFile, EveryShorterPrefixIsAnError) {
@@ -194,14 +217,14 @@ TEST(TruncatedFile, EveryCutInsideTheDictionaryKeepsOnlyWholeTextures) {
         Set32(&cut, 4, static_cast<std::uint32_t>(size - 12));
         const ReadResult result = ReadExact(cut);
         if (size == file.size() - 12) {  // only the dictionary's empty extension is cut off
-            EXPECT_TRUE(result.ok && result.dictionary.textures.size() == 3 && result.warnings.empty());
+            EXPECT_TRUE(result.ok && result.dictionary.textures.size() == 4 && result.warnings.empty());
             continue;
         }
         if (!result.ok) {
             EXPECT_FALSE(result.error.empty()) << "cut at " << size;
             continue;
         }
-        EXPECT_LT(result.dictionary.textures.size(), 3u) << "cut at " << size;
+        EXPECT_LT(result.dictionary.textures.size(), 4u) << "cut at " << size;
         EXPECT_FALSE(result.warnings.empty()) << "cut at " << size;
         for (const txd::Texture& t : result.dictionary.textures) {
             EXPECT_EQ(t.rgba.size(), std::size_t(t.width) * t.height * 4) << "cut at " << size;

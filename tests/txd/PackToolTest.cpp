@@ -11,6 +11,8 @@
 #include <random>
 #include <sstream>
 
+#include "tests/txd/FileBuilder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,6 +103,52 @@ std::size_t CountPrefix(const ToolRun& run, const std::string& prefix) {
                          [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
+void WriteBytes(const fs::path& path, const txdtest::Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A dictionary file of the natives with the version stamp on every chunk's place that matters to a reader.
+txdtest::Bytes DictionaryWithStamp(const std::vector<txdtest::Native>& natives, std::uint32_t stamp) {
+    txdtest::Bytes file = txdtest::DictionaryFile(natives);
+    txdtest::Set32(&file, 8, stamp);
+    return file;
+}
+
+// A 1x1 8888 texture of the name with the colour.
+txdtest::Native Flat(const std::string& name, std::vector<std::uint8_t> bgra) {
+    txdtest::Native n;
+    n.name = name;
+    n.levels = {std::move(bgra)};
+    return n;
+}
+
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string Be32(std::uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+    return Be32(std::uint32_t(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+// A well-formed PNG header claiming the size, followed by a few bytes of pixel
+// data (a zlib stream of ten zero bytes) and the end chunk: 68 bytes in all.
+void WriteLyingPng(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+    const std::string header = Be32(width) + Be32(height) + std::string("\x08\x06\0\0\0", 5);
+    const std::string data("\x78\x9c\x63\x60\x80\x00\x00\x00\x0a\x00\x01", 11);
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" << PngChunk("IHDR", header)
+                                          << PngChunk("IDAT", data) << PngChunk("IEND", "");
+}
+
 TEST_F(PackTool, PacksListsAndUnpacksAFolderOfPngs) {
     fs::create_directories(dir_ / "icons");
     const std::map<std::string, Png> images{
@@ -130,7 +178,8 @@ TEST_F(PackTool, PacksListsAndUnpacksAFolderOfPngs) {
 
     const ToolRun plain = Tool("list " + Path("radio_vc.txd"));
     ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.lines.size(), 3u) << plain.out;
+    EXPECT_EQ(plain.lines.size(), 4u) << plain.out;
+    EXPECT_EQ(plain.lines[0], "dictionary: version 0x34003, build 0xFFFF, platform 8, 3 textures");
 
     const ToolRun unpack = Tool("unpack " + Path("radio_vc.txd") + " " + Path("back"));
     ASSERT_EQ(unpack.status, 0) << unpack.err;
@@ -160,6 +209,168 @@ TEST_F(PackTool, CompressesWithMipmapsAndMatchesIconNamesIgnoringCase) {
     EXPECT_TRUE(HasLine(list, "1 of 22 iii icons present")) << list.out;  // off_button is in both tables
 }
 
+// 4-bit palettised textures in both forms: one index a byte with depth 8, as
+// public PC dictionaries store them, and two indices a byte with depth 4.
+TEST_F(PackTool, ListsAndUnpacksFourBitPalettisedTexturesOfEitherForm) {
+    // Entry i is R = 16 i, G = 7, B = 255 - i, opaque; the colour of index i in the unpacked picture.
+    const auto entry = [](std::uint32_t i) {
+        return std::vector<std::uint8_t>{std::uint8_t(i * 16), 7, std::uint8_t(255 - i), 255};
+    };
+    txdtest::Bytes palette;
+    for (std::uint32_t i = 0; i < 32; ++i) {
+        const std::vector<std::uint8_t> e = entry(i);
+        palette.insert(palette.end(), e.begin(), e.end());
+    }
+    txdtest::Native wide;
+    wide.name = "emotion";
+    wide.raster = 0x4500;
+    wide.width = 3;
+    wide.height = 2;
+    wide.depth = 8;
+    wide.palette = palette;
+    wide.levels = {txdtest::Bytes{0, 1, 2, 13, 14, 15}};
+    txdtest::Native packed = wide;
+    packed.name = "fever";
+    packed.depth = 4;
+    packed.levels = {txdtest::Bytes{0x10, 0xD2, 0xFE}};
+    WriteBytes(dir_ / "radio_vc.txd", DictionaryWithStamp({wide, packed}, 0x0C02FFFF));
+
+    const ToolRun list = Tool("list --edition vc " + Path("radio_vc.txd"));
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.err, "");
+    EXPECT_TRUE(HasLine(list, "dictionary: version 0x33002, build 0xFFFF, platform 8, 2 textures")) << list.out;
+    EXPECT_TRUE(HasLine(list, "emotion 3x2 PAL4 1 level")) << list.out;
+    EXPECT_TRUE(HasLine(list, "fever 3x2 PAL4 1 level")) << list.out;
+
+    const ToolRun unpack = Tool("unpack " + Path("radio_vc.txd") + " " + Path("back"));
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    std::vector<std::uint8_t> expected;
+    for (std::uint32_t index : {0, 1, 2, 13, 14, 15}) {
+        const std::vector<std::uint8_t> e = entry(index);
+        expected.insert(expected.end(), e.begin(), e.end());
+    }
+    for (const char* name : {"emotion", "fever"}) {
+        const Png back = ReadPng(dir_ / "back" / (std::string(name) + ".png"));
+        EXPECT_EQ(back.width, 3u) << name;
+        EXPECT_EQ(back.rgba, expected) << name;
+    }
+}
+
+TEST_F(PackTool, SkipsFolderEntriesItCannotInspectWithAWarning) {
+    fs::create_directories(dir_ / "icons");
+    WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 7));
+    fs::create_symlink("loop.png", dir_ / "icons" / "loop.png");
+    fs::create_symlink("nowhere", dir_ / "icons" / "gone.png");
+    fs::create_directories(dir_ / "icons" / "folder.png");
+    const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path("radio_iii.txd"));
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(CountPrefix(pack, "packed "), 1u) << pack.out;
+    EXPECT_TRUE(HasLine(pack, "packed lips 2x2 8888 1 level")) << pack.out;
+    for (const char* name : {"loop.png: warning: skipped: cannot inspect it: ",
+                             "gone.png: warning: skipped: cannot inspect it: ",
+                             "folder.png: warning: skipped: not a regular file"}) {
+        EXPECT_NE(pack.err.find((dir_ / "icons").string() + "/" + name), std::string::npos) << pack.err;
+    }
+}
+
+TEST_F(PackTool, RefusesToWriteOverOneOfItsInputPictures) {
+    fs::create_directories(dir_ / "icons");
+    WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 8));
+    WritePng(dir_ / "icons" / "rise.png", RandomPng(3, 1, 9));
+    const std::string before = Slurp(dir_ / "icons" / "rise.png");
+    fs::create_symlink(dir_ / "icons" / "rise.png", dir_ / "link.txd");
+    for (const char* out : {"icons/rise.png", "icons/../icons/rise.png", "link.txd"}) {
+        const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path(out));
+        EXPECT_EQ(pack.status, 1) << out;
+        EXPECT_NE(pack.err.find("is one of the input pictures"), std::string::npos) << pack.err;
+        EXPECT_EQ(Slurp(dir_ / "icons" / "rise.png"), before) << out;
+    }
+}
+
+TEST_F(PackTool, UnpackGivesTexturesWhosePictureNamesMeetDistinctFiles) {
+    // "a/b" comes first but "a_b" keeps its own name; "A_b~2" is taken too, ignoring case.
+    WriteBytes(dir_ / "names.txd", DictionaryWithStamp({Flat("a/b", {1, 2, 3, 255}), Flat("a_b", {4, 5, 6, 255}),
+                                                        Flat("A_b~2", {7, 8, 9, 255})},
+                                                       0x1003FFFF));
+    const ToolRun unpack = Tool("unpack " + Path("names.txd") + " " + Path("back"));
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(CountPrefix(unpack, "wrote "), 3u) << unpack.out;
+    EXPECT_EQ(ReadPng(dir_ / "back" / "a_b.png").rgba, (std::vector<std::uint8_t>{6, 5, 4, 255}));
+    EXPECT_EQ(ReadPng(dir_ / "back" / "A_b~2.png").rgba, (std::vector<std::uint8_t>{9, 8, 7, 255}));
+    EXPECT_EQ(ReadPng(dir_ / "back" / "a_b~3.png").rgba, (std::vector<std::uint8_t>{3, 2, 1, 255}));
+    EXPECT_NE(unpack.err.find("warning: texture \"a/b\" is written as a_b~3.png"), std::string::npos) << unpack.err;
+}
+
+TEST_F(PackTool, UnpackReplacesNoFileThatIsThereUnlessToldTo) {
+    WriteBytes(dir_ / "radio_iii.txd", DictionaryWithStamp({Flat("lips", {1, 2, 3, 255}), Flat("rise", {4, 5, 6, 255})},
+                                                           0x0800FFFF));
+    fs::create_directories(dir_ / "back");
+    std::ofstream(dir_ / "back" / "rise.png") << "my own picture";
+    const ToolRun refused = Tool("unpack " + Path("radio_iii.txd") + " " + Path("back"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find((dir_ / "back" / "rise.png").string() + ": exists already; nothing written"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Slurp(dir_ / "back" / "rise.png"), "my own picture");
+    EXPECT_FALSE(fs::exists(dir_ / "back" / "lips.png"));
+
+    const ToolRun replaced = Tool("unpack --overwrite " + Path("radio_iii.txd") + " " + Path("back"));
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(ReadPng(dir_ / "back" / "rise.png").rgba, (std::vector<std::uint8_t>{6, 5, 4, 255}));
+}
+
+TEST_F(PackTool, ControlCharactersInNamesAreEscaped) {
+    WriteBytes(dir_ / "radio_iii.txd",
+               DictionaryWithStamp({Flat("\x1b[2Jclear", {1, 2, 3, 255}), Flat("back\\slash\x7f", {1, 2, 3, 255}),
+                                    Flat("\x1B[2jCLEAR", {1, 2, 3, 255})},
+                                   0x310));
+    const ToolRun list = Tool("list --edition iii " + Path("radio_iii.txd"));
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(HasLine(list, "dictionary: version 0x310, platform 8, 2 textures")) << list.out;
+    EXPECT_TRUE(HasLine(list, "\\u001b[2Jclear 1x1 8888 1 level")) << list.out;
+    EXPECT_TRUE(HasLine(list, "back\\\\slash\\u007f 1x1 8888 1 level")) << list.out;
+    // The reader's warning about the third (a name taken already) and the tool's about unknown names.
+    EXPECT_NE(list.err.find("texture 3 \"\\u001b[2jCLEAR\": skipped"), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find("no iii icon is named \"\\u001b[2Jclear\""), std::string::npos) << list.err;
+    EXPECT_EQ(list.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(list.err.find('\x1b'), std::string::npos);
+}
+
+TEST_F(PackTool, WarnsWhereTheFormatOrANameDoesNotSuitTheEdition) {
+    fs::create_directories(dir_ / "icons");
+    WritePng(dir_ / "icons" / "fevr.png", RandomPng(2, 2, 10));
+    WritePng(dir_ / "icons" / "FEVER_gray.png", RandomPng(2, 2, 11));
+    const ToolRun sa = Tool("pack --edition SA " + Path("icons") + " " + Path("radio_vc.txd"));
+    ASSERT_EQ(sa.status, 0) << sa.err;
+    const std::string out = (dir_ / "radio_vc.txd").string();
+    EXPECT_NE(sa.err.find(out + ": warning: this is the file vc loads, but the dictionary is written for sa"),
+              std::string::npos)
+        << sa.err;
+    EXPECT_NE(sa.err.find("format version 0x36003 does not suit vc, whose files carry 0x33002 or 0x34003"),
+              std::string::npos)
+        << sa.err;
+    EXPECT_NE(sa.err.find("2 textures have platform 9, which does not suit vc (platform 8)"), std::string::npos)
+        << sa.err;
+    EXPECT_NE(sa.err.find("fevr.png: warning: no sa icon is named \"fevr\""), std::string::npos) << sa.err;
+
+    const ToolRun asVc = Tool("list --edition Vc " + Path("radio_vc.txd"));
+    ASSERT_EQ(asVc.status, 0) << asVc.err;
+    EXPECT_TRUE(HasLine(asVc, "dictionary: version 0x36003, build 0xFFFF, platform 9, 2 textures")) << asVc.out;
+    EXPECT_NE(asVc.err.find("format version 0x36003 does not suit vc"), std::string::npos) << asVc.err;
+    EXPECT_NE(asVc.err.find("no vc icon is named \"fevr\" (nearest: \"fever\")"), std::string::npos) << asVc.err;
+    EXPECT_EQ(asVc.err.find("FEVER_gray"), std::string::npos) << asVc.err;  // a vc icon name, in other letters
+
+    const ToolRun asSa = Tool("list --edition sa " + Path("radio_vc.txd"));
+    ASSERT_EQ(asSa.status, 0) << asSa.err;
+    EXPECT_EQ(asSa.err.find("does not suit"), std::string::npos) << asSa.err;
+
+    const ToolRun vc = Tool("pack --edition vc " + Path("icons") + " " + Path("radio_vc.txd"));
+    ASSERT_EQ(vc.status, 0) << vc.err;
+    EXPECT_EQ(vc.err.find("does not suit"), std::string::npos) << vc.err;
+    EXPECT_NE(vc.err.find("fevr.png: warning: no vc icon is named \"fevr\" (nearest: \"fever\")"), std::string::npos)
+        << vc.err;
+}
+
 struct FailureCase {
     std::string label;
     std::string args;  // {dir} stands for the test's folder
@@ -183,6 +394,12 @@ TEST_P(PackToolFails, WithItsExitCodeAndMessage) {
     fs::create_directories(dir_ / "nopngs");
     fs::create_directories(dir_ / "odd");
     WritePng(dir_ / "odd" / "lips.png", RandomPng(3, 5, 6));
+    fs::create_directories(dir_ / "huge");
+    WriteLyingPng(dir_ / "huge" / "lips.png", 65535, 65535);
+    fs::create_directories(dir_ / "short");
+    WriteLyingPng(dir_ / "short" / "lips.png", 4000, 4000);
+    WriteBytes(dir_ / "one.txd", txdtest::DictionaryFile({Flat("lips", {1, 2, 3, 255})}));
+    fs::create_directories(dir_ / "taken" / "lips.png");
 
     const ToolRun run = Tool(Expand(c.args, dir_));
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
@@ -206,6 +423,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"pack_no_folder", "pack --edition iii '{dir}/absent' '{dir}/x.txd'", 1, "not a folder"},
         FailureCase{"pack_dxt_odd_size", "pack --edition iii --dxt1 '{dir}/odd' '{dir}/x.txd'", 1,
                     "multiples of 4"},
+        FailureCase{"pack_huge_png_header", "pack --edition iii '{dir}/huge' '{dir}/x.txd'", 1,
+                    "{dir}/huge/lips.png: the picture claims 65535x65535 pixels; width and height must be 1 to 8192"},
+        FailureCase{"pack_png_shorter_than_its_size", "pack --edition iii '{dir}/short' '{dir}/x.txd'", 1,
+                    "{dir}/short/lips.png: the picture claims 4000x4000 pixels, which take at least 1941 bytes; "
+                    "the file holds 68"},
+        FailureCase{"pack_unwritable", "pack --edition iii '{dir}/odd' '{dir}/absent/x.txd'", 1,
+                    "{dir}/absent/x.txd: cannot write the file: No such file or directory"},
+        FailureCase{"pack_onto_a_folder", "pack --edition iii '{dir}/odd' '{dir}/nopngs'", 1,
+                    "{dir}/nopngs: cannot write the file: Is a directory"},
+        FailureCase{"unpack_png", "unpack '{dir}/odd/lips.png' '{dir}/out'", 1,
+                    "{dir}/odd/lips.png: the file is a PNG picture, not a texture dictionary"},
+        FailureCase{"unpack_onto_a_folder", "unpack --overwrite '{dir}/one.txd' '{dir}/taken'", 1,
+                    "{dir}/taken/lips.png: cannot write the file: Is a directory"},
+        FailureCase{"unpack_under_a_file", "unpack '{dir}/one.txd' '{dir}/garbage.txd/out'", 1,
+                    "{dir}/garbage.txd/out: cannot make the folder: "},
         FailureCase{"no_arguments", "", 2, ""},
         FailureCase{"unknown_subcommand", "squash '{dir}/garbage.txd'", 2, ""},
         FailureCase{"unknown_edition", "pack --edition xbox '{dir}/odd' '{dir}/x.txd'", 2, "xbox"},

@@ -1,5 +1,8 @@
 #include "tools/pack/IconTables.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace pack {
 namespace {
 
@@ -12,7 +15,46 @@ std::vector<std::string> WithGrey(const std::vector<std::string>& colour) {
     return names;
 }
 
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// Single-letter insertions, deletions and substitutions from a to b, ignoring case.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
 }  // namespace
+
+const std::vector<EditionFormat>& Editions() {
+    // III files carry stamp 0x0800FFFF or the old-style 0x310, VC 0x0C02FFFF or
+    // 0x1003FFFF, SA 0x1803FFFF.
+    static const std::vector<EditionFormat> editions{
+        {"iii", txd::Edition::III, "radio_iii.txd", 8, {0x32000, 0x310}},
+        {"vc", txd::Edition::VC, "radio_vc.txd", 8, {0x33002, 0x34003}},
+        {"sa", txd::Edition::SA, "radio_sa.txd", 9, {0x36003}},
+    };
+    return editions;
+}
+
+const EditionFormat* FindEdition(const std::string& name) {
+    for (const EditionFormat& edition : Editions()) {
+        const std::string own = edition.name;
+        if (own.size() == name.size() &&
+            std::equal(own.begin(), own.end(), name.begin(), [](char x, char y) { return Lower(x) == Lower(y); }))
+            return &edition;
+    }
+    return nullptr;
+}
 
 const std::vector<std::string>& IconNames(txd::Edition edition) {
     static const std::vector<std::string> iii = WithGrey({"chatterbox", "doublecleff", "flashback", "gameradio",
@@ -31,6 +73,20 @@ const std::vector<std::string>& IconNames(txd::Edition edition) {
         case txd::Edition::SA: break;
     }
     return sa;
+}
+
+const std::string& NearestIconName(txd::Edition edition, const std::string& name) {
+    const std::vector<std::string>& names = IconNames(edition);
+    const std::string* nearest = &names.front();
+    std::size_t best = EditDistance(name, *nearest);
+    for (const std::string& candidate : names) {
+        const std::size_t distance = EditDistance(name, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = &candidate;
+        }
+    }
+    return *nearest;
 }
 
 }  // namespace pack

@@ -1,7 +1,10 @@
-// The names each edition's icon dictionary must hold, in icon-index order:
-// the colour icon of each station, then its grey icon.
+// What each edition reads: the names its icon dictionary must hold, in
+// icon-index order (the colour icon of each station, then its grey icon), the
+// dictionary's file name, and the format versions and texture platform its
+// files carry.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,23 @@
 
 namespace pack {
 
+struct EditionFormat {
+    const char* name;  // as given to --edition: "iii", "vc", "sa"
+    txd::Edition edition;
+    const char* fileName;          // the dictionary the plugin loads
+    std::uint32_t platform;        // of every texture
+    std::vector<std::uint32_t> versions;  // format versions (as txd::VersionOf gives them) its files carry
+};
+
+const std::vector<EditionFormat>& Editions();
+
+// The edition of that name, in any letter case, or null.
+const EditionFormat* FindEdition(const std::string& name);
+
 const std::vector<std::string>& IconNames(txd::Edition edition);
+
+// The icon name of the edition closest to the name (fewest single-letter
+// edits, ignoring case; the first in table order on a tie).
+const std::string& NearestIconName(txd::Edition edition, const std::string& name);
 
 }  // namespace pack

@@ -1,16 +1,18 @@
 // radio-slider-pack: builds, lists and unpacks the slider's icon dictionaries.
 //   pack --edition iii|vc|sa [--dxt1|--dxt3|--dxt5] [--mipmaps] FOLDER OUT.txd
-//   unpack FILE.txd FOLDER
+//   unpack [--overwrite] FILE.txd FOLDER
 //   list FILE.txd [--edition iii|vc|sa]
 // Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.
+// Warnings (on standard error) leave the status at 0.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
+#include <set>
 
 #include "sim/txd/TextureDictionary.h"
 #include "tools/pack/IconTables.h"
@@ -20,76 +22,160 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::map<std::string, txd::Edition> kEditions{
-    {"iii", txd::Edition::III}, {"vc", txd::Edition::VC}, {"sa", txd::Edition::SA}};
+using pack::EditionFormat;
 
 int Fail(const std::string& path, const std::string& message) {
     std::fprintf(stderr, "radio-slider-pack: %s: %s\n", path.c_str(), message.c_str());
     return 1;
 }
 
-void PrintWarnings(const std::string& path, const std::vector<std::string>& warnings) {
-    for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "radio-slider-pack: %s: warning: %s\n", path.c_str(), warning.c_str());
+void Warn(const std::string& path, const std::string& message) {
+    std::fprintf(stderr, "radio-slider-pack: %s: warning: %s\n", path.c_str(), message.c_str());
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool IsPng(const fs::path& path) { return Lower(path.extension().string()) == ".png"; }
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+std::string Versions(const EditionFormat& edition) {
+    std::string text;
+    for (std::uint32_t version : edition.versions) text += (text.empty() ? "" : " or ") + Hex(version);
+    return text;
+}
+
+// The texture platforms of a dictionary, in the order they first appear.
+std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary) {
+    std::vector<std::uint32_t> platforms;
+    for (const txd::Texture& texture : dictionary.textures) {
+        if (std::find(platforms.begin(), platforms.end(), texture.platform) == platforms.end())
+            platforms.push_back(texture.platform);
+    }
+    return platforms;
+}
+
+// "version 0x34003, build 0xFFFF, platform 8, 3 textures"
+std::string Describe(const txd::Dictionary& dictionary) {
+    std::string text = "version " + Hex(txd::VersionOf(dictionary.versionStamp));
+    if (dictionary.versionStamp >> 16) text += ", build " + Hex(dictionary.versionStamp & 0xFFFF);
+    const std::vector<std::uint32_t> platforms = Platforms(dictionary);
+    for (std::size_t i = 0; i < platforms.size(); ++i) {
+        text += (i == 0 ? (platforms.size() == 1 ? ", platform " : ", platforms ") : " and ") +
+                std::to_string(platforms[i]);
+    }
+    const std::size_t count = dictionary.textures.size();
+    return text + ", " + std::to_string(count) + (count == 1 ? " texture" : " textures");
+}
+
+// Warns when the dictionary's version or a texture's platform is not what the edition reads.
+void WarnUnsuited(const std::string& path, const txd::Dictionary& dictionary, const EditionFormat& edition) {
+    const std::uint32_t version = txd::VersionOf(dictionary.versionStamp);
+    if (std::find(edition.versions.begin(), edition.versions.end(), version) == edition.versions.end()) {
+        Warn(path, "format version " + Hex(version) + " does not suit " + edition.name + ", whose files carry " +
+                       Versions(edition));
+    }
+    for (std::uint32_t platform : Platforms(dictionary)) {
+        if (platform == edition.platform) continue;
+        const auto count = std::count_if(dictionary.textures.begin(), dictionary.textures.end(),
+                                         [&](const txd::Texture& t) { return t.platform == platform; });
+        Warn(path, std::to_string(count) + (count == 1 ? " texture has" : " textures have") + " platform " +
+                       std::to_string(platform) + ", which does not suit " + edition.name + " (platform " +
+                       std::to_string(edition.platform) + ")");
     }
 }
 
-bool IsPng(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".png";
+bool IsIconName(const EditionFormat& edition, const std::string& name) {
+    const std::vector<std::string>& names = pack::IconNames(edition.edition);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& icon) { return Lower(icon) == Lower(name); });
+}
+
+std::string NoSuchIcon(const EditionFormat& edition, const std::string& name) {
+    return "no " + std::string(edition.name) + " icon is named \"" + txd::Printable(name) + "\" (nearest: \"" +
+           pack::NearestIconName(edition.edition, name) + "\")";
 }
 
 // The edition's icon names that the dictionary lacks, one line each.
-void PrintMissing(const txd::Dictionary& dictionary, const std::string& editionName) {
-    const std::vector<std::string>& names = pack::IconNames(kEditions.at(editionName));
+void PrintMissing(const txd::Dictionary& dictionary, const EditionFormat& edition) {
+    const std::vector<std::string>& names = pack::IconNames(edition.edition);
     std::vector<std::string> missing;
     for (const std::string& name : names) {
         if (!txd::Find(dictionary, name)) missing.push_back(name);
     }
-    std::printf("%zu of %zu %s icons present\n", names.size() - missing.size(), names.size(),
-                editionName.c_str());
+    std::printf("%zu of %zu %s icons present\n", names.size() - missing.size(), names.size(), edition.name);
     for (const std::string& name : missing) std::printf("missing icon: %s\n", name.c_str());
 }
 
 void PrintTexture(const char* verb, const txd::Texture& texture) {
-    std::printf("%s%s %ux%u %s %u %s\n", verb, texture.name.c_str(), texture.width, texture.height,
+    std::printf("%s%s %ux%u %s %u %s\n", verb, txd::Printable(texture.name).c_str(), texture.width, texture.height,
                 texture.format.c_str(), texture.levels, texture.levels == 1 ? "level" : "levels");
 }
 
 bool LoadDictionary(const std::string& path, txd::Dictionary* dictionary, std::string* error) {
     std::vector<std::string> warnings;
     const bool ok = txd::ReadFile(path, dictionary, error, &warnings);
-    PrintWarnings(path, warnings);
+    for (const std::string& warning : warnings) Warn(path, warning);
     return ok;
 }
 
-int LoadImages(const std::string& folder, std::vector<txd::Image>* images) {
+// The .png files of the folder, sorted. An entry that cannot be inspected (a
+// symbolic link loop, a link to nothing) or is no regular file is skipped
+// with a warning.
+int ListPictures(const std::string& folder, std::vector<fs::path>* files) {
     std::error_code code;
     if (!fs::is_directory(folder, code)) return Fail(folder, "not a folder");
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, code)) {
-        if (entry.is_regular_file() && IsPng(entry.path())) files.push_back(entry.path());
+    fs::directory_iterator entries(folder, code);
+    for (; !code && entries != fs::directory_iterator(); entries.increment(code)) {
+        const fs::path& path = entries->path();
+        if (!IsPng(path)) continue;
+        std::error_code inspect;
+        const fs::file_status status = fs::status(path, inspect);
+        if (inspect) {
+            Warn(path.string(), "skipped: cannot inspect it: " + inspect.message());
+        } else if (!fs::is_regular_file(status)) {
+            Warn(path.string(), "skipped: not a regular file");
+        } else {
+            files->push_back(path);
+        }
     }
-    if (code) return Fail(folder, code.message());
-    if (files.empty()) return Fail(folder, "no .png files in the folder");
-    std::sort(files.begin(), files.end());
+    if (code) return Fail(folder, "cannot list the folder: " + code.message());
+    if (files->empty()) return Fail(folder, "no .png files in the folder");
+    std::sort(files->begin(), files->end());
+    return 0;
+}
+
+int LoadImages(const std::vector<fs::path>& files, const EditionFormat& edition, std::vector<txd::Image>* images) {
     for (const fs::path& file : files) {
         txd::Image image;
         std::string error;
         if (!pack::ReadPng(file.string(), &image, &error)) return Fail(file.string(), error);
         image.name = file.stem().string();
+        if (!IsIconName(edition, image.name)) Warn(file.string(), NoSuchIcon(edition, image.name));
         images->push_back(std::move(image));
     }
     return 0;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+// False with the system's reason.
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        *error = std::string("cannot write the file: ") + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeReason = errno;
+    if (std::fclose(file) == 0 && written) return true;  // closing flushes the last bytes
+    *error = std::string("cannot write the file: ") + std::strerror(written ? errno : writeReason);
+    return false;
 }
 
 txd::Encoding EncodingOf(bool dxt1, bool dxt3, bool dxt5) {
@@ -99,54 +185,113 @@ txd::Encoding EncodingOf(bool dxt1, bool dxt3, bool dxt5) {
     return txd::Encoding::B8G8R8A8;
 }
 
-int Pack(const std::string& editionName, txd::Encoding encoding, bool mipmaps, const std::string& folder,
+// The edition whose plugin loads a file of that name, or null.
+const EditionFormat* EditionLoading(const fs::path& path) {
+    for (const EditionFormat& edition : pack::Editions()) {
+        if (Lower(path.filename().string()) == edition.fileName) return &edition;
+    }
+    return nullptr;
+}
+
+int Pack(const EditionFormat& edition, txd::Encoding encoding, bool mipmaps, const std::string& folder,
          const std::string& out) {
+    std::vector<fs::path> files;
+    if (int status = ListPictures(folder, &files)) return status;
+    for (const fs::path& file : files) {
+        std::error_code ignored;
+        if (fs::equivalent(out, file, ignored)) return Fail(out, "is one of the input pictures; write elsewhere");
+    }
     std::vector<txd::Image> images;
-    if (int status = LoadImages(folder, &images)) return status;
+    if (int status = LoadImages(files, edition, &images)) return status;
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!txd::Write(images, kEditions.at(editionName), encoding, mipmaps, &bytes, &error)) {
-        return Fail(folder, error);
-    }
-    if (!WriteBytes(out, bytes)) return Fail(out, "cannot write the file");
+    if (!txd::Write(images, edition.edition, encoding, mipmaps, &bytes, &error)) return Fail(folder, error);
+    if (!WriteBytes(out, bytes, &error)) return Fail(out, error);
     // Read back what was written: the lines show what the host will see.
     txd::Dictionary dictionary;
     if (!LoadDictionary(out, &dictionary, &error)) return Fail(out, error);
+    const EditionFormat* loader = EditionLoading(out);
+    if (loader != nullptr && loader != &edition) {
+        Warn(out, std::string("this is the file ") + loader->name + " loads, but the dictionary is written for " +
+                      edition.name);
+        WarnUnsuited(out, dictionary, *loader);
+    }
     for (const txd::Texture& texture : dictionary.textures) PrintTexture("packed ", texture);
-    PrintMissing(dictionary, editionName);
+    PrintMissing(dictionary, edition);
     return 0;
 }
 
 // A texture name as a file name: no folder separators, no "." or "..".
 std::string SafeFileName(std::string name) {
     for (char& c : name) {
-        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) c = '_';
+        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32 || c == 0x7F) c = '_';
     }
     if (name == "." || name == "..") name = "_" + name;
-    return name + ".png";
+    return name;
 }
 
-int Unpack(const std::string& file, const std::string& folder) {
+// A picture file name for each texture, none used twice (ignoring case, for
+// folders that ignore it): names that stay as they are come first, and a
+// name taken already gets "~2", "~3"... before ".png".
+std::vector<std::string> PictureNames(const std::vector<txd::Texture>& textures, const std::string& file) {
+    std::vector<std::string> names(textures.size());
+    std::set<std::string> taken;
+    for (bool unchanged : {true, false}) {
+        for (std::size_t i = 0; i < textures.size(); ++i) {
+            const std::string base = SafeFileName(textures[i].name);
+            if ((base == textures[i].name) != unchanged) continue;
+            std::string name = base + ".png";
+            for (int n = 2; taken.count(Lower(name)) != 0; ++n) name = base + "~" + std::to_string(n) + ".png";
+            if (name != base + ".png") {
+                Warn(file, "texture \"" + txd::Printable(textures[i].name) + "\" is written as " + name + ": " + base +
+                               ".png is taken by another texture");
+            }
+            taken.insert(Lower(name));
+            names[i] = name;
+        }
+    }
+    return names;
+}
+
+int Unpack(const std::string& file, const std::string& folder, bool overwrite) {
     txd::Dictionary dictionary;
     std::string error;
     if (!LoadDictionary(file, &dictionary, &error)) return Fail(file, error);
+    const std::vector<std::string> names = PictureNames(dictionary.textures, file);
     std::error_code code;
     fs::create_directories(folder, code);
-    if (code) return Fail(folder, code.message());
-    for (const txd::Texture& texture : dictionary.textures) {
-        const std::string path = (fs::path(folder) / SafeFileName(texture.name)).string();
+    if (code) return Fail(folder, "cannot make the folder: " + code.message());
+    // Nothing is written while any picture would replace a file already there.
+    if (!overwrite) {
+        for (const std::string& name : names) {
+            const fs::path path = fs::path(folder) / name;
+            std::error_code ignored;
+            if (fs::exists(fs::symlink_status(path, ignored)))
+                return Fail(path.string(), "exists already; nothing written (--overwrite replaces such files)");
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const txd::Texture& texture = dictionary.textures[i];
+        const std::string path = (fs::path(folder) / names[i]).string();
         if (!pack::WritePng(path, texture.width, texture.height, texture.rgba, &error)) return Fail(path, error);
         std::printf("wrote %s\n", path.c_str());
     }
     return 0;
 }
 
-int List(const std::string& file, const std::string& editionName) {
+int List(const std::string& file, const EditionFormat* edition) {
     txd::Dictionary dictionary;
     std::string error;
     if (!LoadDictionary(file, &dictionary, &error)) return Fail(file, error);
+    if (edition != nullptr) {
+        WarnUnsuited(file, dictionary, *edition);
+        for (const txd::Texture& texture : dictionary.textures) {
+            if (!IsIconName(*edition, texture.name)) Warn(file, NoSuchIcon(*edition, texture.name));
+        }
+    }
+    std::printf("dictionary: %s\n", Describe(dictionary).c_str());
     for (const txd::Texture& texture : dictionary.textures) PrintTexture("", texture);
-    if (!editionName.empty()) PrintMissing(dictionary, editionName);
+    if (edition != nullptr) PrintMissing(dictionary, *edition);
     return 0;
 }
 
@@ -155,12 +300,19 @@ int List(const std::string& file, const std::string& editionName) {
 int main(int argc, char** argv) {
     CLI::App app{"Builds, lists and unpacks the radio slider's icon dictionaries", "radio-slider-pack"};
     app.require_subcommand(1);
-    const auto editionCheck = CLI::IsMember({"iii", "vc", "sa"});
+    const CLI::Validator editionCheck(
+        [](std::string& value) {
+            const EditionFormat* edition = pack::FindEdition(value);
+            if (edition == nullptr) return "edition " + value + " is none of iii, vc, sa";
+            value = edition->name;
+            return std::string();
+        },
+        "iii|vc|sa (any case)");
 
     std::string edition, folder, out, file;
-    bool dxt1 = false, dxt3 = false, dxt5 = false, mipmaps = false;
+    bool dxt1 = false, dxt3 = false, dxt5 = false, mipmaps = false, overwrite = false;
     CLI::App* pack = app.add_subcommand("pack", "Packs every .png of a folder into a dictionary");
-    pack->add_option("--edition", edition, "Edition: iii, vc or sa")->required()->check(editionCheck);
+    pack->add_option("--edition", edition, "Edition: iii, vc or sa")->required()->transform(editionCheck);
     CLI::Option* d1 = pack->add_flag("--dxt1", dxt1, "DXT1-compress (1-bit alpha)");
     CLI::Option* d3 = pack->add_flag("--dxt3", dxt3, "DXT3-compress")->excludes(d1);
     pack->add_flag("--dxt5", dxt5, "DXT5-compress")->excludes(d1)->excludes(d3);
@@ -169,12 +321,14 @@ int main(int argc, char** argv) {
     pack->add_option("OUT", out, "Dictionary file to write")->required();
 
     CLI::App* unpack = app.add_subcommand("unpack", "Writes each texture of a dictionary as NAME.png");
+    unpack->add_flag("--overwrite", overwrite, "Replace pictures already in the folder");
     unpack->add_option("FILE", file, "Dictionary file")->required();
     unpack->add_option("FOLDER", folder, "Folder to write into")->required();
 
-    CLI::App* list = app.add_subcommand("list", "Lists the textures of a dictionary");
+    CLI::App* list = app.add_subcommand("list", "Lists the version, platform and textures of a dictionary");
     list->add_option("FILE", file, "Dictionary file")->required();
-    list->add_option("--edition", edition, "Also list this edition's missing icons")->check(editionCheck);
+    list->add_option("--edition", edition, "Also check it against this edition and list its missing icons")
+        ->transform(editionCheck);
 
     try {
         app.parse(argc, argv);
@@ -182,7 +336,8 @@ int main(int argc, char** argv) {
         const int status = app.exit(e);
         return status == 0 ? 0 : 2;
     }
-    if (pack->parsed()) return Pack(edition, EncodingOf(dxt1, dxt3, dxt5), mipmaps, folder, out);
-    if (unpack->parsed()) return Unpack(file, folder);
-    return List(file, edition);
+    const EditionFormat* chosen = edition.empty() ? nullptr : pack::FindEdition(edition);
+    if (pack->parsed()) return Pack(*chosen, EncodingOf(dxt1, dxt3, dxt5), mipmaps, folder, out);
+    if (unpack->parsed()) return Unpack(file, folder, overwrite);
+    return List(file, chosen);
 }
