@@ -112,7 +112,7 @@ inline void FillLink() {
     link.size = sizeof(HostLink);
     link.edition = kEdition;
     link.build = kBuild;
-    link.mainModulePath = "/null-host/gta3.exe";
+    link.mainModulePath = "/null-host/game.exe";
     link.freezeFlagA = &storage.freezeFlagA;
     link.freezeFlagB = &storage.freezeFlagB;
     link.freezeObjectC = storage.freezeObjectC;

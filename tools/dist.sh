@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Lays out the player's install folder: one folder per edition holding what a
 # player copies into the game's folder (the release module and the data folder
-# with the default icon pack), and the player readme beside them.
+# with the default icon pack), and beside them the players' readme (from the
+# release build, with the project's version) and the modders' page (from the
+# native build, written from the plugin's tables and the default packs).
 # Usage: tools/dist.sh [RELEASE_BUILD [NATIVE_BUILD [OUTPUT]]]
 #   defaults: build-win32, build and dist in the source tree
 set -euo pipefail
@@ -9,7 +11,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 release="${1:-$root/build-win32}"
 native="${2:-$root/build}"
 out="${3:-$root/dist}"
-readme="$root/tools/dist/README.txt"
 editions=(iii vc sa)
 
 missing=0
@@ -20,13 +21,14 @@ need() {  # FILE COMMAND-THAT-BUILDS-IT
     fi
 }
 for edition in "${editions[@]}"; do
-    need "$release/modules/radio_slider_$edition.dll" \
+    need "$release/modules/radio_slider_$edition.asi" \
         "cmake --preset windows-release && cmake --build --preset windows-release"
 done
+need "$release/README.txt" "cmake --preset windows-release"
 for edition in "${editions[@]}"; do
     need "$native/packs/radio_$edition.txd" "cmake --preset default && cmake --build --preset default --target icon_packs"
 done
-need "$readme" "git checkout -- tools/dist/README.txt (it comes with the sources)"
+need "$native/dist/MODDING.txt" "cmake --preset default && cmake --build --preset default --target modders_page"
 [ "$missing" -eq 0 ] || exit 1
 
 # The output folder is removed first: refuse one that holds the inputs.
@@ -39,15 +41,15 @@ done
 rm -rf "$out"
 mkdir -p "$out"
 
-# Players open the readme on Windows: CR LF line ends whatever the checkout did.
-sed 's/\r*$/\r/' "$readme" > "$out/README.txt"
+# Players open both pages on Windows: their builds wrote them with CR LF line ends.
+cp "$release/README.txt" "$native/dist/MODDING.txt" "$out/"
 
 for edition in "${editions[@]}"; do
     game="$out/${edition^^}"
     data="$game/quarnsby_mods/Tovrala"
     mkdir -p "$data"
-    cp "$release/modules/radio_slider_$edition.dll" "$game/"
+    cp "$release/modules/radio_slider_$edition.asi" "$game/"
     cp "$native/packs/radio_$edition.txd" "$data/"
-    echo "${edition^^}: radio_slider_$edition.dll, quarnsby_mods/Tovrala/radio_$edition.txd"
+    echo "${edition^^}: radio_slider_$edition.asi, quarnsby_mods/Tovrala/radio_$edition.txd"
 done
 echo "dist.sh: install folder $out"

@@ -152,7 +152,7 @@ TEST(SettingsFile, AGameDirectoryTooLongForThePathIsRefused) {
 }
 
 TEST(SettingsFile, AGameFolderWithSpacesAndAccentsIsUsedAsItIs) {
-    GameDirectory game(true, "Grand Theft Auto \xC3\x9C" "ber St\xC3\xA4" "dte");
+    GameDirectory game(true, "Some Game \xC3\x9C" "ber St\xC3\xA4" "dte");
     const SimRun created = RunSim("vc", "renderer start\n", game.Arguments());
     ASSERT_EQ(created.exitCode, 0) << created.errors;
     EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         theSettings = SliderSettings{};
         theKeyEdgeDetector = KeyEdgeDetector{};
-        Bind(folder / "gta3.exe");
+        Bind(folder / "game.exe");
     }
 
     void TearDown() override {

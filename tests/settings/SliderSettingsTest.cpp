@@ -217,7 +217,7 @@ TEST_F(SliderSettingsTest, APathBeyond260CharactersIsRefusedNotCut) {
         ASSERT_EQ(directory.size(), c.directoryLength);
         const std::string iniPath = directory + relative;
         MakeFolders(directory + "quarnsby_mods/Tovrala");
-        Bind(directory + "gta3.exe");
+        Bind(directory + "game.exe");
         theSettings = SliderSettings{};
         const std::string file = "[Settings]\r\nIconGap=77\r\n";
 
@@ -256,10 +256,10 @@ TEST_F(GameDirectoryTest, CutAfterTheLaterOfTheLastBackslashAndTheLastSlash) {
         const char* expected;  // for the relative path "x"
     };
     const Case cases[] = {
-        {"C:\\Games\\III/gta3.exe", "C:\\Games\\III/x"},
+        {"C:\\Games\\III/game.exe", "C:\\Games\\III/x"},
         {"/a/b\\c.exe", "/a/b\\x"},
-        {"C:/Games\\III\\gta3.exe", "C:/Games\\III\\x"},
-        {"C:\\gta3.exe", "C:\\x"},
+        {"C:/Games\\III\\game.exe", "C:/Games\\III\\x"},
+        {"C:\\game.exe", "C:\\x"},
         {"/games/iii/", "/games/iii/x"},
     };
     for (const Case& c : cases) {

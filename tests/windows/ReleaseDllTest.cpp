@@ -1,7 +1,9 @@
-// The release modules as files: a 32-bit Windows DLL per edition that exports
-// nothing, takes only the system libraries the game process already has
-// (kernel32, msvcrt, user32 for its one error box) and carries its relocation
-// table so that it loads at whatever address the game's loader picks.
+// The release modules as files: a 32-bit Windows DLL per edition, named .asi
+// for the players' plugin loaders, that exports nothing, takes only the system
+// libraries the game process already has (kernel32, msvcrt, user32 for its one
+// error box), carries its relocation table so that it loads at whatever
+// address the game's loader picks, and carries the project's version in its
+// version resource.
 //
 // The modules are read with a small PE reader of our own. Every read it makes
 // is checked against the file's size, so a truncated or garbage file fails
@@ -71,6 +73,12 @@ public:
         return std::string(begin, end);
     }
 
+    Bytes Slice(std::uint64_t offset, std::uint64_t count, const std::string& what) const {
+        Require(offset, count, what);
+        const auto begin = bytes_.begin() + static_cast<std::ptrdiff_t>(offset);
+        return Bytes(begin, begin + static_cast<std::ptrdiff_t>(count));
+    }
+
     std::string FixedString(std::uint64_t offset, std::size_t length, const std::string& what) const {
         Require(offset, length, what);
         std::string text(bytes_.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -98,6 +106,7 @@ struct PeDirectory {
 // The data directory slots the checks read.
 constexpr std::size_t kExportSlot = 0;
 constexpr std::size_t kImportSlot = 1;
+constexpr std::size_t kResourceSlot = 2;
 constexpr std::size_t kRelocationSlot = 5;
 
 struct PeImport {
@@ -111,6 +120,7 @@ struct PeImage {
     std::uint64_t optionalHeaderOffset = 0;
     std::uint64_t directoriesOffset = 0;
     std::uint64_t sectionTableOffset = 0;
+    std::uint64_t versionEntryOffset = 0;  // the version resource's data entry: RVA and size
 
     std::uint16_t machine = 0;
     std::uint16_t fileCharacteristics = 0;
@@ -125,6 +135,15 @@ struct PeImage {
     std::vector<PeImport> imports;
     std::uint32_t relocationBlocks = 0;
     std::uint32_t absoluteAddressFixups = 0;  // 32-bit "high-low" relocation entries
+
+    // The version resource: the fixed part's numbers and the whole block,
+    // whose string table holds UTF-16 text.
+    bool hasVersion = false;
+    std::uint32_t fileVersionHigh = 0;  // major << 16 | minor
+    std::uint32_t fileVersionLow = 0;   // patch << 16 | build
+    std::uint32_t productVersionHigh = 0;
+    std::uint32_t productVersionLow = 0;
+    Bytes versionBlock;
 
     PeDirectory Directory(std::size_t slot) const {
         return slot < directories.size() ? directories[slot] : PeDirectory{};
@@ -213,6 +232,66 @@ void ReadRelocations(const FileBytes& file, PeImage* image) {
     }
 }
 
+// The entry of a resource directory level with the given id, or the first
+// one when id is 0; returns its offset field (relative to the resource
+// directory), or false when the level has no such entry.
+bool ResourceEntry(const FileBytes& file, std::uint64_t level, std::uint32_t id, std::uint32_t* offset) {
+    const std::string what = "resource directory at file offset " + Hex(level);
+    file.Require(level, 16, what);
+    const std::uint32_t count =
+        static_cast<std::uint32_t>(file.U16(level + 12, what)) + file.U16(level + 14, what);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const std::uint64_t entry = level + 16 + index * 8ULL;
+        if (id == 0 || file.U32(entry, what + " entry") == id) {
+            *offset = file.U32(entry + 4, what + " entry");
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr std::uint32_t kResourceTypeVersion = 16;
+constexpr std::uint32_t kResourceSubdirectory = 0x80000000u;
+constexpr std::uint32_t kFixedFileInfoSignature = 0xfeef04bd;
+
+// The version block: type 16, its first name, then that name's first language.
+void ReadVersion(const FileBytes& file, PeImage* image) {
+    const PeDirectory directory = image->Directory(kResourceSlot);
+    if (directory.rva == 0) return;
+    const std::uint64_t root = FileOffsetOf(image->sections, directory.rva, "resource directory");
+    std::uint64_t level = root;
+    for (const std::uint32_t id : {kResourceTypeVersion, 0u}) {
+        std::uint32_t offset = 0;
+        if (!ResourceEntry(file, level, id, &offset)) return;
+        if ((offset & kResourceSubdirectory) == 0)
+            throw PeFormatError("resource entry at file offset " + Hex(level) + " is data, a directory expected");
+        level = root + (offset & ~kResourceSubdirectory);
+    }
+    // The language level's first entry points at a data entry: RVA and size.
+    std::uint32_t offset = 0;
+    if (!ResourceEntry(file, level, 0, &offset)) return;
+    if ((offset & kResourceSubdirectory) != 0)
+        throw PeFormatError("version resource at file offset " + Hex(level) + " is a directory, data expected");
+    const std::uint64_t dataEntry = root + offset;
+    image->versionEntryOffset = dataEntry;
+    const std::uint32_t dataRva = file.U32(dataEntry, "version resource data entry");
+    const std::uint32_t dataSize = file.U32(dataEntry + 4, "version resource data entry");
+    const std::uint64_t at = FileOffsetOf(image->sections, dataRva, "version resource");
+    file.Require(at, dataSize, "version resource");
+    // A 6-byte header, the key "VS_VERSION_INFO" in UTF-16 with its terminator,
+    // padding to 4 bytes, then the fixed part.
+    constexpr std::uint64_t kFixedAt = 40;
+    if (dataSize < kFixedAt + 52) throw PeFormatError("version resource of " + std::to_string(dataSize) + " bytes");
+    if (file.U32(at + kFixedAt, "version resource") != kFixedFileInfoSignature)
+        throw PeFormatError("version resource without the fixed part's signature");
+    image->hasVersion = true;
+    image->fileVersionHigh = file.U32(at + kFixedAt + 8, "version resource");
+    image->fileVersionLow = file.U32(at + kFixedAt + 12, "version resource");
+    image->productVersionHigh = file.U32(at + kFixedAt + 16, "version resource");
+    image->productVersionLow = file.U32(at + kFixedAt + 20, "version resource");
+    image->versionBlock = file.Slice(at, dataSize, "version resource");
+}
+
 PeImage ReadPeImage(const Bytes& bytes) {
     const FileBytes file(bytes);
     PeImage image;
@@ -268,6 +347,7 @@ PeImage ReadPeImage(const Bytes& bytes) {
     ReadExports(file, &image);
     ReadImports(file, &image);
     ReadRelocations(file, &image);
+    ReadVersion(file, &image);
     return image;
 }
 
@@ -284,7 +364,7 @@ bool ReadWholeFile(const std::string& path, Bytes* bytes) {
 }
 
 std::string ModulePath(const std::string& edition) {
-    return std::string(RADIO_SLIDER_RELEASE_BUILD) + "/modules/radio_slider_" + edition + ".dll";
+    return std::string(RADIO_SLIDER_RELEASE_BUILD) + "/modules/radio_slider_" + edition + ".asi";
 }
 
 constexpr const char* kBuildHint =
@@ -368,6 +448,36 @@ TEST_P(ReleaseModule, IsRelocatable) {
                                                               << Hex(image_.dllCharacteristics);
 }
 
+// Text as the UTF-16 bytes a version resource's string table holds, with the terminator.
+Bytes Utf16(const std::string& text) {
+    Bytes bytes;
+    for (const char c : text) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        bytes.push_back(0);
+    }
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
+}
+
+bool Holds(const Bytes& bytes, const Bytes& part) {
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+// The file's properties show the project's version and the file's own name.
+TEST_P(ReleaseModule, CarriesTheProjectVersion) {
+    ASSERT_TRUE(image_.hasVersion) << path_ << " has no version resource";
+    const std::uint32_t high = RADIO_SLIDER_VERSION_MAJOR << 16 | RADIO_SLIDER_VERSION_MINOR;
+    const std::uint32_t low = RADIO_SLIDER_VERSION_PATCH << 16;
+    EXPECT_EQ(Hex(image_.fileVersionHigh), Hex(high)) << path_;
+    EXPECT_EQ(Hex(image_.fileVersionLow), Hex(low)) << path_;
+    EXPECT_EQ(Hex(image_.productVersionHigh), Hex(high)) << path_;
+    EXPECT_EQ(Hex(image_.productVersionLow), Hex(low)) << path_;
+    EXPECT_TRUE(Holds(image_.versionBlock, Utf16(RADIO_SLIDER_VERSION)))
+        << path_ << ": no version text " << RADIO_SLIDER_VERSION;
+    const std::string file = "radio_slider_" + GetParam() + ".asi";
+    EXPECT_TRUE(Holds(image_.versionBlock, Utf16(file))) << path_ << ": the original file name is not " << file;
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, ReleaseModule, ::testing::Values("iii", "vc", "sa"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -410,6 +520,11 @@ TEST(PeReader, RejectsCorruptFiles) {
         {"import directory outside every section",
          [&](Bytes* b) { Put32(b, layout.directoriesOffset + kImportSlot * 8, 0x7ffffff0); }, "no section"},
         {"relocation block of size zero", [&](Bytes* b) { Put32(b, relocations + 4, 0); }, "relocation block"},
+        {"resource directory outside every section",
+         [&](Bytes* b) { Put32(b, layout.directoriesOffset + kResourceSlot * 8, 0x7ffffff0); },
+         "resource directory at RVA"},
+        {"version resource past the end of the file", [&](Bytes* b) { Put32(b, layout.versionEntryOffset + 4, 0x7ffffff0); },
+         "version resource"},
     };
     for (const Corruption& corruption : corruptions) {
         SCOPED_TRACE(corruption.name);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs each edition from the player's install folder into a fresh game
-# folder the way the players' readme says, with the 64-bit Windows module of
-# the same name in place of the release one (this machine cannot run 32-bit
-# code), and runs it in the Windows build of the simulated host under wine64:
-# the module must find its icon pack and create its settings file there.
+# folder the way the players' readme says, with the 64-bit Windows module in
+# place of the release one under the same .asi name (this machine cannot run
+# 32-bit code), and runs it in the Windows build of the simulated host under
+# wine64: the module must load from that file, find its icon pack and create
+# its settings file there.
 # Usage: check_dist_install.sh SOURCE RELEASE_BUILD NATIVE_BUILD WINDOWS_BUILD WINE WINEPREFIX
 set -euo pipefail
 source_dir="$1" release="$2" native="$3" windows="$4" wine="$5" prefix="$6"
@@ -11,7 +12,9 @@ scratch="$(mktemp -d /tmp/radio-slider-dist-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 
 "$source_dir/tools/dist.sh" "$release" "$native" "$scratch/dist" >/dev/null
-[ -f "$scratch/dist/README.txt" ] || { echo "no README.txt in the install folder"; exit 1; }
+for page in README.txt MODDING.txt; do
+    [ -f "$scratch/dist/$page" ] || { echo "no $page in the install folder"; exit 1; }
+done
 
 printf 'renderer start\nenter car\nframes 13\n' > "$scratch/drive.txt"
 for edition in iii vc sa; do
@@ -19,13 +22,14 @@ for edition in iii vc sa; do
     game="$scratch/game $edition"
     mkdir -p "$game"
     cp -r "$folder"/. "$game"/
-    [ -f "$game/radio_slider_$edition.dll" ] || { echo "$edition: no module in the install folder"; exit 1; }
-    cp "$windows/modules/radio_slider_$edition.dll" "$game/"
+    module="$game/radio_slider_$edition.asi"
+    [ -f "$module" ] || { echo "$edition: no radio_slider_$edition.asi in the install folder"; exit 1; }
+    cp "$windows/modules/radio_slider_$edition.dll" "$module"
     cp "$windows/bin/radio-slider-sim.exe" "$game/"
     bin_folder="Z:$(echo "$windows/bin" | tr / '\\')"
     LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$prefix" WINEPATH="$bin_folder" \
-        "$wine" "$game/radio-slider-sim.exe" --edition "$edition" --log "$scratch/$edition.jsonl" \
-        "$scratch/drive.txt" </dev/null
+        "$wine" "$game/radio-slider-sim.exe" --edition "$edition" --module "Z:$(echo "$module" | tr / '\\')" \
+        --log "$scratch/$edition.jsonl" "$scratch/drive.txt" </dev/null
     last="$(tail -2 "$scratch/$edition.jsonl" | head -1)"
     textured="$( { grep -o '"texture":"[^"]*"' <<<"$last" || true; } | wc -l)"
     empty="$( { grep -o '"texture":null' <<<"$last" || true; } | wc -l)"

@@ -1,0 +1,245 @@
+// radio-slider-modders-page: writes the modders' page of the install folder
+// from the plugin's own station rings and icon tables and from the default
+// icon packs as built, so that the page says what the modules look up and
+// what the packs hold. Every line ends in CR LF (players read it on Windows).
+// Usage: radio-slider-modders-page PACKS_FOLDER OUT.txt
+// Exit status: 0 written; 1 a pack is missing, unreadable or lacks a texture
+// the plugin looks up, or the page cannot be written; 2 bad usage.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/Edition.h"
+#include "sim/txd/TextureDictionary.h"
+#include "slider/StationRing.h"
+#include "tools/icons/StationIcons.h"
+
+namespace {
+
+constexpr Edition kEditions[] = {Edition::III, Edition::VC, Edition::SA};
+
+// "radio_iii.txd" from the edition's "quarnsby_mods\Tovrala\radio_iii.txd".
+std::string DictionaryName(const EditionTraits& traits) {
+    const std::string path = traits.dictionaryFile;
+    return path.substr(path.rfind('\\') + 1);
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return text;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// The library version a stamp stands for, as the format's tools show it.
+std::string LibraryVersion(std::uint32_t stamp) {
+    // An old-style stamp is the version itself without its last two digits (0x310: 3.1.0.0).
+    const std::uint32_t version = (stamp >> 16) != 0 ? 0x30000 + ((stamp >> 14) & 0x3FF00) + ((stamp >> 16) & 0x3F)
+                                                      : stamp << 8;
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", version >> 16 & 0xF, version >> 12 & 0xF, version >> 8 & 0xF,
+                  version & 0xFF);
+    return text;
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+const char* BadgeLabel(const EditionTraits& traits, const char* texture) {
+    if (const EditionIcons* icons = FindEditionIcons(traits.name)) {
+        for (std::size_t i = 0; i < icons->count; ++i)
+            if (std::string(icons->icons[i].name) == texture) return icons->icons[i].label;
+    }
+    return "-";
+}
+
+// One row per station of the fullest ring (with the user-track station in
+// III and VC), in strip order: its numbers without and with user tracks.
+struct StationRow {
+    std::string numbers;
+    std::string station;
+    std::string colour;
+    std::string grey;
+};
+
+std::vector<StationRow> StationRows(Edition edition) {
+    const EditionTraits& traits = TraitsOf(edition);
+    const IconTable icons = IconTableOf(edition);
+    const StationRing plain = StationRing::Build(edition, false);
+    const StationRing full = StationRing::Build(edition, traits.hasUserTracks);
+    std::vector<StationRow> rows;
+    for (std::int32_t i = 0; i < full.count; ++i) {
+        const StationEntry& entry = full.entries[i];
+        const StationEntry* same = nullptr;
+        for (std::int32_t j = 0; j < plain.count; ++j)
+            if (plain.entries[j].colorIcon == entry.colorIcon) same = &plain.entries[j];
+        StationRow row;
+        row.colour = icons.names[entry.colorIcon];
+        row.grey = entry.grayIcon >= 0 ? icons.names[entry.grayIcon] : "(none)";
+        if (same == nullptr) {
+            row.numbers = std::to_string(entry.stationId);
+            row.station = "user tracks";
+        } else {
+            row.numbers = std::to_string(same->stationId);
+            if (same->stationId != entry.stationId) row.numbers += ", " + std::to_string(entry.stationId);
+            row.station = same->stationId == traits.offStationBase ? "radio off"
+                                                                    : BadgeLabel(traits, icons.names[entry.colorIcon]);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The table's texture names that no station shows.
+std::vector<std::string> UnshownTextures(Edition edition) {
+    const IconTable icons = IconTableOf(edition);
+    const StationRing full = StationRing::Build(edition, TraitsOf(edition).hasUserTracks);
+    std::set<int> shown;
+    for (std::int32_t i = 0; i < full.count; ++i) {
+        shown.insert(full.entries[i].colorIcon);
+        shown.insert(full.entries[i].grayIcon);
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < icons.count; ++i)
+        if (shown.count(i) == 0) names.push_back(icons.names[i]);
+    return names;
+}
+
+// The default pack's sizes and formats, e.g. "128 x 128 pixels, 8888, 1 level".
+std::string PackShapes(const txd::Dictionary& pack) {
+    std::set<std::string> shapes;
+    for (const txd::Texture& texture : pack.textures) {
+        shapes.insert(std::to_string(texture.width) + " x " + std::to_string(texture.height) + " pixels, " +
+                      texture.format + ", " + std::to_string(texture.levels) +
+                      (texture.levels == 1 ? " level" : " levels"));
+    }
+    std::string text;
+    for (const std::string& shape : shapes) text += (text.empty() ? "" : "; ") + shape;
+    return text;
+}
+
+std::set<std::uint32_t> PackPlatforms(const txd::Dictionary& pack) {
+    std::set<std::uint32_t> platforms;
+    for (const txd::Texture& texture : pack.textures) platforms.insert(texture.platform);
+    return platforms;
+}
+
+const char* PlatformName(std::uint32_t platform) {
+    switch (platform) {
+        case 8: return "the older PC platform";
+        case 9: return "the newer PC platform";
+        default: return "an unknown platform";
+    }
+}
+
+bool WriteEdition(std::ostream& page, Edition edition, const std::filesystem::path& packs) {
+    const EditionTraits& traits = TraitsOf(edition);
+    const std::string dictionary = DictionaryName(traits);
+    const std::string packPath = (packs / dictionary).string();
+    txd::Dictionary pack;
+    std::string error;
+    std::vector<std::string> warnings;
+    if (!txd::ReadFile(packPath, &pack, &error, &warnings)) {
+        std::fprintf(stderr, "radio-slider-modders-page: %s: %s\n", packPath.c_str(), error.c_str());
+        return false;
+    }
+    const IconTable icons = IconTableOf(edition);
+    for (int i = 0; i < icons.count; ++i) {
+        if (txd::Find(pack, icons.names[i]) == nullptr) {
+            std::fprintf(stderr, "radio-slider-modders-page: %s: the default pack lacks %s\n", packPath.c_str(),
+                         icons.names[i]);
+            return false;
+        }
+    }
+
+    const std::string title = Upper(traits.name) + ": " + traits.dictionaryFile;
+    page << title << "\n" << std::string(title.size(), '-') << "\n";
+    page << "Format, as the game's own dictionaries: version stamp " << Hex(pack.versionStamp) << " (library\n"
+         << "version " << LibraryVersion(pack.versionStamp) << ")";
+    for (const std::uint32_t platform : PackPlatforms(pack))
+        page << ", textures of platform " << platform << " (" << PlatformName(platform) << ")";
+    page << ".\nDefault pack: " << pack.textures.size() << " textures, " << PackShapes(pack) << ".\n\n";
+    page << "  " << Padded("Number", 8) << Padded("Station", 13) << Padded("Colour texture", 20) << "Grey texture\n";
+    for (const StationRow& row : StationRows(edition)) {
+        page << "  " << Padded(row.numbers, 8) << Padded(row.station, 13) << Padded(row.colour, 20) << row.grey
+             << "\n";
+    }
+    const std::vector<std::string> unshown = UnshownTextures(edition);
+    if (!unshown.empty()) {
+        page << "Loaded but never shown:";
+        for (const std::string& name : unshown) page << " " << name;
+        page << "\n";
+    }
+    page << "\n";
+    return true;
+}
+
+void WriteIntroduction(std::ostream& page) {
+    const std::string title = "Radio slider " RADIO_SLIDER_VERSION ": icons for modders";
+    page << title << "\n" << std::string(title.size(), '=') << "\n\n";
+    page << "Each edition's plugin reads its icons from one texture dictionary in the game's\n"
+            "own format under the game folder. For every station it draws a colour texture\n"
+            "(the station in the centre of the strip) and a grey one (the others, with the\n"
+            "built-in ColorType 2). Texture names match without regard to case. A texture\n"
+            "the dictionary lacks shows as a plain box in its place. The strip scales every\n"
+            "icon to its place on the screen, so the size of the pictures is yours to choose.\n"
+            "\n"
+            "The tables list each edition's stations in strip order, left to right; after\n"
+            "the last comes the first again. Number is the game's own number of the\n"
+            "station, Station the badge of the default pack. The user-track station is on\n"
+            "the strip only while the game has user tracks; where two numbers are given,\n"
+            "the second one holds then.\n\n";
+}
+
+void WriteHowTo(std::ostream& page) {
+    page << "Starting from the default pack\n"
+            "------------------------------\n"
+            "The tools come with the plugin's sources and build on Linux (build/bin/).\n"
+            "  radio-slider-pack unpack radio_vc.txd icons\n"
+            "      writes every texture of the pack as icons/NAME.png\n"
+            "  radio-slider-icons --edition vc icons\n"
+            "      or draws the default pictures anew, NAME.png and NAME_gray.png\n"
+            "Edit or replace the pictures (PNG with transparency), keeping the names, then\n"
+            "  radio-slider-pack pack --edition vc [--dxt1|--dxt3|--dxt5] [--mipmaps] icons radio_vc.txd\n"
+            "      makes the edition's dictionary: 8888 pixels, or DXT-compressed\n"
+            "  radio-slider-pack list radio_vc.txd --edition vc\n"
+            "      shows each texture's size and format and names the icons it lacks\n"
+            "Copy the new dictionary over the one in quarnsby_mods\\Tovrala.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: radio-slider-modders-page PACKS_FOLDER OUT.txt\n", stderr);
+        return 2;
+    }
+    std::ostringstream page;
+    WriteIntroduction(page);
+    for (const Edition edition : kEditions)
+        if (!WriteEdition(page, edition, argv[1])) return 1;
+    WriteHowTo(page);
+
+    std::string text;
+    for (const char c : page.str()) {
+        if (c == '\n') text += '\r';
+        text += c;
+    }
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "radio-slider-modders-page: %s: cannot write the file\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
