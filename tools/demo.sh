@@ -2,13 +2,18 @@
 # Builds an install folder per edition under OUT_DIR, laid out as a game
 # folder (the module, the data folder with the icon pack; the plugin writes its
 # settings file there), runs the edition's demo drive in the simulated host,
-# and makes a contact sheet of its key frames. One line per edition.
-# Usage: tools/demo.sh BUILD_DIR OUT_DIR
+# and makes a contact sheet of its key frames. With DIST_DIR it also runs the
+# same drive with the edition's release module from DIST_DIR (the 32-bit
+# Windows module, in the simulated host's CPU emulator) in a game folder of its
+# own and says whether its log equals the native module's. Lines per edition.
+# Usage: tools/demo.sh BUILD_DIR OUT_DIR [DIST_DIR]
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 mkdir -p "$2"
 out="$(cd "$2" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
+dist="${3:+$(cd "$3" && pwd)}"
+declare -A dist_folder=([iii]=III [vc]=VC [sa]=SA)
 for edition in iii vc sa; do
     game="$out/$edition"
     rm -rf "$game"
@@ -32,4 +37,19 @@ for edition in iii vc sa; do
     redirected=$(grep -q '"redirected":true' "$log" && echo "redirected" || echo "NOT redirected")
     echo "$edition: station-name routine $redirected; $frames frames, strip drawn in $shown ($textured with icon textures), host's own name in $own; radio commands: ${commands:-none}"
     echo "    log $log, pictures $game/frames/, contact sheet $sheet"
+    if [ -n "$dist" ]; then
+        release="$out/$edition-release"
+        rm -rf "$release"
+        mkdir -p "$release"
+        cp -r "$dist/${dist_folder[$edition]}/." "$release/"
+        mkdir -p "$release/frames"
+        module="$release/radio_slider_$edition.asi"
+        (cd "$release" && "$build/bin/radio-slider-sim" --edition "$edition" --module "$module" \
+            --game-dir "$release" --log "$out/$edition-release.jsonl" "$here/demo/drive-$edition.txt")
+        if cmp -s "$log" "$out/$edition-release.jsonl"; then
+            echo "    release module $(basename "$module") (i686, emulated): its log equals the native module's"
+        else
+            echo "    release module $(basename "$module") (i686, emulated): its log DIFFERS from the native module's ($out/$edition-release.jsonl)"
+        fi
+    fi
 done

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -235,6 +236,45 @@ TEST(EmulatedHostResults, ABoolReadAsAWordSeesTheUpperBits) {
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     ASSERT_EQ(run.frames.size(), 2u);
     for (const auto& frame : run.frames) EXPECT_EQ(frame["states"].dump(), "[[99,1]]");
+}
+
+// A module file the emulated host cannot run: exit 1 with the reason, never a crash.
+struct BrokenFile {
+    const char* name;
+    std::size_t offset;  // from the PE header; the file is the release DLL with 4 bytes there replaced
+    std::uint32_t value;
+    const char* reason;
+};
+
+const BrokenFile kBrokenFiles[] = {
+    {"OtherMachine", 4, 0x00068664, "a Windows module for machine 0x8664"},
+    {"NoSections", 4, 0x0000014C, "the module has 0 sections"},
+    {"ImportsOutsideTheImage", 24 + 104, 0x7FFFFFF0, "the import table at 0x7FFFFFF0 runs past the end of the image"},
+    {"RelocationsPastTheirTable", 24 + 140, 0x7FFFFFF0, "the relocation table"},
+};
+
+TEST(EmulatedHostRefuses, ModuleFilesItCannotRun) {
+    const std::string dll = ReadFile(ReleaseModule("sa"));
+    ASSERT_GT(dll.size(), 0x400u);
+    std::uint32_t header = 0;
+    std::memcpy(&header, dll.data() + 0x3C, 4);
+    for (const BrokenFile& broken : kBrokenFiles) {
+        GameFolder game("sa");
+        std::string bytes = dll;
+        std::memcpy(bytes.data() + header + broken.offset, &broken.value, 4);
+        const fs::path file = game.Path() / "broken.asi";
+        std::ofstream(file, std::ios::binary) << bytes;
+        const SimRun run = RunSim("sa", "enter car\nframes 1\n", {"--module", file.string()});
+        EXPECT_EQ(run.exitCode, 1) << broken.name;
+        EXPECT_NE(run.errors.find(broken.reason), std::string::npos) << broken.name << ": " << run.errors;
+        EXPECT_TRUE(run.lines.empty()) << broken.name;
+    }
+    GameFolder game("sa");
+    const fs::path text = game.Path() / "text.asi";
+    std::ofstream(text, std::ios::binary) << "MZ but nothing more";
+    const SimRun run = RunSim("sa", "frames 1\n", {"--module", text.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("not a Windows module"), std::string::npos) << run.errors;
 }
 
 }  // namespace

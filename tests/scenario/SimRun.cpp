@@ -65,7 +65,7 @@ bool Emulated() { return kReleaseModules[0] != '\0'; }
 
 std::string ModulePath(const std::string& edition) {
     if (UnderWine()) return std::string(kWindowsBuild) + "/modules/radio_slider_" + edition + ".dll";
-    if (Emulated()) return std::string(kReleaseModules) + "/radio_slider_" + edition + ".dll";
+    if (Emulated()) return std::string(kReleaseModules) + "/radio_slider_" + edition + ".asi";
     return std::string(RADIO_SLIDER_MODULE_DIR) + "/radio_slider_" + edition + ".so";
 }
 
