@@ -6,6 +6,10 @@
 # Usage: bench/count-instructions.sh BENCH_PROGRAM
 set -euo pipefail
 bench="$1"
+if ! command -v valgrind >/dev/null; then
+    echo "count-instructions: valgrind is missing (Debian package valgrind)" >&2
+    exit 1
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -14,7 +18,7 @@ count() {
     local kind="$1" out="$work/callgrind.$1" frames total
     frames=$(valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out" -q \
         "$bench" --count-instructions "$kind" | sed -n 's/^counted frames: //p')
-    total=$(sed -n 's/^totals: //p' "$out")
+    total=$(sed -n 's/^\(totals\|summary\): //p' "$out" | head -n 1)
     if [ -z "$frames" ] || [ -z "$total" ] || [ "$frames" -eq 0 ]; then
         echo "count-instructions: no count for $kind frames" >&2
         exit 1
