@@ -17,6 +17,15 @@
 // --count-allocations instead runs 1,000,000 frames with the strip shown and
 // counts the calls of operator new among them; the exit status is 1 when
 // there were any.
+//
+// --count-instructions KIND runs frames of one kind under callgrind
+// (valgrind --tool=callgrind --collect-atstart=no) with collection switched
+// on around those frames only, and prints "counted frames: N"; the
+// instruction total of the callgrind output divided by N is the cost of one
+// frame. KIND is "drawn" (the strip shown and at rest, as BM_DrawFrame),
+// "gated" (the player on foot: the frame stops at the gates) or "bare" (the
+// renderer calls of one drawn frame made straight to the null host, as
+// BM_BaselineSpriteCalls). bench/count-instructions.sh runs the three.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,6 +37,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include "AllocationCounter.h"
 #include "NullHost.h"
@@ -39,7 +49,9 @@ namespace {
 
 constexpr int kWarmUpFrames = 100;
 constexpr std::uint64_t kCountedFrames = 1'000'000;
+constexpr std::uint64_t kInstructionCountFrames = 1'000;
 constexpr const char* kCountAllocationsFlag = "--count-allocations";
+constexpr const char* kCountInstructionsFlag = "--count-instructions";
 
 // Renderer calls of one frame of the shown strip at rest, as the null host
 // counted them in the last warm-up frame.
@@ -70,25 +82,40 @@ void BM_DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrame);
 
+// The renderer calls of one drawn frame, made straight to the null host from
+// precomputed sprites, corners and colours.
+class BareRendererCalls {
+public:
+    explicit BareRendererCalls(const NullHost::Counters& calls)
+        : renderStates_(calls.renderStateCalls),
+          slots_(calls.spriteCalls),
+          rects_(calls.spriteCalls * 4),
+          colours_(calls.spriteCalls * 4) {
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            const float x = 100.0f * static_cast<float>(i);
+            const float corners[4] = {x, 130.0f, x + 60.0f, 50.0f};
+            const std::uint8_t rgba[4] = {255, 255, 255, static_cast<std::uint8_t>(64 * i)};
+            std::memcpy(&rects_[i * 4], corners, sizeof corners);
+            std::memcpy(&colours_[i * 4], rgba, sizeof rgba);
+        }
+    }
+
+    void Make() {
+        const HostLink& host = NullHost::link;
+        for (std::size_t i = 0; i < renderStates_; ++i) host.setRenderState(static_cast<std::int32_t>(i), 1);
+        for (std::size_t i = 0; i < slots_.size(); ++i) host.drawSprite(&slots_[i], &rects_[i * 4], &colours_[i * 4]);
+    }
+
+private:
+    std::size_t renderStates_;
+    std::vector<HostLinkSprite> slots_;
+    std::vector<float> rects_;
+    std::vector<std::uint8_t> colours_;
+};
+
 void BM_BaselineSpriteCalls(benchmark::State& state) {
-    const std::size_t sprites = callsPerFrame.spriteCalls;
-    const std::size_t renderStates = callsPerFrame.renderStateCalls;
-    std::vector<HostLinkSprite> slots(sprites);
-    std::vector<float> rects(sprites * 4);
-    std::vector<std::uint8_t> colours(sprites * 4);
-    for (std::size_t i = 0; i < sprites; ++i) {
-        const float x = 100.0f * static_cast<float>(i);
-        const float corners[4] = {x, 130.0f, x + 60.0f, 50.0f};
-        const std::uint8_t rgba[4] = {255, 255, 255, static_cast<std::uint8_t>(64 * i)};
-        std::memcpy(&rects[i * 4], corners, sizeof corners);
-        std::memcpy(&colours[i * 4], rgba, sizeof rgba);
-    }
-    const HostLink& host = NullHost::link;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < renderStates; ++i)
-            host.setRenderState(static_cast<std::int32_t>(i), 1);
-        for (std::size_t i = 0; i < sprites; ++i) host.drawSprite(&slots[i], &rects[i * 4], &colours[i * 4]);
-    }
+    BareRendererCalls calls(callsPerFrame);
+    for (auto _ : state) calls.Make();
 }
 BENCHMARK(BM_BaselineSpriteCalls);
 
@@ -305,6 +332,64 @@ int CountAllocations() {
     return allocations == 0 ? 0 : 1;
 }
 
+// The player gets out and walks: from here on every frame stops at the gates.
+void PutPlayerOnFoot() {
+    constexpr std::int32_t kOnFootState = 1;
+    for (std::uint32_t i = 0; i < sizeof kOnFootState; ++i)
+        NullHost::storage.character[NullHost::kCharacterStateOffset + i] =
+            static_cast<std::uint8_t>(kOnFootState >> (8 * i));
+}
+
+// Runs the frames of the count with callgrind's collection on around them only.
+template <typename Frame>
+void CountedFrames(Frame&& frame) {
+    CALLGRIND_TOGGLE_COLLECT;
+    for (std::uint64_t i = 0; i < kInstructionCountFrames; ++i) frame();
+    CALLGRIND_TOGGLE_COLLECT;
+}
+
+int CountInstructions(const char* kind) {
+    if (RUNNING_ON_VALGRIND == 0) {
+        std::fprintf(stderr, "radio-slider-bench: %s counts only under valgrind --tool=callgrind --collect-atstart=no\n",
+                     kCountInstructionsFlag);
+        return 2;
+    }
+    if (!PrepareShownStrip()) return 2;
+    NullHost::ClearCounters();
+    std::uint64_t expectedSprites = 0;
+    if (std::strcmp(kind, "drawn") == 0) {
+        CountedFrames([] { theRadioSlider.DrawFrame(); });
+        expectedSprites = kInstructionCountFrames * callsPerFrame.spriteCalls;
+    } else if (std::strcmp(kind, "gated") == 0) {
+        PutPlayerOnFoot();
+        CountedFrames([] { theRadioSlider.DrawFrame(); });
+    } else if (std::strcmp(kind, "bare") == 0) {
+        BareRendererCalls calls(callsPerFrame);
+        CountedFrames([&calls] { calls.Make(); });
+        expectedSprites = kInstructionCountFrames * callsPerFrame.spriteCalls;
+    } else {
+        std::fprintf(stderr, "radio-slider-bench: %s takes drawn, gated or bare, not \"%s\"\n", kCountInstructionsFlag,
+                     kind);
+        return 2;
+    }
+    if (NullHost::counters.spriteCalls != expectedSprites) {
+        std::fprintf(stderr, "radio-slider-bench: the %s frames made %llu sprite calls, not %llu\n", kind,
+                     static_cast<unsigned long long>(NullHost::counters.spriteCalls),
+                     static_cast<unsigned long long>(expectedSprites));
+        return 2;
+    }
+    std::printf("counted frames: %llu\n", static_cast<unsigned long long>(kInstructionCountFrames));
+    return 0;
+}
+
+// The value after a flag of the command line; null when the flag is not
+// there, the empty string when it is the last argument.
+const char* FlagValue(int argc, char** argv, const char* flag) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], flag) == 0) return i + 1 < argc ? argv[i + 1] : "";
+    return nullptr;
+}
+
 bool WantsAllocationCount(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], kCountAllocationsFlag) == 0) return true;
@@ -315,6 +400,7 @@ bool WantsAllocationCount(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (WantsAllocationCount(argc, argv)) return CountAllocations();
+    if (const char* kind = FlagValue(argc, argv, kCountInstructionsFlag)) return CountInstructions(kind);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!PrepareShownStrip()) return 2;

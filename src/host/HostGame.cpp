@@ -7,47 +7,8 @@ namespace HostGame {
 namespace {
 
 const HostLink& Host() { return Kit::Host(); }
-constexpr const EditionTraits& kTraits = ModuleTraits();
 
 }  // namespace
-
-void* PlayerCharacter() { return Host().playerCharacter(kTraits.playerIndex); }
-void* PlayerVehicle() { return Host().playerVehicle(kTraits.playerIndex, false); }
-void* PlayerControls(std::int32_t index) { return Host().playerControls(index); }
-bool IsHideInputActive(void* controls) { return Host().isHideInputActive(controls); }
-bool IsRestoreInputActive(void* controls) { return Host().isRestoreInputActive(controls); }
-bool IsRestoreInputActive2(void* controls) { return Host().isRestoreInputActive2(controls); }
-
-bool IsUserTrackAvailable() { return Host().isUserTrackAvailable(Host().audioObject); }
-std::int8_t CurrentRadioStation() { return Host().currentRadioStation(Host().audioObject); }
-void SetRadioOutputSetting(std::uint8_t value) { Host().setRadioOutputSetting(Host().audioObject, value); }
-void SwitchRadioStation(std::int32_t station) { Host().switchRadioStation(Host().audioObject, station); }
-std::uint8_t RadioOutputSetting() { return ReadU8(Host().radioOutputObject, kTraits.radioOutputOffset); }
-
-std::int32_t PendingStationSteps() {
-    if constexpr (kTraits.hasRadioTuner) return ReadI32(Host().radioTuner, kTraits.tunerPendingStepsOffset);
-    return *Host().pendingStationSteps;
-}
-bool IsRadioActive() { return Host().isRadioActive(Host().radioTuner); }
-std::uint8_t TunerFlag() { return ReadU8(Host().radioTuner, kTraits.tunerFlagOffset); }
-void SetTunerFlag(std::uint8_t value) { WriteU8(Host().radioTuner, kTraits.tunerFlagOffset, value); }
-void SetTunerTime(std::uint32_t value) { WriteU32(Host().radioTuner, kTraits.tunerTimeOffset, value); }
-
-std::uint32_t GameTimeMs() { return *Host().gameTimeMs; }
-float FrameTimeStep() { return *Host().frameTimeStep; }
-std::int32_t ScreenWidth() { return *Host().screenWidth; }
-std::int32_t ScreenHeight() { return *Host().screenHeight; }
-std::uint8_t FreezeFlagA() { return *Host().freezeFlagA; }
-std::uint8_t FreezeFlagB() { return *Host().freezeFlagB; }
-std::uint8_t FreezeFlagC() { return ReadU8(Host().freezeObjectC, kTraits.freezeFlagCOffset); }
-std::uint8_t FreezeFlagD() { return *Host().freezeFlagD; }
-
-void SetRenderState(std::int32_t state, std::int32_t value) { Host().setRenderState(state, value); }
-void DrawSprite(Sprite& sprite, const Rect& rect, const Rgba& colour) {
-    const float corners[4] = {rect.left, rect.bottom, rect.right, rect.top};
-    const std::uint8_t bytes[4] = {colour.red, colour.green, colour.blue, colour.alpha};
-    Host().drawSprite(&sprite, corners, bytes);
-}
 
 void ConstructSprite(Sprite& sprite) { Host().constructSprite(&sprite); }
 void DestroySprite(Sprite& sprite) { Host().destroySprite(&sprite); }

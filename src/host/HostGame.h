@@ -1,13 +1,17 @@
 // Everything the plugin uses of the host game and of the kit, under HostGame
 // names. Queries read the host afresh on every call; nothing is cached.
 // Records of the host (character, vehicle) are opaque; their fields are read
-// at the offsets of the module's edition traits.
+// at the offsets of the module's edition traits. What the frame routine calls
+// (player, radio, clock, screen, renderer) is defined inline below: it runs
+// many times in every frame.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
+#include "host/ModuleEdition.h"
 #include "kit/HostLink.h"
+#include "kit/Kit.h"
 
 namespace HostGame {
 
@@ -20,39 +24,7 @@ struct Rgba {
     std::uint8_t red, green, blue, alpha;
 };
 
-// Player.
-void* PlayerCharacter();
-void* PlayerVehicle();
-void* PlayerControls(std::int32_t index);
-bool IsHideInputActive(void* controls);
-bool IsRestoreInputActive(void* controls);
-bool IsRestoreInputActive2(void* controls);
-
-// Radio (on the host's audio object and, in SA, its radio tuner).
-bool IsUserTrackAvailable();
-std::int8_t CurrentRadioStation();
-void SetRadioOutputSetting(std::uint8_t value);
-void SwitchRadioStation(std::int32_t station);
-std::uint8_t RadioOutputSetting();
-std::int32_t PendingStationSteps();
-bool IsRadioActive();
-std::uint8_t TunerFlag();
-void SetTunerFlag(std::uint8_t value);
-void SetTunerTime(std::uint32_t value);
-
-// Clock, screen and frame.
-std::uint32_t GameTimeMs();
-float FrameTimeStep();
-std::int32_t ScreenWidth();
-std::int32_t ScreenHeight();
-std::uint8_t FreezeFlagA();
-std::uint8_t FreezeFlagB();
-std::uint8_t FreezeFlagC();
-std::uint8_t FreezeFlagD();
-
-// Renderer.
-void SetRenderState(std::int32_t state, std::int32_t value);
-void DrawSprite(Sprite& sprite, const Rect& rect, const Rgba& colour);
+// Renderer: the sprite slots' constructor and destructor.
 void ConstructSprite(Sprite& sprite);
 void DestroySprite(Sprite& sprite);
 
@@ -95,6 +67,69 @@ inline std::int32_t ReadI32(const void* record, std::uint32_t offset) {
 }
 inline void WriteU32(void* record, std::uint32_t offset, std::uint32_t value) {
     std::memcpy(static_cast<std::uint8_t*>(record) + offset, &value, sizeof value);
+}
+
+// Player.
+inline void* PlayerCharacter() { return Kit::Host().playerCharacter(ModuleTraits().playerIndex); }
+inline void* PlayerVehicle() { return Kit::Host().playerVehicle(ModuleTraits().playerIndex, false); }
+inline void* PlayerControls(std::int32_t index) { return Kit::Host().playerControls(index); }
+inline bool IsHideInputActive(void* controls) { return Kit::Host().isHideInputActive(controls); }
+inline bool IsRestoreInputActive(void* controls) { return Kit::Host().isRestoreInputActive(controls); }
+inline bool IsRestoreInputActive2(void* controls) { return Kit::Host().isRestoreInputActive2(controls); }
+
+// Radio (on the host's audio object and, in SA, its radio tuner).
+inline bool IsUserTrackAvailable() {
+    const HostLink& host = Kit::Host();
+    return host.isUserTrackAvailable(host.audioObject);
+}
+inline std::int8_t CurrentRadioStation() {
+    const HostLink& host = Kit::Host();
+    return host.currentRadioStation(host.audioObject);
+}
+inline void SetRadioOutputSetting(std::uint8_t value) {
+    const HostLink& host = Kit::Host();
+    host.setRadioOutputSetting(host.audioObject, value);
+}
+inline void SwitchRadioStation(std::int32_t station) {
+    const HostLink& host = Kit::Host();
+    host.switchRadioStation(host.audioObject, station);
+}
+inline std::uint8_t RadioOutputSetting() {
+    return ReadU8(Kit::Host().radioOutputObject, ModuleTraits().radioOutputOffset);
+}
+inline std::int32_t PendingStationSteps() {
+    if constexpr (ModuleTraits().hasRadioTuner)
+        return ReadI32(Kit::Host().radioTuner, ModuleTraits().tunerPendingStepsOffset);
+    return *Kit::Host().pendingStationSteps;
+}
+inline bool IsRadioActive() {
+    const HostLink& host = Kit::Host();
+    return host.isRadioActive(host.radioTuner);
+}
+inline std::uint8_t TunerFlag() { return ReadU8(Kit::Host().radioTuner, ModuleTraits().tunerFlagOffset); }
+inline void SetTunerFlag(std::uint8_t value) {
+    WriteU8(Kit::Host().radioTuner, ModuleTraits().tunerFlagOffset, value);
+}
+inline void SetTunerTime(std::uint32_t value) {
+    WriteU32(Kit::Host().radioTuner, ModuleTraits().tunerTimeOffset, value);
+}
+
+// Clock, screen and frame.
+inline std::uint32_t GameTimeMs() { return *Kit::Host().gameTimeMs; }
+inline float FrameTimeStep() { return *Kit::Host().frameTimeStep; }
+inline std::int32_t ScreenWidth() { return *Kit::Host().screenWidth; }
+inline std::int32_t ScreenHeight() { return *Kit::Host().screenHeight; }
+inline std::uint8_t FreezeFlagA() { return *Kit::Host().freezeFlagA; }
+inline std::uint8_t FreezeFlagB() { return *Kit::Host().freezeFlagB; }
+inline std::uint8_t FreezeFlagC() { return ReadU8(Kit::Host().freezeObjectC, ModuleTraits().freezeFlagCOffset); }
+inline std::uint8_t FreezeFlagD() { return *Kit::Host().freezeFlagD; }
+
+// Renderer.
+inline void SetRenderState(std::int32_t state, std::int32_t value) { Kit::Host().setRenderState(state, value); }
+inline void DrawSprite(Sprite& sprite, const Rect& rect, const Rgba& colour) {
+    const float corners[4] = {rect.left, rect.bottom, rect.right, rect.top};
+    const std::uint8_t bytes[4] = {colour.red, colour.green, colour.blue, colour.alpha};
+    Kit::Host().drawSprite(&sprite, corners, bytes);
 }
 
 }  // namespace HostGame

@@ -67,7 +67,7 @@ void RadioSlider::DrawFrame() {
     }
 
     // 5. Ring.
-    const StationRing ring = StationRing::Build(kModuleEdition, UserTracks());
+    const StationRing& ring = StationRing::Of(kModuleEdition, UserTracks());
 
     // 6. SA: the host's tuner bookkeeping.
     if constexpr (kTraits.hasRadioTuner) {

@@ -24,9 +24,6 @@ public:
     // Lays out the ring entries within 2.5 places of scrollPos and draws them.
     void DrawStrip(const StationRing& ring, float position, float opacity) const;
 
-    // Draws ring entry j centred at (x, y) with opacity a, at signed ring distance l.
-    void DrawIcon(std::int32_t j, float x, float y, float a, float l, const StationRing& ring) const;
-
     // The station id that counts as current in this frame, by the edition's rule.
     static std::int32_t CurrentStationId(void* vehicle);
 

@@ -1,6 +1,9 @@
 // Layout and drawing of the strip: entries in a row centred on the screen,
 // opacity falling off with the distance from the centre, scaled by the fade,
 // drawn in colour, grey or both by the colour scheme.
+//
+// A frame first lays out all its sprites, with the values every icon shares
+// computed once, and then hands them to the host in drawing order.
 #include <cmath>
 
 #include "host/HostGame.h"
@@ -30,8 +33,74 @@ float OpacityAt(float d, float a1, float a2) {
     return a2 - (d - 2.0f) * 2.0f * a2;
 }
 
-void Draw(std::int32_t icon, const HostGame::Rect& rect, std::uint8_t tint, std::uint8_t alpha) {
-    HostGame::DrawSprite(theIconAtlas.slots[icon], rect, HostGame::Rgba{tint, tint, tint, alpha});
+// What every icon of one frame shares, from the screen size and the settings
+// read once per frame: the icon width, the icons' lower and upper edges and
+// the colour scheme.
+struct StripFrame {
+    float w;       // icon width
+    float bottom;  // centre line + icon height / 2
+    float top;     // centre line - icon height / 2
+    std::int32_t colorType;
+};
+
+// The sprites of one frame in drawing order; a ring entry gives at most two.
+class StripSprites {
+public:
+    StripSprites() = default;
+    StripSprites(const StripSprites&) = delete;
+    StripSprites& operator=(const StripSprites&) = delete;
+
+    void Add(std::int32_t icon, const HostGame::Rect& rect, std::uint8_t tint, std::uint8_t alpha) {
+        *end_++ = Sprite{icon, rect, HostGame::Rgba{tint, tint, tint, alpha}};
+    }
+
+    void Draw() const {
+        for (const Sprite* sprite = sprites_; sprite != end_; ++sprite)
+            HostGame::DrawSprite(theIconAtlas.slots[sprite->icon], sprite->rect, sprite->colour);
+    }
+
+private:
+    struct Sprite {
+        std::int32_t icon;
+        HostGame::Rect rect;
+        HostGame::Rgba colour;
+    };
+
+    Sprite sprites_[2 * StationRing::kCapacity];
+    Sprite* end_ = sprites_;
+};
+
+// Lays out ring entry j centred at (x, the centre line) with opacity a, at
+// signed ring distance l.
+void AddIcon(std::int32_t j, float x, float a, float l, const StationRing& ring, const StripFrame& frame,
+             StripSprites& out) {
+    const HostGame::Rect rect{x - frame.w / 2.0f, frame.bottom, x + frame.w / 2.0f, frame.top};
+    // A screen of zero width has no icon width: nothing is drawn.
+    if (!std::isfinite(rect.left) || !std::isfinite(rect.right)) return;
+
+    const std::uint8_t ab = SliderMath::AlphaByte(a);
+    const std::int32_t c = ring.entries[j].colorIcon;
+    const std::int32_t g = ring.entries[j].grayIcon;
+    const float d = std::fabs(l);
+    switch (frame.colorType) {
+        case 1:
+            out.Add(c, rect, 255, ab);
+            break;
+        case 3:
+            if (g != -1) out.Add(g, rect, 255, ab);
+            else out.Add(c, rect, kGreyTint, ab);
+            break;
+        default:
+            if (g == -1) {
+                out.Add(c, rect, 255, ab);
+            } else if (d >= 1.0f) {
+                out.Add(g, rect, 255, ab);
+            } else {
+                out.Add(g, rect, 255, ab);
+                out.Add(c, rect, 255, SliderMath::AlphaByte((1.0f - d) * a));
+            }
+            break;
+    }
 }
 
 }  // namespace
@@ -40,59 +109,34 @@ void RadioSlider::DrawStrip(const StationRing& ring, float position, float opaci
     // A gap of 0 would put the icons infinitely far apart: nothing is drawn.
     if (theSettings.IconGap == 0) return;
 
+    const float width = static_cast<float>(HostGame::ScreenWidth());
     const float height = static_cast<float>(HostGame::ScreenHeight());
     const float y = height / kVerticalDivisor;
     const float spacing = height / static_cast<float>(theSettings.IconGap) * 0.5f;
-    const float cx = static_cast<float>(HostGame::ScreenWidth()) * 0.5f;
+    const float cx = width * 0.5f;
 
-    for (const auto& state : kRenderStates) HostGame::SetRenderState(state[0], state[1]);
-
-    const float a1 = static_cast<float>(theSettings.Alpha1stNonActive);
-    const float a2 = static_cast<float>(theSettings.Alpha2ndNonActive);
-    for (std::int32_t j = 0; j < ring.count; ++j) {
-        const float l = SliderMath::ShorterWay(static_cast<float>(j) - position, ring.count);
-        const float d = std::fabs(l);
-        if (theSettings.CenterIconOnly != 0 && d > kCentreOnlyLimit) continue;
-        if (d > kDistanceLimit) continue;
-        const float x = l * spacing + cx;
-        DrawIcon(j, x, y, OpacityAt(d, a1, a2) * opacity, l, ring);
-    }
-}
-
-void RadioSlider::DrawIcon(std::int32_t j, float x, float y, float a, float l, const StationRing& ring) const {
-    const float width = static_cast<float>(HostGame::ScreenWidth());
-    const float height = static_cast<float>(HostGame::ScreenHeight());
+    // The icon size is the same for every icon.
     const float scale = static_cast<float>(theSettings.IconSizeMultiplier) / 100.0f;
     const float w = (scale * kBaseIconSize * width / kBaseWidth * kFourThirds) / (width / height);
     const float h = scale * kBaseIconSize * height / kBaseHeight;
+    const StripFrame frame{w, y + h / 2.0f, y - h / 2.0f, theSettings.ColorType};
 
-    const HostGame::Rect rect{x - w / 2.0f, y + h / 2.0f, x + w / 2.0f, y - h / 2.0f};
-    // A screen of zero width or height has no geometry: nothing is drawn.
-    if (!std::isfinite(rect.left) || !std::isfinite(rect.bottom) || !std::isfinite(rect.right) ||
-        !std::isfinite(rect.top))
-        return;
+    for (const auto& state : kRenderStates) HostGame::SetRenderState(state[0], state[1]);
 
-    const std::uint8_t ab = SliderMath::AlphaByte(a);
-    const std::int32_t c = ring.entries[j].colorIcon;
-    const std::int32_t g = ring.entries[j].grayIcon;
-    const float d = std::fabs(l);
-    switch (theSettings.ColorType) {
-        case 1:
-            Draw(c, rect, 255, ab);
-            break;
-        case 3:
-            if (g != -1) Draw(g, rect, 255, ab);
-            else Draw(c, rect, kGreyTint, ab);
-            break;
-        default:
-            if (g == -1) {
-                Draw(c, rect, 255, ab);
-            } else if (d >= 1.0f) {
-                Draw(g, rect, 255, ab);
-            } else {
-                Draw(g, rect, 255, ab);
-                Draw(c, rect, 255, SliderMath::AlphaByte((1.0f - d) * a));
-            }
-            break;
+    // Edges that are not finite have no place on the screen: nothing is drawn.
+    if (!std::isfinite(frame.bottom) || !std::isfinite(frame.top)) return;
+
+    const bool centreOnly = theSettings.CenterIconOnly != 0;
+    const float a1 = static_cast<float>(theSettings.Alpha1stNonActive);
+    const float a2 = static_cast<float>(theSettings.Alpha2ndNonActive);
+    StripSprites sprites;
+    for (std::int32_t j = 0; j < ring.count; ++j) {
+        const float l = SliderMath::ShorterWay(static_cast<float>(j) - position, ring.count);
+        const float d = std::fabs(l);
+        if (centreOnly && d > kCentreOnlyLimit) continue;
+        if (d > kDistanceLimit) continue;
+        const float x = l * spacing + cx;
+        AddIcon(j, x, OpacityAt(d, a1, a2) * opacity, l, ring, frame, sprites);
     }
+    sprites.Draw();
 }

@@ -1,16 +1,9 @@
 #include "slider/StationRing.h"
 
-#include <cstring>
-
 namespace {
 
-struct RingTable {
-    StationEntry entries[StationRing::kCapacity];
-    std::int32_t count;
-};
-
 // Per edition: the ring without and with the user-track station. SA has one ring.
-constexpr RingTable kRingIII[2] = {
+constexpr StationRing kRingIII[2] = {
     {{{0, 8, 9}, {1, 2, 3}, {2, 10, 11}, {3, 20, 21}, {4, 12, 13}, {5, 6, 7}, {6, 16, 17}, {7, 4, 5},
       {8, 0, 1}, {10, 18, 19}},
      10},
@@ -18,7 +11,7 @@ constexpr RingTable kRingIII[2] = {
       {8, 0, 1}, {9, 14, 15}, {11, 18, 19}},
      11},
 };
-constexpr RingTable kRingVC[2] = {
+constexpr StationRing kRingVC[2] = {
     {{{0, 22, 23}, {1, 8, 9}, {2, 10, 11}, {3, 6, 7}, {4, 18, 19}, {5, 16, 17}, {6, 4, 5}, {7, 2, 3},
       {8, 20, 21}, {9, 14, 15}},
      10},
@@ -26,7 +19,7 @@ constexpr RingTable kRingVC[2] = {
       {8, 20, 21}, {9, 12, 13}, {10, 14, 15}},
      11},
 };
-constexpr RingTable kRingSA = {
+constexpr StationRing kRingSA = {
     {{13, 0, 1}, {1, 14, 15}, {2, 10, 11}, {3, 6, 7}, {4, 2, 3}, {5, 20, 21}, {6, 18, 19}, {7, 16, 17},
      {8, 4, 5}, {9, 8, 9}, {10, 12, 13}, {11, 24, 25}, {12, 22, 23}},
     13};
@@ -57,23 +50,15 @@ static_assert(sizeof kIconsIII / sizeof *kIconsIII == TraitsOf(Edition::III).ico
 static_assert(sizeof kIconsVC / sizeof *kIconsVC == TraitsOf(Edition::VC).iconCount);
 static_assert(sizeof kIconsSA / sizeof *kIconsSA == TraitsOf(Edition::SA).iconCount);
 
-const RingTable& TableFor(Edition edition, bool userTracks) {
+}  // namespace
+
+const StationRing& StationRing::Of(Edition edition, bool userTracks) {
     switch (edition) {
         case Edition::III: return kRingIII[userTracks ? 1 : 0];
         case Edition::VC: return kRingVC[userTracks ? 1 : 0];
         case Edition::SA: break;
     }
     return kRingSA;
-}
-
-}  // namespace
-
-StationRing StationRing::Build(Edition edition, bool userTracks) {
-    const RingTable& table = TableFor(edition, userTracks);
-    StationRing ring;
-    std::memcpy(ring.entries, table.entries, sizeof ring.entries);
-    ring.count = table.count;
-    return ring;
 }
 
 std::int32_t StationRing::IndexOf(std::int32_t stationId) const {

@@ -1,6 +1,6 @@
 // The radio dial of an edition: its stations in strip order, each with its
-// colour and grey icon, wrapping around after the last entry. Built anew from
-// constant tables in every frame that needs it; lives on the stack.
+// colour and grey icon, wrapping around after the last entry. The rings are
+// constant tables; a frame looks its ring up and reads it in place.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct StationRing {
     std::int32_t count;
 
     // The edition's ring; in III and VC userTracks adds the user-track station.
-    static StationRing Build(Edition edition, bool userTracks);
+    static const StationRing& Of(Edition edition, bool userTracks);
 
     // Index of the first entry with this station id; the last entry (the
     // fallback) when none has it.

@@ -35,7 +35,7 @@ TEST(StationRing, RingsInStripOrder) {
           "radio_RADIOX", "radio_csr", "radio_kjah", "radio_mastersounds", "radio_WCTR", "radio_TPLAYER"}},
     };
     for (const Case& c : cases) {
-        const StationRing ring = StationRing::Build(c.edition, c.userTracks);
+        const StationRing& ring = StationRing::Of(c.edition, c.userTracks);
         ASSERT_EQ(ring.count, static_cast<int>(c.ids.size()));
         for (int i = 0; i < ring.count; ++i) {
             EXPECT_EQ(ring.entries[i].stationId, c.ids[i]) << "entry " << i;
@@ -46,7 +46,7 @@ TEST(StationRing, RingsInStripOrder) {
         }
     }
     // SA has one ring whatever the user-track answer.
-    EXPECT_EQ(StationRing::Build(Edition::SA, true).count, 13);
+    EXPECT_EQ(StationRing::Of(Edition::SA, true).count, 13);
 }
 
 TEST(StationRing, IconTablesPairColourAndGrey) {
@@ -73,12 +73,12 @@ TEST(StationRing, IndexOfFallsBackToTheLastEntry) {
         {Edition::SA, false, 0, 12},  {Edition::SA, false, 12, 12}, {Edition::SA, false, 1, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StationRing::Build(c.edition, c.userTracks).IndexOf(c.id), c.index) << "id " << c.id;
+        EXPECT_EQ(StationRing::Of(c.edition, c.userTracks).IndexOf(c.id), c.index) << "id " << c.id;
 }
 
 TEST(StationRing, WrapBringsEveryIntegerOntoTheRing) {
-    const StationRing ten = StationRing::Build(Edition::III, false);
-    const StationRing thirteen = StationRing::Build(Edition::SA, false);
+    const StationRing ten = StationRing::Of(Edition::III, false);
+    const StationRing thirteen = StationRing::Of(Edition::SA, false);
     struct Case {
         const StationRing* ring;
         std::int64_t index;
