@@ -101,7 +101,7 @@ public:
     std::string Where(std::uint32_t address) const;
 
     // Instructions each call may run before it counts as an endless loop.
-    static constexpr std::uint64_t kStepBudget = 200'000'000;
+    static constexpr std::uint64_t kStepBudget = 50'000'000;
 
 private:
     struct Stub {

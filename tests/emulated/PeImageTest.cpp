@@ -116,7 +116,9 @@ TEST(BrokenPeImage, EveryCutOfTheHeadersAndSomeOfTheRestIsSafe) {
         const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
         PeImage image;
         std::string error;
-        if (!emulated::ReadPeImage(cut, &image, &error)) EXPECT_FALSE(error.empty()) << length;
+        if (!emulated::ReadPeImage(cut, &image, &error)) {
+            EXPECT_FALSE(error.empty()) << length;
+        }
     }
 }
 
