@@ -83,7 +83,8 @@ public:
     // false where the system's own cannot be withdrawn.
     bool SetKeyStateFunctionPresent(bool present);
 
-    // Texture dictionaries the host has made; it owns them until it ends.
+    // Texture dictionaries the host has made; it owns those made while the
+    // renderer runs until the renderer stops, any others until it ends.
     const txd::Texture* TextureAt(const void* texture) const;  // null for a pointer that is no texture of the host
     // Sprite operations on the module's slots, in order: true for a construction.
     const std::vector<std::pair<bool, const void*>>& SpriteOperations() const { return spriteOperations_; }
@@ -168,5 +169,7 @@ private:
     std::int32_t screenHeight_ = 1080;
     SimFrame frame_;
     std::vector<std::unique_ptr<txd::Dictionary>> dictionaries_;
+    bool rendererRunning_ = false;
+    std::size_t rendererDictionaries_ = 0;  // dictionaries_ made before the renderer started
     std::vector<std::pair<bool, const void*>> spriteOperations_;
 };
