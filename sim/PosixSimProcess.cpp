@@ -2,6 +2,7 @@
 // the host's own key-state function published under kUser32Symbol.
 #include <dlfcn.h>
 
+#include "platform/PosixPath.h"
 #include "platform/User32Link.h"
 #include "sim/SimProcess.h"
 
@@ -9,6 +10,8 @@ extern "C" SIM_EXPORTED User32Link RadioSliderUser32;
 User32Link RadioSliderUser32 = {nullptr};
 
 namespace SimProcess {
+
+std::string HostFilePath(const char* path) { return Platform::NativePath(path); }
 
 std::filesystem::path ProgramPath() {
     std::error_code ignored;

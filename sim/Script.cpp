@@ -177,6 +177,8 @@ constexpr std::int64_t kUint32Max = UINT32_MAX;
 bool ParseScript(std::string_view text, const std::string& fileName, SimEdition edition,
                  std::vector<ScriptCommand>* commands, std::string* error) {
     commands->clear();
+    // A script saved with a UTF-8 byte-order mark reads as the same script without it.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::int64_t frameMs = 20;  // frame-ms in force at each line, for wait
     int lineNumber = 0;
     std::size_t position = 0;

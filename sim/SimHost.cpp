@@ -119,8 +119,20 @@ void SimHost::RunFrame() {
     frame_.hostStationName = *ownDisplayRan_ != 0;
 }
 
-void SimHost::StartRenderer() { link_->rendererStartupCall(); }
-void SimHost::StopRenderer() { link_->rendererShutdownCall(); }
+// Dictionaries made while the renderer runs are released when it stops, after
+// the module's shutdown handler has let go of them.
+void SimHost::StartRenderer() {
+    if (!rendererRunning_) rendererDictionaries_ = dictionaries_.size();
+    rendererRunning_ = true;
+    link_->rendererStartupCall();
+}
+
+void SimHost::StopRenderer() {
+    link_->rendererShutdownCall();
+    if (!rendererRunning_) return;
+    rendererRunning_ = false;
+    dictionaries_.erase(dictionaries_.begin() + static_cast<std::ptrdiff_t>(rendererDictionaries_), dictionaries_.end());
+}
 
 void SimHost::SetScreen(std::int32_t width, std::int32_t height) {
     memory_->screenWidth = width;
@@ -234,12 +246,7 @@ void SimHost::DrawSprite(HostLinkSprite* sprite, const float* rect, const std::u
 namespace {
 
 // A Windows path from a module as a path of this system.
-std::string NativePath(const char* path) {
-    std::string native(path);
-    for (char& c : native)
-        if (c == '\\') c = '/';
-    return native;
-}
+std::string NativePath(const char* path) { return SimProcess::HostFilePath(path); }
 
 void Report(const std::string& path, const std::string& error, const std::vector<std::string>& warnings) {
     if (!error.empty()) std::fprintf(stderr, "radio-slider-sim: %s: %s\n", path.c_str(), error.c_str());

@@ -114,7 +114,8 @@ public:
     // The block of host variables and records that the link points into.
     HostMemory& Memory() { return *memory_; }
 
-    // Texture dictionaries the host has made; it owns them until it ends.
+    // Texture dictionaries the host has made; it owns those made while the
+    // renderer runs until the renderer stops, any others until it ends.
     const txd::Texture* TextureAt(const void* texture) const;  // null for a pointer that is no texture of the host
     // Sprite operations on the module's slots, in order: true for a construction.
     const std::vector<std::pair<bool, const void*>>& SpriteOperations() const { return spriteOperations_; }
@@ -182,5 +183,7 @@ private:
     bool timeStepSet_ = false;
     SimFrame frame_;
     std::vector<std::unique_ptr<txd::Dictionary>> dictionaries_;
+    bool rendererRunning_ = false;
+    std::size_t rendererDictionaries_ = 0;  // dictionaries_ made before the renderer started
     std::vector<std::pair<bool, const void*>> spriteOperations_;
 };

@@ -1,5 +1,6 @@
 #include "sim/SimPictures.h"
 
+#include "sim/FileWriting.h"
 #include "sim/render/FrameCanvas.h"
 
 bool CheckBackground(const std::string& path, std::string* why) {
@@ -17,7 +18,9 @@ bool WriteSnapshot(const SimHost& host, const std::string& background, const std
         canvas.DrawSprite(texture != nullptr ? &image : nullptr, draw.rect, draw.rgba);
     }
     std::string reason;
-    if (canvas.WritePng(path, &reason)) return true;
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) reason = "it is a folder";
+    else if (MakeParentFolders(path, &reason) && canvas.WritePng(path, &reason)) return true;
     *why = "cannot write " + path + ": " + reason;
     return false;
 }

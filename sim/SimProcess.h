@@ -17,6 +17,11 @@
 
 namespace SimProcess {
 
+// A Windows path that a module hands the host, as a path of this system. On
+// Linux each part that names an existing file or folder in another letter case
+// takes that entry's spelling, as Windows finds files without regard to case.
+std::string HostFilePath(const char* path);
+
 // The running program's file.
 std::filesystem::path ProgramPath();
 

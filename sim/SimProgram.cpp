@@ -11,6 +11,7 @@
 
 #include "sim/EmulatedModule.h"
 #include "sim/FrameLog.h"
+#include "sim/FileWriting.h"
 #include "sim/Script.h"
 #include "sim/SimHost.h"
 #include "sim/SimPictures.h"
@@ -103,13 +104,9 @@ bool SetKeyStateFunction(SimHost& host, const ScriptPlace& place, const ScriptCo
 
 bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
     const std::filesystem::path file = place.gameDirectory / command.path;
-    std::error_code code;
-    std::filesystem::create_directories(file.parent_path(), code);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << command.text;
-    out.close();
-    if (out) return true;
-    return place.Fail(command, "cannot write " + Shown(file), error);
+    std::string why;
+    if (WriteWholeFile(file, command.text, &why)) return true;
+    return place.Fail(command, "cannot write " + Shown(file) + ": " + why, error);
 }
 
 bool DeleteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
@@ -188,8 +185,9 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
     app.add_option("--edition", editionName, "Host edition")->required()->check(CLI::IsMember({"iii", "vc", "sa"}));
     app.add_option("--build", build, "Host build number (default 100 for III and VC, 1001 for SA)");
     app.add_option("--module", modulePath, "Module file to load instead of the edition's own");
-    app.add_option("--game-dir", gameDir, "Game directory (default: the program's folder)");
-    app.add_option("--log", logPath, "Write the JSON-lines log here instead of standard output");
+    app.add_option("--game-dir", gameDir, "Game directory (default: the program's folder)")
+        ->check(CLI::Validator([](std::string& dir) { return dir.empty() ? "is empty" : ""; }, "DIR"));
+    app.add_option("--log", logPath, "Write the JSON-lines log here instead of standard output (- for standard output)");
     app.add_option("--background", background, "Screenshot to draw under the strip");
     app.add_option("SCRIPT", scriptPath, "Script of host moments, or - for standard input")->required();
     try {
@@ -222,7 +220,7 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
 
     std::FILE* logFile = stdout;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> ownedLog(nullptr, &std::fclose);
-    if (!logPath.empty()) {
+    if (!logPath.empty() && logPath != "-") {
         ownedLog.reset(std::fopen(logPath.c_str(), "w"));
         if (!ownedLog) {
             std::cerr << "radio-slider-sim: cannot write the log " << logPath << ": " << std::strerror(errno) << '\n';
@@ -299,7 +297,7 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
             std::fflush(logFile);
             std::cerr << error << '\n';
             unload();
-            return 2;
+            return 1;  // the script was sound; the command failed while running
         }
     }
 

@@ -24,6 +24,14 @@ std::string SystemMessage(DWORD code) {
 
 }  // namespace
 
+// The system finds files in any letter case itself.
+std::string HostFilePath(const char* path) {
+    std::string native(path);
+    for (char& c : native)
+        if (c == '\\') c = '/';
+    return native;
+}
+
 std::filesystem::path ProgramPath() {
     std::vector<wchar_t> buffer(32768);
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));

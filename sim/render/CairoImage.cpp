@@ -2,6 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstring>
+#include <fstream>
+
 namespace render {
 
 namespace {
@@ -28,7 +31,45 @@ std::uint8_t Unpremultiply(std::uint32_t channel, std::uint32_t alpha) {
 
 }  // namespace
 
+namespace {
+
+// Cairo's image surfaces: at most this many pixels a side, and rows of 4 bytes
+// a pixel that add up to fewer than 2^31 bytes.
+constexpr std::uint32_t kMaxPictureSide = 32767;
+constexpr std::uint64_t kMaxPictureBytes = 0x7FFFFFFF;
+
+// What cairo would otherwise report as running out of memory: a file that is
+// no PNG, or a picture too large for an image surface. The PNG signature and
+// the header's size (IHDR, big-endian width and height) are checked first.
+bool CheckPngHeader(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;  // cairo names the reason it cannot be read
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (in.gcount() < static_cast<std::streamsize>(sizeof header) ||
+        std::memcmp(header, kSignature, sizeof kSignature) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0) {
+        SetError(error, path + ": not a PNG picture");
+        return false;
+    }
+    const auto BigEndian = [&](int at) {
+        return (std::uint32_t{header[at]} << 24) | (std::uint32_t{header[at + 1]} << 16) |
+               (std::uint32_t{header[at + 2]} << 8) | std::uint32_t{header[at + 3]};
+    };
+    const std::uint32_t width = BigEndian(16), height = BigEndian(20);
+    if (width > kMaxPictureSide || height > kMaxPictureSide || std::uint64_t{width} * 4 * height > kMaxPictureBytes) {
+        SetError(error, path + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                            " pixels is too large to hold (at most " + std::to_string(kMaxPictureSide) +
+                            " pixels a side and 2 GiB of pixels)");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 cairo_surface_t* LoadPng(const std::string& path, std::string* error) {
+    if (!CheckPngHeader(path, error)) return nullptr;
     cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
     const cairo_status_t status = cairo_surface_status(png);
     if (status != CAIRO_STATUS_SUCCESS) {

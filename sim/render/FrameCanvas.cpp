@@ -137,7 +137,7 @@ void FrameCanvas::DrawSprite(const CanvasImage* texture, const float rect[4], co
 bool FrameCanvas::WritePng(const std::string& path, std::string* error) const {
     const cairo_status_t status = cairo_surface_write_to_png(surface_, path.c_str());
     if (status == CAIRO_STATUS_SUCCESS) return true;
-    render::SetError(error, path + ": " + cairo_status_to_string(status));
+    render::SetError(error, cairo_status_to_string(status));
     return false;
 }
 

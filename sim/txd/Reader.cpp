@@ -7,7 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "sim/txd/Dxt.h"
 #include "sim/txd/Format.h"
@@ -380,13 +387,48 @@ bool Read(const std::uint8_t* data, std::size_t size, Dictionary* dictionary, st
     return false;
 }
 
+namespace {
+
+// The file opened for reading where it is a regular file, else null with errno
+// set (EISDIR for a folder, ENODEV for a pipe, a device or the like). A pipe
+// never blocks the open.
+std::FILE* OpenRegularFile(const std::string& path) {
+#if defined(_WIN32)
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    if (!code && !std::filesystem::is_regular_file(status)) {
+        errno = std::filesystem::is_directory(status) ? EISDIR : ENODEV;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), "rb");
+#else
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat status {};
+    int failure = 0;
+    if (fstat(descriptor, &status) != 0) failure = errno;
+    else if (S_ISDIR(status.st_mode)) failure = EISDIR;
+    else if (!S_ISREG(status.st_mode)) failure = ENODEV;
+    else if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) failure = errno;
+    std::FILE* file = failure == 0 ? fdopen(descriptor, "rb") : nullptr;
+    if (file == nullptr) {
+        if (failure == 0) failure = errno;
+        close(descriptor);
+        errno = failure;
+    }
+    return file;
+#endif
+}
+
+}  // namespace
+
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (file == nullptr) return false;
     std::uint8_t chunk[65536];
     std::size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;  // a folder opens but cannot be read
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     return !failed;
 }
@@ -395,8 +437,9 @@ bool ReadFile(const std::string& path, Dictionary* dictionary, std::string* erro
               std::vector<std::string>* warnings) {
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(path, &bytes)) {
-        *error = errno == EISDIR ? std::string("cannot read the file: it is a folder")
-                                 : std::string("cannot open the file: ") + std::strerror(errno);
+        *error = errno == EISDIR   ? std::string("cannot read the file: it is a folder")
+                 : errno == ENODEV ? std::string("cannot read the file: it is no regular file")
+                                   : std::string("cannot open the file: ") + std::strerror(errno);
         return false;
     }
     return Read(bytes.data(), bytes.size(), dictionary, error, warnings);

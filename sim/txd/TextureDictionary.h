@@ -35,7 +35,8 @@ bool Read(const std::uint8_t* data, std::size_t size, Dictionary* dictionary, st
           std::vector<std::string>* warnings);
 bool ReadFile(const std::string& path, Dictionary* dictionary, std::string* error, std::vector<std::string>* warnings);
 
-// A whole file's bytes; false for a missing or unreadable file or a folder.
+// A whole file's bytes; false for a missing or unreadable file, a folder, or
+// anything else that is no regular file (a pipe, a device), which is never waited on.
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes);
 
 // The texture of that name, ignoring case, or null.

@@ -5,19 +5,11 @@
 
 #include <cstdio>
 #include <new>
-#include <string>
 
 #include "platform/Platform.h"
 #include "platform/PosixPath.h"
 
 namespace Platform {
-
-std::string NativePath(const char* path) {
-    std::string native(path);
-    for (char& c : native)
-        if (c == '\\') c = '/';
-    return native;
-}
 
 namespace {
 
@@ -42,10 +34,7 @@ struct TextFile {
 };
 
 TextFile* OpenTextFile(const char* path, bool forWriting) {
-    const std::string native = NativePath(path);
-    struct stat status {};
-    if (stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return nullptr;
-    std::FILE* file = std::fopen(native.c_str(), forWriting ? "wb" : "rb");
+    std::FILE* file = OpenRegularFile(NativePath(path), forWriting);
     if (file == nullptr) return nullptr;
     TextFile* text = new (std::nothrow) TextFile{file, false};
     if (text == nullptr) std::fclose(file);

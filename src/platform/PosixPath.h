@@ -1,11 +1,21 @@
-// Shared by the Linux stand-ins: a Windows path as a native one.
+// Shared by the Linux stand-ins: a Windows path as a native one, and files
+// opened only where they are regular files.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace Platform {
 
-// Backslashes become slashes; nothing else changes.
+// Backslashes become slashes, and each part of the path that names an existing
+// file or folder in another letter case takes that entry's own spelling, as
+// Windows finds files without regard to case. A part that matches nothing, and
+// every part after it, stays as given (a file or folder still to be made).
 std::string NativePath(const char* path);
+
+// Opens a regular file for binary reading, or for writing from its start
+// (creating it, emptying it). Null for a folder, a pipe, a device or anything
+// else that is no regular file: those never block the open and are never written.
+std::FILE* OpenRegularFile(const std::string& nativePath, bool forWriting);
 
 }  // namespace Platform

@@ -1,6 +1,8 @@
 // Linux stand-in for the Windows profile calls on INI files: sections and keys
-// match without regard to case, values are read as the Windows parser reads
-// them, and writes change the file line by line with CR LF line ends.
+// match without regard to case, files with a byte-order mark are read as
+// UTF-16 or UTF-8, values are read as the Windows parser reads them, and
+// writes change the file line by line with CR LF line ends, in the file's own
+// encoding.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -18,13 +20,17 @@ namespace {
 // Value texts are read through a buffer of this many characters, the last for the NUL.
 constexpr std::size_t kValueBuffer = 30;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Blanks around names and values: the white-space characters and Ctrl-Z.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; }
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
 }
+
+// Names and values end at a NUL character, as the strings of the Windows parser do.
+std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -40,11 +46,99 @@ struct Line {
     bool ended;
 };
 
-// The whole file's bytes; false for a missing or unreadable file or a folder.
+// How the file's text is stored. A byte-order mark says UTF-16 (either byte
+// order) or UTF-8; without one the bytes are the text. Lines are kept as
+// UTF-8 or as the bytes, and a rewrite stores them as they were found.
+enum class Encoding { Bytes, Utf8Marked, Utf16Little, Utf16Big };
+
+// UTF-16 code units as UTF-8; a lone surrogate becomes U+FFFD.
+std::string FromUtf16(std::string_view bytes, bool big) {
+    std::string text;
+    const auto Unit = [&](std::size_t i) {
+        const unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return big ? static_cast<std::uint32_t>(a << 8 | b) : static_cast<std::uint32_t>(b << 8 | a);
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t code = Unit(i);
+        if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size() && Unit(i + 2) >= 0xDC00 && Unit(i + 2) < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (Unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (code >= 0xD800 && code < 0xE000) {
+            code = 0xFFFD;
+        }
+        if (code < 0x80) {
+            text += static_cast<char>(code);
+        } else if (code < 0x800) {
+            text += static_cast<char>(0xC0 | code >> 6);
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            text += static_cast<char>(0xE0 | code >> 12);
+            text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | code >> 18);
+            text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return text;
+}
+
+// UTF-8 as UTF-16 code units; a byte that starts no sequence stands for itself.
+std::string ToUtf16(std::string_view text, bool big) {
+    std::string bytes;
+    const auto Put = [&](std::uint32_t unit) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += big ? high : low;
+        bytes += big ? low : high;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        if (i + length > text.size()) code = lead;
+        else
+            for (int k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += i + length > text.size() ? 1 : static_cast<std::size_t>(length);
+        if (code >= 0x10000) {
+            Put(0xD800 + ((code - 0x10000) >> 10));
+            Put(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            Put(code);
+        }
+    }
+    return bytes;
+}
+
+// The file's text (without its byte-order mark) as lines are kept.
+std::string Decode(const std::string& bytes, Encoding* encoding) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        *encoding = Encoding::Utf8Marked;
+        return bytes.substr(3);
+    }
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        *encoding = bytes[0] == '\xFF' ? Encoding::Utf16Little : Encoding::Utf16Big;
+        return FromUtf16(std::string_view(bytes).substr(2), *encoding == Encoding::Utf16Big);
+    }
+    *encoding = Encoding::Bytes;
+    return bytes;
+}
+
+std::string Encode(const std::string& text, Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Bytes: break;
+        case Encoding::Utf8Marked: return "\xEF\xBB\xBF" + text;
+        case Encoding::Utf16Little: return "\xFF\xFE" + ToUtf16(text, false);
+        case Encoding::Utf16Big: return "\xFE\xFF" + ToUtf16(text, true);
+    }
+    return text;
+}
+
+// The whole file's bytes; false for a missing or unreadable file, a folder, or
+// anything else that is no regular file.
 bool ReadBytes(const std::string& path, std::string* bytes) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path, false);
     if (file == nullptr) return false;
     char chunk[4096];
     std::size_t got = 0;
@@ -54,31 +148,32 @@ bool ReadBytes(const std::string& path, std::string* bytes) {
     return !failed;
 }
 
-bool ReadLines(const std::string& path, std::vector<Line>* lines) {
+// A line ends at CR LF, at LF, or at a CR alone.
+bool ReadLines(const std::string& path, std::vector<Line>* lines, Encoding* encoding) {
     std::string bytes;
     if (!ReadBytes(path, &bytes)) return false;
+    const std::string text = Decode(bytes, encoding);
     std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
         const bool ended = end != std::string::npos;
-        if (!ended) end = bytes.size();
-        std::string text = bytes.substr(start, end - start);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        lines->push_back({std::move(text), ended});
-        start = end + 1;
+        if (!ended) end = text.size();
+        lines->push_back({text.substr(start, end - start), ended});
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return true;
 }
 
 // The section name of a header line ("[name]", blanks around it allowed), or
-// false. A line without the closing bracket is no header.
+// false. The name runs to the line's last closing bracket ("[a]]" names "a]");
+// a line without one is no header.
 bool SectionName(std::string_view line, std::string_view* name) {
     line = Trim(line);
     if (line.empty() || line.front() != '[') return false;
     line.remove_prefix(1);
-    const std::size_t close = line.find(']');
+    const std::size_t close = line.rfind(']');
     if (close == std::string_view::npos) return false;
-    *name = Trim(line.substr(0, close));
+    *name = UpToNul(Trim(line.substr(0, close)));
     return true;
 }
 
@@ -88,8 +183,8 @@ bool KeyName(std::string_view line, std::string_view* key, std::string_view* val
     if (line.empty() || line.front() == ';') return false;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return false;
-    *key = Trim(line.substr(0, equals));
-    *value = Trim(line.substr(equals + 1));
+    *key = UpToNul(Trim(line.substr(0, equals)));
+    *value = UpToNul(Trim(line.substr(equals + 1)));
     return true;
 }
 
@@ -102,12 +197,28 @@ int FindSection(const std::vector<Line>& lines, std::string_view section) {
     return -1;
 }
 
-// The Windows integer parser: blanks, a sign, a base prefix (0x, 0o or 0b, in
-// lower case only), then digits of that base up to the first other character,
-// wrapping modulo 2^32.
+// The value text as the reader hands it on: a value in matching quotes (single
+// or double) loses them, then it is cut to the buffer. As in the Windows
+// reader, the closing quote is dropped as the buffer's last character only
+// when the text after the opening quote fits the buffer whole.
+std::string_view ValueText(std::string_view value) {
+    bool quoted = false;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        quoted = true;
+        value.remove_prefix(1);
+    }
+    const bool fits = value.size() <= kValueBuffer;
+    value = value.substr(0, kValueBuffer - 1);
+    if (quoted && fits && !value.empty()) value.remove_suffix(1);
+    return value;
+}
+
+// The Windows integer parser: control characters and blanks, a sign, a base
+// prefix (0x, 0o or 0b, in lower case only), then digits of that base up to
+// the first other character, wrapping modulo 2^32.
 std::int32_t ParseInteger(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n' || text[i] == '\r')) ++i;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     unsigned base = 10;
@@ -137,14 +248,15 @@ std::int32_t ParseInteger(std::string_view text) {
 
 std::int32_t ReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     std::vector<Line> lines;
-    if (!ReadLines(NativePath(path), &lines)) return fallback;
+    Encoding encoding = Encoding::Bytes;
+    if (!ReadLines(NativePath(path), &lines, &encoding)) return fallback;
     const int header = FindSection(lines, section);
     if (header < 0) return fallback;
     for (std::size_t i = static_cast<std::size_t>(header) + 1; i < lines.size(); ++i) {
         std::string_view name, value;
         if (SectionName(lines[i].text, &name)) break;
         if (!KeyName(lines[i].text, &name, &value) || !SameName(name, key)) continue;
-        value = value.substr(0, kValueBuffer - 1);
+        value = ValueText(value);
         if (value.empty()) return fallback;
         return ParseInteger(value);
     }
@@ -157,7 +269,8 @@ bool WriteProfileText(const char* section, const char* key, const char* text, co
     struct stat status {};
     const bool exists = stat(native.c_str(), &status) == 0;
     std::vector<Line> lines;
-    if (!ReadLines(native, &lines) && exists) return false;
+    Encoding encoding = Encoding::Bytes;
+    if (!ReadLines(native, &lines, &encoding) && exists) return false;
     const std::string keyLine = std::string(key) + "=" + text;
 
     const int header = FindSection(lines, section);
@@ -183,14 +296,16 @@ bool WriteProfileText(const char* section, const char* key, const char* text, co
         if (!replaced) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastFilled) + 1, {keyLine, true});
     }
 
-    std::FILE* file = std::fopen(native.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = true;
+    std::string content;
     for (const Line& line : lines) {
-        ok = ok && std::fwrite(line.text.data(), 1, line.text.size(), file) == line.text.size();
+        content += line.text;
         // Every line the writer touches, and every line but a last unended one, ends with CR LF.
-        if (line.ended || &line != &lines.back()) ok = ok && std::fputs("\r\n", file) >= 0;
+        if (line.ended || &line != &lines.back()) content += "\r\n";
     }
+    const std::string bytes = Encode(content, encoding);
+    std::FILE* file = OpenRegularFile(native, true);
+    if (file == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
 }
 

@@ -147,6 +147,23 @@ TEST_F(Differential, OddValueTextsReadAlike) {
     Compare({"odd values", {{"odd.ini", file}}, commands});
 }
 
+TEST_F(Differential, FilesOfOtherKindsReadAlike) {
+    for (const settings_test::ProfileFileCase& c : settings_test::kProfileFileCases)
+        Compare({c.name, {{"kind.ini", std::string(c.bytes)}}, Command({"read", c.section, c.key, "-7", "kind.ini"})});
+}
+
+TEST_F(Differential, FilesWithAByteOrderMarkAreWrittenInTheirEncoding) {
+    const Scenario scenarios[] = {
+        {"UTF-8", {{"a.ini", "\xef\xbb\xbf[S]\r\nk=1\r\n"}}, Command({"write", "S", "k", "2", "a.ini"})},
+        {"UTF-16 little-endian", {{"a.ini", std::string("\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0" "1\0\r\0\n\0", 22)}},
+         Command({"write", "S", "k", "2", "a.ini"}) + Command({"write", "S", "j", "3", "a.ini"})},
+        {"UTF-16 big-endian", {{"a.ini", std::string("\xfe\xff\0[\0S\0]\0\r\0\n\0k\0=\0" "1\0\r\0\n", 22)}},
+         Command({"write", "S", "k", "2", "a.ini"})},
+        {"CR-only line ends", {{"a.ini", "[S]\rk=1\rj=2\r"}}, Command({"write", "S", "k", "3", "a.ini"})},
+    };
+    for (const Scenario& scenario : scenarios) Compare(scenario);
+}
+
 TEST_F(Differential, SectionsAndKeysMatchInAnyCaseAndKeepTheirSpelling) {
     Compare({"case", {{"case.ini", "[SETTINGS]\r\nreloadkey=5\r\nIconGAP = 7\r\n[other]\r\nReloadKey=9\r\n"}},
              Command({"read", "settings", "RELOADKEY", "-1", "case.ini"}) +

@@ -87,6 +87,40 @@ TEST_F(AtlasTest, ClearEmptiesEverySlotAndTwiceDoesNothingMore) {
     EXPECT_EQ(theIconAtlas.slots[3].texture, &marker);
 }
 
+// The host owns the dictionaries made while its renderer runs until the
+// renderer stops, after the shutdown handler (which may still look into them);
+// those made before it started live on.
+TEST_F(AtlasTest, DictionariesOfARendererRunAreReleasedWhenItStops) {
+    const std::string name = IconTableOf(kModuleEdition).names[0];
+    WriteDictionary({name});
+    const std::string file = (game / "quarnsby_mods" / "Tovrala" / (std::string("radio_") + ModuleTraits().name + ".txd")).string();
+    HostLink& link = host.Link();
+    const void* before = link.findTexture(link.loadTextureDictionary(file.c_str()), name.c_str());
+    ASSERT_NE(host.TextureAt(before), nullptr);
+
+    static const void* during = nullptr;
+    static SimHost* running = nullptr;
+    static bool seenAtShutdown = false;
+    static void (*moduleShutdown)() = nullptr;
+    running = &host;
+    moduleShutdown = link.rendererShutdownCall;
+    link.rendererShutdownCall = [] {
+        moduleShutdown();
+        seenAtShutdown = running->TextureAt(during) != nullptr;
+    };
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        host.StartRenderer();
+        during = link.findTexture(link.loadTextureDictionary(file.c_str()), name.c_str());
+        ASSERT_NE(host.TextureAt(during), nullptr);
+        seenAtShutdown = false;
+        host.StopRenderer();
+        EXPECT_TRUE(seenAtShutdown) << "the shutdown handler still sees the dictionary";
+        EXPECT_EQ(host.TextureAt(during), nullptr) << "released when the renderer stopped";
+        EXPECT_NE(host.TextureAt(before), nullptr) << "made before the renderer started";
+    }
+}
+
 TEST_F(AtlasTest, SlotsLiveInTheHostsSpriteOperationsByEdition) {
     { IconSlotLifetime life; }
     const auto& operations = host.SpriteOperations();

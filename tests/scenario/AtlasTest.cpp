@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -188,6 +189,38 @@ TEST(Atlas, BrokenDictionaryFilesGiveEmptySlotsAndAMessage) {
     }
 }
 
+TEST(Atlas, APipeOrADeviceInPlaceOfTheDictionaryGivesEmptySlots) {
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "pipe" : "device");
+        Game game;
+        const fs::path file = game.Data(kEditions[1].dictionary);
+        ASSERT_EQ(pipe ? mkfifo(file.c_str(), 0644) : symlink("/dev/zero", file.c_str()), 0);
+        const SimRun run = RunSim("vc", "renderer start\nenter car\nframes 1\n", game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        ASSERT_FALSE(run.frames.empty());
+        EXPECT_FALSE(Textures(run.frames.back()).empty()) << "the strip is drawn";
+        for (const nlohmann::json& texture : Textures(run.frames.back())) EXPECT_TRUE(texture.is_null());
+    }
+}
+
+// As on Windows, the data folder and the dictionary are found in any letter case.
+TEST(Atlas, TheDataFolderAndTheDictionaryAreFoundInAnyLetterCase) {
+    const EditionFiles& files = kEditions[2];
+    Game game;
+    game.WriteDictionary(files, kDrawnAtRest[2]);
+    const fs::path folder = game.Data("").parent_path();
+    const fs::path odd = folder.parent_path().parent_path() / "Quarnsby_Mods" / "TOVRALA";
+    fs::rename(folder.parent_path(), folder.parent_path().parent_path() / "Quarnsby_Mods");
+    fs::rename(odd.parent_path() / "Tovrala", odd);
+    fs::rename(odd / files.dictionary, odd / "Radio_SA.TXD");
+    const SimRun run = RunSim(files.edition, "station 13\nrenderer start\nenter car\nframes 1\n", game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    std::size_t named = 0;
+    for (const nlohmann::json& texture : Textures(run.frames.back())) named += texture.is_string() ? 1 : 0;
+    EXPECT_EQ(named, 6u);
+    EXPECT_TRUE(fs::is_regular_file(odd / "tovrala.ini")) << "the settings file is made in the folder found";
+}
+
 }  // namespace
 
 namespace {
@@ -261,6 +294,44 @@ TEST(Snapshot, AnUnreadableBackgroundIsAUsageError) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.errors.find("--background /no/such/picture.png"), std::string::npos) << run.errors;
     EXPECT_TRUE(run.lines.empty());
+}
+
+TEST(Snapshot, ABackgroundThatIsNoPngOrTooLargeSaysSo) {
+    if (UnderWine()) GTEST_SKIP() << "the Windows build of the simulated host has no software renderer";
+    Game game;
+    // A PNG signature and a header of 40000 x 16 pixels: more than a picture may hold.
+    const std::string huge = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x9c\x40\0\0\0\x10\x08\x06\0\0\0", 29);
+    const std::pair<std::string, const char*> cases[] = {
+        {"just some text\n", "not a PNG picture"},
+        {"", "not a PNG picture"},
+        {huge, "a picture of 40000 x 16 pixels is too large to hold"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        const fs::path picture = game.Data("background.png");
+        std::ofstream(picture, std::ios::binary | std::ios::trunc) << bytes;
+        const SimRun run = RunSim("iii", "frames 1\n", {"--background", picture.string()});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.errors.find("--background " + picture.string() + ": "), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("out of memory"), std::string::npos) << run.errors;
+        EXPECT_TRUE(run.lines.empty());
+    }
+}
+
+TEST(Snapshot, MissingFoldersAreMadeAndAFolderInThePlaceOfThePictureFailsTheRun) {
+    if (UnderWine()) GTEST_SKIP() << "the Windows build of the simulated host has no software renderer";
+    Game game;
+    const fs::path picture = game.Data("shots/first/frame.png");
+    const SimRun made = RunSim("iii", "renderer start\nenter car\nframes 1\nsnapshot " + picture.string() + "\n");
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    EXPECT_GE(PixelAt(picture, 0, 0).red, 0) << "a readable PNG";
+
+    const SimRun folder = RunSim("iii", "frames 1\nsnapshot " + picture.parent_path().string() + "\nframes 1\n");
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_NE(folder.errors.find("script.txt:2: cannot write " + picture.parent_path().string() + ": it is a folder"),
+              std::string::npos)
+        << folder.errors;
+    EXPECT_EQ(folder.frames.size(), 1u) << "the run stops at the failing command";
 }
 
 }  // namespace

@@ -2,8 +2,15 @@
 // host values: clear errors, and never a hang, a crash or a sanitizer report.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/common/WineCommand.h"
 #include "tests/scenario/SimRun.h"
 
 namespace {
@@ -58,6 +65,59 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptError{"iii", "file-write a\\..\\..\\b.ini x\n", 1, "leaves the game directory"},
         ScriptError{"iii", "snapshot a.png b.png\n", 1, "'snapshot' takes 1 argument (FILE), got 2"}),
     [](const ::testing::TestParamInfo<ScriptError>& info) { return "case_" + std::to_string(info.index); });
+
+TEST(Script, AByteOrderMarkBeforeTheFirstCommandIsPassedOver) {
+    const SimRun run = RunSim("iii", "\xEF\xBB\xBFrenderer start\nframes 2\n");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.Event("renderer-start"), nullptr);
+    EXPECT_EQ(run.frames.size(), 2u);
+}
+
+// A sound script whose command fails while it runs: exit 1, FILE:LINE and the
+// reason, after the frames before it.
+TEST(Script, ACommandThatFailsWhileRunningExitsOne) {
+    char pattern[] = "/tmp/radio-slider-failing-XXXXXX";
+    const std::filesystem::path game = mkdtemp(pattern);
+    std::ofstream(game / "plain.txt") << "x";
+    std::filesystem::create_directories(game / "folder");
+    const std::pair<const char*, const char*> cases[] = {
+        {"frames 1\nfile-write plain.txt/settings.ini x\nframes 1\n", "script.txt:2: cannot write "},
+        {"frames 1\nfile-write folder x\nframes 1\n", "it is a folder"},
+        {"frames 1\nfile-delete folder\nframes 1\n", "script.txt:2: "},
+    };
+    for (const auto& [script, message] : cases) {
+        const SimRun run = RunSim("iii", script, {"--game-dir", game.string()});
+        EXPECT_EQ(run.exitCode, 1) << script;
+        EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+        EXPECT_EQ(run.frames.size(), 1u) << script;
+    }
+    std::filesystem::remove_all(game);
+}
+
+TEST(BadCommandLine, AnEmptyGameDirectoryIsAUsageError) {
+    const SimRun run = RunSim("iii", "frames 1\n", {"--game-dir", ""});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("--game-dir"), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.lines.empty());
+}
+
+TEST(CommandLine, LogDashWritesTheLogToStandardOutput) {
+    if (UnderWine()) GTEST_SKIP() << "runs the Linux program directly";
+    char pattern[] = "/tmp/radio-slider-log-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    std::ofstream(folder / "script.txt") << "frames 2\n";
+    const std::string command = "cd " + ShellQuote(folder) + " && " + ShellQuote(RADIO_SLIDER_SIM) +
+                                " --edition iii --game-dir . --log - script.txt >out.jsonl 2>errors.txt </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream out(folder / "out.jsonl");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);  // load, two frames, unload
+    EXPECT_NE(lines[0].find("\"event\":\"load\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"frame\":1"), std::string::npos) << lines[1];
+    EXPECT_FALSE(std::filesystem::exists(folder / "-")) << "no file named -";
+    std::filesystem::remove_all(folder);
+}
 
 TEST(BadCommandLine, UnreadableScriptIsAScriptError) {
     for (const char* script : {"/no/such/script.txt", "/tmp"}) {

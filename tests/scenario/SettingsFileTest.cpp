@@ -2,6 +2,7 @@
 // host: creation at the first renderer start-up, reloads, the radio-off key.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -137,6 +138,21 @@ TEST(SettingsFile, AFolderInPlaceOfTheFileCountsAsNone) {
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(fs::is_directory(game.Ini()));
     EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 180.0f);
+}
+
+// A named pipe with nobody at its other end, or a link to a device that reads
+// endlessly, counts as a file that cannot be read: the built-in values, never
+// a hang, never a write.
+TEST(SettingsFile, APipeOrADeviceInPlaceOfTheFileIsUnreadable) {
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "pipe" : "device");
+        GameDirectory game;
+        ASSERT_EQ(pipe ? mkfifo(game.Ini().c_str(), 0644) : symlink("/dev/zero", game.Ini().c_str()), 0);
+        const SimRun run = RunSim("vc", "renderer start\nenter car\nframes 13\nkey 162 down\nframes 1\n", game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 180.0f);
+        EXPECT_EQ(pipe ? fs::is_fifo(fs::symlink_status(game.Ini())) : fs::is_symlink(fs::symlink_status(game.Ini())), true);
+    }
 }
 
 TEST(SettingsFile, AGameDirectoryTooLongForThePathIsRefused) {
@@ -284,7 +300,7 @@ TEST(Hotkeys, MissingKeyStateFunctionSilencesBoth) {
 TEST(Hotkeys, OnWindowsTheKeyStateFunctionCannotBeWithdrawn) {
     if (!UnderWine()) GTEST_SKIP() << "the Linux host can withdraw its key-state function";
     const SimRun run = RunSim("iii", "enter car\nframes 1\nkey-state-function missing\nframes 1\n");
-    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.exitCode, 1) << "a command that fails while the script runs";
     EXPECT_NE(run.errors.find("script.txt:3: key-state-function missing cannot be played here"), std::string::npos)
         << run.errors;
     EXPECT_EQ(run.frames.size(), 1u) << "the frames before the command run";

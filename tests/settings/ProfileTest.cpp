@@ -14,7 +14,7 @@ namespace settings_test {
 namespace {
 
 // What stands at the path the call is given.
-enum class Place { File, Missing, Folder };
+enum class Place { File, Missing, Folder, Pipe, Device };
 
 // ---------------------------------------------------------------- writing
 
@@ -29,17 +29,19 @@ TEST(ProfileWriteTest, CreatesTheFileFromNothingWithCrLfLines) {
 TEST(ProfileWriteTest, WhereNoFileCanBeCreatedNothingChanges) {
     struct Case {
         const char* name;
-        bool folderInPlace;  // else the file's folder is missing
+        Odd inPlace;  // Odd::Nothing: the file's folder is missing
     };
     const Case cases[] = {
-        {"the file's folder is missing", false},
-        {"a folder stands in place of the file", true},
+        {"the file's folder is missing", Odd::Nothing},
+        {"a folder stands in place of the file", Odd::Folder},
+        {"a pipe stands in place of the file", Odd::Pipe},
+        {"a link to a device stands in place of the file", Odd::Device},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
-        const std::string path = c.folderInPlace ? folder / "tovrala.ini" : folder / "absent/tovrala.ini";
-        if (c.folderInPlace) MakeFolders(path);
+        const std::string path = c.inPlace != Odd::Nothing ? folder / "tovrala.ini" : folder / "absent/tovrala.ini";
+        MakeOdd(c.inPlace, path);
         const auto before = Snapshot(folder.Path());
 
         EXPECT_FALSE(Platform::WriteProfileText("Settings", "A", "1", path.c_str()));
@@ -127,6 +129,8 @@ TEST(ProfileReadTest, FindsTheKeyInItsSection) {
          "[Settings]\r\nA=1\r\n[Other\r\nReloadKey=7\r\n", "Settings", "ReloadKey", 7},
         {"missing file", Place::Missing, nullptr, "Settings", "ReloadKey", kFallback},
         {"a folder in place of the file", Place::Folder, nullptr, "Settings", "ReloadKey", kFallback},
+        {"a pipe in place of the file, never waited on", Place::Pipe, nullptr, "Settings", "ReloadKey", kFallback},
+        {"a link to a device in place of the file", Place::Device, nullptr, "Settings", "ReloadKey", kFallback},
         {"empty file", Place::File, "", "Settings", "ReloadKey", kFallback},
         {"missing section", Place::File, "[Other]\r\nReloadKey=7\r\n", "Settings", "ReloadKey", kFallback},
         {"missing key", Place::File, "[Settings]\r\nIconGap=7\r\n", "Settings", "ReloadKey", kFallback},
@@ -145,6 +149,8 @@ TEST(ProfileReadTest, FindsTheKeyInItsSection) {
         const std::string path = folder / "read.ini";
         if (c.place == Place::File) WriteBytes(path, c.content);
         if (c.place == Place::Folder) MakeFolders(path);
+        if (c.place == Place::Pipe) MakeOdd(Odd::Pipe, path);
+        if (c.place == Place::Device) MakeOdd(Odd::Device, path);
         EXPECT_EQ(Platform::ReadProfileInt(c.section, c.key, kFallback, path.c_str()), c.expected);
     }
 }
@@ -156,6 +162,40 @@ TEST(ProfileReadTest, ValueTextsReadAsDocumented) {
         SCOPED_TRACE(testing::Message() << "value text \"" << c.text << "\", fallback " << c.fallback);
         WriteBytes(path, std::string("[Settings]\r\nValue=") + c.text + "\r\n");
         EXPECT_EQ(Platform::ReadProfileInt("Settings", "Value", c.fallback, path.c_str()), c.expected);
+    }
+}
+
+TEST(ProfileReadTest, FilesOfOtherKindsReadAsDocumented) {
+    TempFolder folder;
+    const std::string path = folder / "kinds.ini";
+    for (const ProfileFileCase& c : kProfileFileCases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, std::string(c.bytes));
+        EXPECT_EQ(Platform::ReadProfileInt(c.section, c.key, -7, path.c_str()), c.expected);
+    }
+}
+
+TEST(ProfileWriteTest, AFileWithAByteOrderMarkKeepsItsEncoding) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"UTF-8", "\xef\xbb\xbf[S]\r\nk=1\r\n", "\xef\xbb\xbf[S]\r\nk=2\r\n"},
+        {"UTF-16 little-endian", std::string("\xff\xfe[\0S\0]\0\n\0\xe9\0=\0" "1\0", 16),
+         std::string("\xff\xfe[\0S\0]\0\r\0\n\0\xe9\0=\0" "1\0\r\0\n\0k\0=\0" "2\0\r\0\n\0", 32)},
+        {"UTF-16 big-endian", std::string("\xfe\xff\0[\0S\0]\0\n", 10),
+         std::string("\xfe\xff\0[\0S\0]\0\r\0\n\0k\0=\0" "2\0\r\0\n", 22)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "marked.ini";
+        WriteBytes(path, c.before);
+        EXPECT_TRUE(Platform::WriteProfileText("S", "k", "2", path.c_str()));
+        EXPECT_EQ(ReadBytes(path), c.after);
+        EXPECT_EQ(Platform::ReadProfileInt("S", "k", -7, path.c_str()), 2);
     }
 }
 

@@ -13,6 +13,9 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace settings_test {
 
 // A fresh, empty folder under /tmp, removed with all it holds at destruction.
@@ -70,6 +73,19 @@ inline std::map<std::string, std::string> Snapshot(const std::string& root) {
         else entries[relative] = ReadBytes(entry.path().string()).value_or("<unreadable>");
     }
     return entries;
+}
+
+// What a test puts where a file is looked for: nothing, a folder, a named pipe
+// (FIFO) with nobody at its other end, or a link to a device that reads endlessly.
+enum class Odd { Nothing, Folder, Pipe, Device };
+
+inline void MakeOdd(Odd odd, const std::string& path) {
+    switch (odd) {
+        case Odd::Nothing: break;
+        case Odd::Folder: MakeFolders(path); break;
+        case Odd::Pipe: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; break;
+        case Odd::Device: ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0) << path; break;
+    }
 }
 
 }  // namespace settings_test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,26 +88,66 @@ TEST(TextFileTest, OpenFailsWhereThereIsNoFile) {
     struct Case {
         const char* name;
         const char* relative;
-        bool makeFolder;  // a folder stands at the path
+        Odd odd;  // what stands at the path
         bool forWriting;
     };
     const Case cases[] = {
-        {"reading a missing file", "absent.txt", false, false},
-        {"reading a folder", "folder", true, false},
-        {"writing over a folder", "folder", true, true},
-        {"writing into a missing folder", "absent/file.txt", false, true},
+        {"reading a missing file", "absent.txt", Odd::Nothing, false},
+        {"reading a folder", "folder", Odd::Folder, false},
+        {"writing over a folder", "folder", Odd::Folder, true},
+        {"writing into a missing folder", "absent/file.txt", Odd::Nothing, true},
+        // Never waiting for the other end of a pipe, never reading a device's endless bytes.
+        {"reading a pipe", "pipe", Odd::Pipe, false},
+        {"writing into a pipe", "pipe", Odd::Pipe, true},
+        {"reading a link to a device", "zero", Odd::Device, false},
+        {"writing through a link to a device", "zero", Odd::Device, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         const std::string path = folder / c.relative;
-        if (c.makeFolder) MakeFolders(path);
+        MakeOdd(c.odd, path);
         const auto before = Snapshot(folder.Path());
         Platform::TextFile* file = Platform::OpenTextFile(path.c_str(), c.forWriting);
         EXPECT_EQ(file, nullptr);
         if (file != nullptr) Platform::CloseTextFile(file);
         EXPECT_EQ(Snapshot(folder.Path()), before);
     }
+}
+
+// Windows finds files and folders without regard to letter case; so do the stand-ins.
+TEST(TextFileTest, FilesAndFoldersAreFoundInAnyLetterCase) {
+    TempFolder folder;
+    MakeFolders(folder / "Quarnsby_Mods/TOVRALA");
+    WriteBytes(folder / "Quarnsby_Mods/TOVRALA/Radio_SA.TXT", "found\r\n");
+    const std::string data = folder / "quarnsby_mods\\Tovrala";
+
+    EXPECT_EQ(Platform::FileAttributes(data.c_str()), Platform::kFolderAttribute);
+    Platform::TextFile* file = Platform::OpenTextFile((data + "\\radio_sa.txt").c_str(), false);
+    ASSERT_NE(file, nullptr);
+    char buffer[16];
+    ASSERT_NE(Platform::ReadTextLine(file, buffer, sizeof buffer), nullptr);
+    EXPECT_STREQ(buffer, "found\n");
+    Platform::CloseTextFile(file);
+
+    // A new file goes into the folder found, under the name given.
+    file = Platform::OpenTextFile((data + "\\New.txt").c_str(), true);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(Platform::WriteText(file, "x"));
+    Platform::CloseTextFile(file);
+    const std::map<std::string, std::string> expected = {
+        {"Quarnsby_Mods", "<folder>"},
+        {"Quarnsby_Mods/TOVRALA", "<folder>"},
+        {"Quarnsby_Mods/TOVRALA/Radio_SA.TXT", "found\r\n"},
+        {"Quarnsby_Mods/TOVRALA/New.txt", "x"},
+    };
+    EXPECT_EQ(Snapshot(folder.Path()), expected);
+
+    // The profile calls edit the file found rather than make another.
+    EXPECT_TRUE(Platform::WriteProfileText("S", "k", "4", (data + "\\RADIO_SA.txt").c_str()));
+    EXPECT_EQ(Platform::ReadProfileInt("s", "K", -7, (data + "\\radio_sa.TXT").c_str()), 4);
+    EXPECT_EQ(Snapshot(folder.Path()).size(), expected.size());
+    EXPECT_EQ(Platform::FileAttributes((folder / "quarnsby_mods\\absent").c_str()), Platform::kInvalidFileAttributes);
 }
 
 }  // namespace
