@@ -190,6 +190,7 @@ TEST(Atlas, BrokenDictionaryFilesGiveEmptySlotsAndAMessage) {
 }
 
 TEST(Atlas, APipeOrADeviceInPlaceOfTheDictionaryGivesEmptySlots) {
+    if (UnderWine()) GTEST_SKIP() << "Windows has no pipes or devices among its files; wine's own file calls wait on them";
     for (const bool pipe : {true, false}) {
         SCOPED_TRACE(pipe ? "pipe" : "device");
         Game game;

@@ -144,6 +144,7 @@ TEST(SettingsFile, AFolderInPlaceOfTheFileCountsAsNone) {
 // endlessly, counts as a file that cannot be read: the built-in values, never
 // a hang, never a write.
 TEST(SettingsFile, APipeOrADeviceInPlaceOfTheFileIsUnreadable) {
+    if (UnderWine()) GTEST_SKIP() << "Windows has no pipes or devices among its files; wine's own file calls wait on them";
     for (const bool pipe : {true, false}) {
         SCOPED_TRACE(pipe ? "pipe" : "device");
         GameDirectory game;

@@ -2,7 +2,10 @@
 // one gives a clear error or skips the broken texture with a warning, keeping
 // the others, and never reads out of bounds (the asan preset checks that).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "tests/txd/FileBuilder.h"
@@ -252,6 +255,26 @@ TEST(ReadFile, MissingFileIsAnError) {
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
     EXPECT_FALSE(txd::ReadFile("/tmp", &dictionary, &error, nullptr));
     EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
+}
+
+// A pipe with nobody at its other end, a device that reads endlessly: no
+// regular file, refused without waiting or reading.
+TEST(ReadFile, APipeOrADeviceIsNoRegularFile) {
+    char pattern[] = "/tmp/radio-slider-txd-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string pipe = folder + "/pipe.txd";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+        txd::Dictionary dictionary;
+        std::string error;
+        std::vector<std::uint8_t> bytes;
+        EXPECT_FALSE(txd::ReadFileBytes(path, &bytes)) << path;
+        EXPECT_TRUE(bytes.empty()) << path;
+        EXPECT_FALSE(txd::ReadFile(path, &dictionary, &error, nullptr)) << path;
+        EXPECT_NE(error.find("it is no regular file"), std::string::npos) << error;
+    }
+    std::remove(pipe.c_str());
+    rmdir(folder.c_str());
 }
 
 }  // namespace
