@@ -274,11 +274,12 @@ struct SystemLibrary::Handlers {
             s.SetLastError(kErrorInvalidParameter);
             return 0;
         }
-        if (!s.process_.ProtectionAt(address, &now) || !s.process_.ProtectionAt(address + (size == 0 ? 0 : size - 1), &now)) {
+        std::uint32_t last = 0;
+        if (!s.process_.ProtectionAt(address + (size == 0 ? 0 : size - 1), &last) ||
+            !s.process_.ProtectionAt(address, &now)) {
             s.SetLastError(kErrorInvalidAddress);
             return 0;
         }
-        s.process_.ProtectionAt(address, &now);
         if (!s.process_.WriteU32(oldOut, WindowsProtection(now))) {
             s.SetLastError(kErrorNoAccess);
             return 0;
