@@ -74,8 +74,8 @@ struct StationRow {
 std::vector<StationRow> StationRows(Edition edition) {
     const EditionTraits& traits = TraitsOf(edition);
     const IconTable icons = IconTableOf(edition);
-    const StationRing plain = StationRing::Build(edition, false);
-    const StationRing full = StationRing::Build(edition, traits.hasUserTracks);
+    const StationRing& plain = StationRing::Of(edition, false);
+    const StationRing& full = StationRing::Of(edition, traits.hasUserTracks);
     std::vector<StationRow> rows;
     for (std::int32_t i = 0; i < full.count; ++i) {
         const StationEntry& entry = full.entries[i];
@@ -102,7 +102,7 @@ std::vector<StationRow> StationRows(Edition edition) {
 // The table's texture names that no station shows.
 std::vector<std::string> UnshownTextures(Edition edition) {
     const IconTable icons = IconTableOf(edition);
-    const StationRing full = StationRing::Build(edition, TraitsOf(edition).hasUserTracks);
+    const StationRing& full = StationRing::Of(edition, TraitsOf(edition).hasUserTracks);
     std::set<int> shown;
     for (std::int32_t i = 0; i < full.count; ++i) {
         shown.insert(full.entries[i].colorIcon);
