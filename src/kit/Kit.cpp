@@ -6,6 +6,9 @@
 #include "platform/Platform.h"
 
 namespace Kit {
+
+constinit HostLink* boundHost = nullptr;
+
 namespace {
 
 // Host builds the kit covers, per edition (0 III, 1 VC, 2 SA).
@@ -21,7 +24,6 @@ constexpr KnownBuilds kKnownBuilds[3] = {
 
 constexpr std::uintptr_t kPreferredImageBase = 0x400000;
 
-constinit HostLink* boundHost = nullptr;
 
 bool IsKnownBuild(std::int32_t edition, std::int32_t build) {
     if (edition < 0 || edition > 2) return false;
@@ -162,7 +164,6 @@ void Detach() {
 }
 
 bool IsBound() { return boundHost != nullptr; }
-const HostLink& Host() { return *boundHost; }
 std::int32_t HostBuild() { return boundHost != nullptr ? boundHost->build : 0; }
 
 void OnRendererStartup(Handler handler, EventTiming timing) {

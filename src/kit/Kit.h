@@ -26,8 +26,11 @@ bool Attach(HostLink* link, std::int32_t edition);
 // Forgets the binding and every registration (in-process hosts only).
 void Detach();
 
+// The bound host, null while none; read through Host() in the frame's hot path.
+extern constinit HostLink* boundHost;
+
 bool IsBound();
-const HostLink& Host();      // valid only while bound
+inline const HostLink& Host() { return *boundHost; }  // valid only while bound
 std::int32_t HostBuild();    // 0 while not bound
 
 // Event registration: the first registration with an event hooks the host's
