@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim/emulated/Hex.h"
+
 namespace emulated {
 namespace {
 
@@ -30,12 +32,6 @@ constexpr SavedRegister kSavedRegisters[] = {
     {UC_X86_REG_EDI, "EDI", 0xD1D2D3D4},
     {UC_X86_REG_EBP, "EBP", 0xBEBEBEBE},
 };
-
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
 
 std::uint32_t PageDown(std::uint32_t address) { return address & ~(kPage - 1); }
 std::uint64_t PageUp(std::uint64_t address) { return (address + kPage - 1) & ~std::uint64_t{kPage - 1}; }
@@ -284,7 +280,7 @@ void EmulatedProcess::OnInvalidMemory(int type, std::uint64_t address) {
         default: access = "jumped to"; kind = "non-executable"; break;
     }
     const std::uint32_t instruction = Register(UC_X86_REG_EIP);
-    Fail(std::string("the module ") + access + " " + kind + " memory at " + Hex(static_cast<std::uint32_t>(address)) +
+    Fail(std::string("the module ") + access + " " + kind + " memory at " + HexAddress(static_cast<std::uint32_t>(address)) +
          " (instruction at " + Where(instruction) + ")");
 }
 
@@ -300,7 +296,7 @@ std::string EmulatedProcess::Where(std::uint32_t address) const {
         std::snprintf(offset, sizeof offset, "+0x%X", address - codeBase_);
         return codeName_ + offset;
     }
-    return Hex(address) + ", outside the module";
+    return HexAddress(address) + ", outside the module";
 }
 
 void EmulatedProcess::Fail(const std::string& reason) {

@@ -6,6 +6,7 @@
 
 #include "kit/HostLink.h"
 #include "sim/emulated/SystemLibrary.h"
+#include "sim/emulated/Hex.h"
 
 namespace emulated {
 namespace {
@@ -25,12 +26,6 @@ constexpr std::uint32_t kHandles = 0xE0000000;
 constexpr std::uint32_t kMaxHandles = 0x01000000;
 // What a bool or 8-bit result leaves in the rest of EAX.
 constexpr std::uint32_t kResultGarbage = 0x5A5A5A00;
-
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
 
 std::uint32_t Low8(bool value) { return kResultGarbage | (value ? 1u : 0u); }
 
@@ -55,7 +50,7 @@ bool HostBridge::SiteBytes(std::uint8_t* out, std::size_t size) const { return p
 // (mov dword [ownDisplayRan], 1; ret) and the three moments' own routines (ret).
 bool HostBridge::LayOutImage(std::string* error) {
     if (site_ < kImageBase + 0x2000 || site_ > kImageBase + kImageSize - 16) {
-        *error = "the station-name site " + Hex(site_) + " lies outside the emulated host's image";
+        *error = "the station-name site " + HexAddress(site_) + " lies outside the emulated host's image";
         return false;
     }
     std::vector<std::uint8_t> image(kImageSize, 0xCC);
@@ -278,7 +273,7 @@ void* HostBridge::ToNative(std::uint32_t address, const char* routine) {
     const std::uint32_t index = (address - kHandles) / 16;
     if (address >= kHandles && (address - kHandles) % 16 == 0 && index < handles_.size() && handles_[index] != nullptr)
         return const_cast<void*>(handles_[index]);
-    process_.Fail(std::string("the module passed ") + Hex(address) + " to " + routine +
+    process_.Fail(std::string("the module passed ") + HexAddress(address) + " to " + routine +
                   ", where the host expects one of its own objects");
     return nullptr;
 }

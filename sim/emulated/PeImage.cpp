@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim/emulated/Hex.h"
+
 namespace emulated {
 namespace {
 
@@ -21,12 +23,6 @@ constexpr std::uint32_t kDirectoryTls = 9;
 constexpr std::uint32_t kSectionExecute = 0x20000000;
 constexpr std::uint32_t kSectionRead = 0x40000000;
 constexpr std::uint32_t kSectionWrite = 0x80000000;
-
-std::string Hex(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // Little-endian reads from a byte span; every read says whether it fit.
 class Span {

@@ -10,6 +10,7 @@
 
 #include "kit/HostLink.h"
 #include "platform/Platform.h"
+#include "sim/emulated/Hex.h"
 
 namespace emulated {
 namespace {
@@ -52,12 +53,6 @@ constexpr std::uint8_t kInitTermCode[] = {
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
 }
 
@@ -191,7 +186,7 @@ struct SystemLibrary::Handlers {
         // A cut name is cut to size - 1 characters and ended, as current Windows does.
         const std::uint32_t copied = std::min<std::uint32_t>(static_cast<std::uint32_t>(path.size()), size - 1);
         if (!s.process_.Write(buffer, path.data(), copied) || !s.process_.Write(buffer + copied, "", 1)) {
-            s.process_.Fail("GetModuleFileNameA was given a buffer in unmapped memory at " + Hex(buffer));
+            s.process_.Fail("GetModuleFileNameA was given a buffer in unmapped memory at " + HexAddress(buffer));
             return 0;
         }
         if (copied < path.size()) {
@@ -324,7 +319,7 @@ struct SystemLibrary::Handlers {
     }
     static std::uint32_t Free(S& s) {
         const std::uint32_t block = s.Argument(0);
-        if (block != 0 && !s.heap_.Free(block)) s.process_.Fail("the module freed " + Hex(block) + ", which is no heap block");
+        if (block != 0 && !s.heap_.Free(block)) s.process_.Fail("the module freed " + HexAddress(block) + ", which is no heap block");
         return 0;
     }
     static std::uint32_t Realloc(S& s) {
@@ -332,7 +327,7 @@ struct SystemLibrary::Handlers {
         if (block == 0) return s.heap_.Allocate(size);
         std::uint32_t old = 0;
         if (!s.heap_.SizeOf(block, &old)) {
-            s.process_.Fail("the module reallocated " + Hex(block) + ", which is no heap block");
+            s.process_.Fail("the module reallocated " + HexAddress(block) + ", which is no heap block");
             return 0;
         }
         if (size == 0) {
@@ -354,13 +349,13 @@ struct SystemLibrary::Handlers {
         out->resize(size);
         if (s.process_.Read(address, out->data(), size)) return true;
         s.process_.Fail(s.process_.StubName() + " read unmapped memory in " + std::to_string(size) + " bytes at " +
-                        Hex(address));
+                        HexAddress(address));
         return false;
     }
     static bool Store(S& s, std::uint32_t address, const void* data, std::size_t size) {
         if (s.process_.Write(address, data, size)) return true;
         s.process_.Fail(s.process_.StubName() + " wrote unmapped memory in " + std::to_string(size) + " bytes at " +
-                        Hex(address));
+                        HexAddress(address));
         return false;
     }
     static std::uint32_t Memcpy(S& s) {
@@ -437,7 +432,7 @@ struct SystemLibrary::Handlers {
         const std::int32_t size = static_cast<std::int32_t>(s.Argument(1));
         Platform::TextFile* file = File(s, s.Argument(2));
         if (file == nullptr) {
-            s.process_.Fail("fgets was given " + Hex(s.Argument(2)) + ", which is no open file");
+            s.process_.Fail("fgets was given " + HexAddress(s.Argument(2)) + ", which is no open file");
             return 0;
         }
         if (size <= 0 || size > (1 << 20)) return 0;
@@ -451,7 +446,7 @@ struct SystemLibrary::Handlers {
         if (std::FILE* stream = StandardStream(s, s.Argument(1))) return std::fputs(text.c_str(), stream) >= 0 ? 0 : 0xFFFFFFFF;
         Platform::TextFile* file = File(s, s.Argument(1));
         if (file == nullptr) {
-            s.process_.Fail("fputs was given " + Hex(s.Argument(1)) + ", which is no open file");
+            s.process_.Fail("fputs was given " + HexAddress(s.Argument(1)) + ", which is no open file");
             return 0xFFFFFFFF;
         }
         return Platform::WriteText(file, text.c_str()) ? 0 : 0xFFFFFFFF;
@@ -476,7 +471,7 @@ struct SystemLibrary::Handlers {
         const std::uint32_t handle = s.Argument(0);
         Platform::TextFile* file = File(s, handle);
         if (file == nullptr) {
-            s.process_.Fail("fclose was given " + Hex(handle) + ", which is no open file");
+            s.process_.Fail("fclose was given " + HexAddress(handle) + ", which is no open file");
             return 0xFFFFFFFF;
         }
         Platform::CloseTextFile(file);
@@ -604,7 +599,7 @@ std::uint32_t SystemLibrary::Resolve(const PeImport& import) {
 std::string SystemLibrary::Text(std::uint32_t address, const char* what) {
     std::string text;
     if (!process_.ReadText(address, 1u << 16, &text))
-        process_.Fail(std::string(what) + " at " + Hex(address) + " is not a text in mapped memory");
+        process_.Fail(std::string(what) + " at " + HexAddress(address) + " is not a text in mapped memory");
     return text;
 }
 
