@@ -37,10 +37,33 @@ float OpacityAt(float d, float a1, float a2) {
 // read once per frame: the icon width, the icons' lower and upper edges and
 // the colour scheme.
 struct StripFrame {
-    float w;       // icon width
+    float halfW;   // icon width / 2
     float bottom;  // centre line + icon height / 2
     float top;     // centre line - icon height / 2
     std::int32_t colorType;
+};
+
+// The ring entries that can stand within the strip's 2.5 places of the
+// position, as at most two ranges in ring order: those of the seven whole
+// places around the position, one more on each side than the strip shows, so
+// that no rounding of a distance can leave out an entry the strip draws. Every
+// entry where the ring has no more than seven, or the position lies outside it.
+struct EntryRanges {
+    std::int32_t first[2];
+    std::int32_t last[2];
+    int count;
+
+    static EntryRanges Around(float position, std::int32_t entries) {
+        constexpr std::int32_t kReach = 3;
+        if (entries <= 2 * kReach + 1 || !(position >= 0.0f && position < static_cast<float>(entries)))
+            return {{0, 0}, {entries - 1, 0}, 1};
+        const std::int32_t centre = static_cast<std::int32_t>(position);
+        const std::int32_t low = centre - kReach;
+        const std::int32_t high = centre + kReach;
+        if (low < 0) return {{0, low + entries}, {high, entries - 1}, 2};
+        if (high >= entries) return {{0, low}, {high - entries, entries - 1}, 2};
+        return {{low, 0}, {high, 0}, 1};
+    }
 };
 
 // The sprites of one frame in drawing order; a ring entry gives at most two.
@@ -74,9 +97,7 @@ private:
 // signed ring distance l.
 void AddIcon(std::int32_t j, float x, float a, float l, const StationRing& ring, const StripFrame& frame,
              StripSprites& out) {
-    const HostGame::Rect rect{x - frame.w / 2.0f, frame.bottom, x + frame.w / 2.0f, frame.top};
-    // A screen of zero width has no icon width: nothing is drawn.
-    if (!std::isfinite(rect.left) || !std::isfinite(rect.right)) return;
+    const HostGame::Rect rect{x - frame.halfW, frame.bottom, x + frame.halfW, frame.top};
 
     const std::uint8_t ab = SliderMath::AlphaByte(a);
     const std::int32_t c = ring.entries[j].colorIcon;
@@ -119,24 +140,30 @@ void RadioSlider::DrawStrip(const StationRing& ring, float position, float opaci
     const float scale = static_cast<float>(theSettings.IconSizeMultiplier) / 100.0f;
     const float w = (scale * kBaseIconSize * width / kBaseWidth * kFourThirds) / (width / height);
     const float h = scale * kBaseIconSize * height / kBaseHeight;
-    const StripFrame frame{w, y + h / 2.0f, y - h / 2.0f, theSettings.ColorType};
+    const StripFrame frame{w / 2.0f, y + h / 2.0f, y - h / 2.0f, theSettings.ColorType};
 
     for (const auto& state : kRenderStates) HostGame::SetRenderState(state[0], state[1]);
 
     // Edges that are not finite have no place on the screen: nothing is drawn.
-    if (!std::isfinite(frame.bottom) || !std::isfinite(frame.top)) return;
+    // A screen of zero width has no icon width. Every other value of an icon's
+    // rect is finite: whole-pixel screen sizes, a nonzero gap and a position
+    // within the ring keep each centre within a few billion pixels.
+    if (!std::isfinite(frame.bottom) || !std::isfinite(frame.top) || !std::isfinite(frame.halfW)) return;
 
     const bool centreOnly = theSettings.CenterIconOnly != 0;
     const float a1 = static_cast<float>(theSettings.Alpha1stNonActive);
     const float a2 = static_cast<float>(theSettings.Alpha2ndNonActive);
     StripSprites sprites;
-    for (std::int32_t j = 0; j < ring.count; ++j) {
-        const float l = SliderMath::ShorterWay(static_cast<float>(j) - position, ring.count);
-        const float d = std::fabs(l);
-        if (centreOnly && d > kCentreOnlyLimit) continue;
-        if (d > kDistanceLimit) continue;
-        const float x = l * spacing + cx;
-        AddIcon(j, x, OpacityAt(d, a1, a2) * opacity, l, ring, frame, sprites);
+    const EntryRanges ranges = EntryRanges::Around(position, ring.count);
+    for (int r = 0; r < ranges.count; ++r) {
+        for (std::int32_t j = ranges.first[r]; j <= ranges.last[r]; ++j) {
+            const float l = SliderMath::ShorterWay(static_cast<float>(j) - position, ring.count);
+            const float d = std::fabs(l);
+            if (centreOnly && d > kCentreOnlyLimit) continue;
+            if (d > kDistanceLimit) continue;
+            const float x = l * spacing + cx;
+            AddIcon(j, x, OpacityAt(d, a1, a2) * opacity, l, ring, frame, sprites);
+        }
     }
     sprites.Draw();
 }
