@@ -275,14 +275,17 @@ const txd::Texture* SimHost::TextureAt(const void* texture) const {
 }
 
 void SimHost::ConstructSprite(HostLinkSprite* sprite) {
+    current_->spriteOperations_.push_back({true, sprite, sprite->texture});
     sprite->texture = nullptr;
-    current_->spriteOperations_.push_back({true, sprite});
 }
 
-void SimHost::DestroySprite(HostLinkSprite* sprite) { current_->spriteOperations_.push_back({false, sprite}); }
+void SimHost::DestroySprite(HostLinkSprite* sprite) {
+    current_->spriteOperations_.push_back({false, sprite, sprite->texture});
+}
 
 // A missing or unreadable file gives an empty dictionary, in which every lookup fails.
 void* SimHost::LoadTextureDictionary(const char* path) {
+    current_->dictionaryCalls_.push_back("load");
     const std::string native = NativePath(path);
     txd::Dictionary dictionary;
     std::string error;
@@ -296,6 +299,7 @@ void* SimHost::LoadTextureDictionary(const char* path) {
 }
 
 void* SimHost::OpenStream(std::int32_t, std::int32_t, const char* path) {
+    current_->dictionaryCalls_.push_back("open");
     auto stream = std::make_unique<SimStream>();
     stream->path = NativePath(path);
     if (!txd::ReadFileBytes(stream->path, &stream->bytes)) return nullptr;
@@ -303,6 +307,7 @@ void* SimHost::OpenStream(std::int32_t, std::int32_t, const char* path) {
 }
 
 bool SimHost::FindChunk(void* stream, std::uint32_t type, std::uint32_t* length, std::uint32_t* version) {
+    current_->dictionaryCalls_.push_back("find");
     auto* s = static_cast<SimStream*>(stream);
     std::size_t offset = 0;
     if (s->position > s->bytes.size() ||
@@ -317,6 +322,7 @@ bool SimHost::FindChunk(void* stream, std::uint32_t type, std::uint32_t* length,
 }
 
 void* SimHost::ReadTextureDictionary(void* stream) {
+    current_->dictionaryCalls_.push_back("read");
     auto* s = static_cast<SimStream*>(stream);
     txd::Dictionary dictionary;
     std::string error;
@@ -327,9 +333,15 @@ void* SimHost::ReadTextureDictionary(void* stream) {
     return read ? current_->Keep(std::move(dictionary)) : nullptr;
 }
 
-void SimHost::CloseStream(void* stream, void*) { delete static_cast<SimStream*>(stream); }
+void SimHost::CloseStream(void* stream, void*) {
+    current_->dictionaryCalls_.push_back("close");
+    delete static_cast<SimStream*>(stream);
+}
 
-void* SimHost::CreateTextureDictionary() { return current_->Keep(txd::Dictionary{}); }
+void* SimHost::CreateTextureDictionary() {
+    current_->dictionaryCalls_.push_back("create");
+    return current_->Keep(txd::Dictionary{});
+}
 
 void* SimHost::FindTexture(void* dictionary, const char* name) {
     return const_cast<txd::Texture*>(txd::Find(*static_cast<txd::Dictionary*>(dictionary), name));

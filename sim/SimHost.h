@@ -117,8 +117,17 @@ public:
     // Texture dictionaries the host has made; it owns those made while the
     // renderer runs until the renderer stops, any others until it ends.
     const txd::Texture* TextureAt(const void* texture) const;  // null for a pointer that is no texture of the host
-    // Sprite operations on the module's slots, in order: true for a construction.
-    const std::vector<std::pair<bool, const void*>>& SpriteOperations() const { return spriteOperations_; }
+    // Sprite operations on the module's slots, in order, with the texture
+    // reference each slot held when the host got it.
+    struct SpriteOperation {
+        bool construction;
+        const void* sprite;
+        const void* texture;
+    };
+    const std::vector<SpriteOperation>& SpriteOperations() const { return spriteOperations_; }
+    // The host's dictionary routines the module has called, in order: "load"
+    // (a dictionary by path), "open", "find", "read", "close" (of a stream), "create".
+    const std::vector<std::string>& DictionaryCalls() const { return dictionaryCalls_; }
 
     // Host values after a frame, for the log.
     bool HasVehicle() const { return vehicleInUse_; }
@@ -185,5 +194,6 @@ private:
     std::vector<std::unique_ptr<txd::Dictionary>> dictionaries_;
     bool rendererRunning_ = false;
     std::size_t rendererDictionaries_ = 0;  // dictionaries_ made before the renderer started
-    std::vector<std::pair<bool, const void*>> spriteOperations_;
+    std::vector<SpriteOperation> spriteOperations_;
+    std::vector<std::string> dictionaryCalls_;
 };

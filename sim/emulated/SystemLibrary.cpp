@@ -29,6 +29,12 @@ constexpr std::uint32_t kMsvcrt = 0x77C10000;
 // FILE pointers the module gets from fopen: handles in unmapped memory.
 constexpr std::uint32_t kFileHandles = 0xF0000000;
 constexpr std::uint32_t kFileStructSize = 32;  // msvcrt's FILE, for _iob
+constexpr std::uint32_t kBinaryFileHandles = 0xF1000000;
+constexpr std::uint32_t kInvalidHandle = 0xFFFFFFFF;
+constexpr std::uint32_t kGenericRead = 0x80000000;
+constexpr std::uint32_t kOpenExisting = 3;
+constexpr std::uint32_t kFileBegin = 0;
+constexpr std::uint32_t kFileTypeDisk = 1;
 
 constexpr std::uint32_t kErrorFileNotFound = 2;
 constexpr std::uint32_t kErrorInvalidParameter = 87;
@@ -467,6 +473,66 @@ struct SystemLibrary::Handlers {
         s.process_.Fail("fputc to a file is not provided by the emulated host");
         return 0xFFFFFFFF;
     }
+    // Binary files, read only: CreateFileA, GetFileType, GetFileSizeEx,
+    // SetFilePointerEx, ReadFile and CloseHandle on our Linux stand-ins.
+    static SystemLibrary::BinaryFile* BinaryFileOf(S& s, std::uint32_t handle) {
+        const std::uint32_t index = (handle - kBinaryFileHandles) / 4;
+        if (handle < kBinaryFileHandles || index >= s.binaryFiles_.size() || s.binaryFiles_[index].file == nullptr)
+            return nullptr;
+        return &s.binaryFiles_[index];
+    }
+    static Platform::BinaryFile* Opened(SystemLibrary::BinaryFile* file) {
+        return static_cast<Platform::BinaryFile*>(file->file);
+    }
+    static std::uint32_t CreateFile(S& s) {
+        const std::string path = s.Text(s.Argument(0), "CreateFileA's path");
+        if (s.process_.Failed()) return kInvalidHandle;
+        if (s.Argument(1) != kGenericRead || s.Argument(4) != kOpenExisting) {
+            s.process_.Fail("the module called CreateFileA for other than reading an existing file, which the emulated "
+                            "host does not provide");
+            return kInvalidHandle;
+        }
+        Platform::BinaryFile* file = Platform::OpenBinaryFile(NativePath(path).c_str());
+        if (file == nullptr) {
+            s.SetLastError(kErrorFileNotFound);
+            return kInvalidHandle;
+        }
+        s.binaryFiles_.push_back({file, 0});
+        return kBinaryFileHandles + static_cast<std::uint32_t>(s.binaryFiles_.size() - 1) * 4;
+    }
+    static std::uint32_t GetFileType(S& s) { return BinaryFileOf(s, s.Argument(0)) != nullptr ? kFileTypeDisk : 0; }
+    static std::uint32_t GetFileSizeEx(S& s) {
+        SystemLibrary::BinaryFile* file = BinaryFileOf(s, s.Argument(0));
+        if (file == nullptr) return 0;
+        const std::uint64_t size = Platform::BinaryFileSize(Opened(file));
+        return Store(s, s.Argument(1), &size, sizeof size) ? 1 : 0;
+    }
+    static std::uint32_t SetFilePointerEx(S& s) {
+        SystemLibrary::BinaryFile* file = BinaryFileOf(s, s.Argument(0));
+        if (file == nullptr || s.Argument(4) != kFileBegin || s.Argument(3) != 0) return 0;
+        file->position = std::uint64_t{s.Argument(2)} << 32 | s.Argument(1);
+        return 1;
+    }
+    static std::uint32_t ReadFile(S& s) {
+        SystemLibrary::BinaryFile* file = BinaryFileOf(s, s.Argument(0));
+        if (file == nullptr || s.Argument(4) != 0) return 0;
+        const std::uint64_t size = Platform::BinaryFileSize(Opened(file));
+        const std::uint64_t left = file->position < size ? size - file->position : 0;
+        const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>({s.Argument(2), left, 1u << 20}));
+        std::vector<std::uint8_t> bytes(count);
+        if (!Platform::ReadBlock(Opened(file), file->position, bytes.data(), count)) return 0;
+        if (!Store(s, s.Argument(1), bytes.data(), count) || !s.process_.WriteU32(s.Argument(3), count)) return 0;
+        file->position += count;
+        return 1;
+    }
+    static std::uint32_t CloseHandle(S& s) {
+        if (SystemLibrary::BinaryFile* file = BinaryFileOf(s, s.Argument(0))) {
+            Platform::CloseBinaryFile(Opened(file));
+            file->file = nullptr;
+        }
+        return 1;
+    }
+
     static std::uint32_t Fclose(S& s) {
         const std::uint32_t handle = s.Argument(0);
         Platform::TextFile* file = File(s, handle);
@@ -486,7 +552,8 @@ using H = SystemLibrary::Handlers;
 
 // stdcall functions pop their arguments; the C runtime's are cdecl.
 constexpr SystemLibrary::Function kFunctions[] = {
-    {"kernel32.dll", "CloseHandle", 4, &H::One},
+    {"kernel32.dll", "CloseHandle", 4, &H::CloseHandle},
+    {"kernel32.dll", "CreateFileA", 28, &H::CreateFile},
     {"kernel32.dll", "CreateSemaphoreW", 16, &H::CreateSemaphore},
     {"kernel32.dll", "DeleteCriticalSection", 4, &H::Zero},
     {"kernel32.dll", "EnterCriticalSection", 4, &H::Zero},
@@ -495,6 +562,8 @@ constexpr SystemLibrary::Function kFunctions[] = {
     {"kernel32.dll", "GetCurrentProcess", 0, &H::GetCurrentProcess},
     {"kernel32.dll", "GetCurrentThreadId", 0, &H::One},
     {"kernel32.dll", "GetFileAttributesA", 4, &H::GetFileAttributes},
+    {"kernel32.dll", "GetFileSizeEx", 8, &H::GetFileSizeEx},
+    {"kernel32.dll", "GetFileType", 4, &H::GetFileType},
     {"kernel32.dll", "GetLastError", 0, &H::GetLastError},
     {"kernel32.dll", "GetModuleFileNameA", 12, &H::GetModuleFileName},
     {"kernel32.dll", "GetModuleHandleA", 4, &H::GetModuleHandleA},
@@ -505,7 +574,9 @@ constexpr SystemLibrary::Function kFunctions[] = {
     {"kernel32.dll", "LeaveCriticalSection", 4, &H::Zero},
     {"kernel32.dll", "LoadLibraryA", 4, &H::LoadLibrary},
     {"kernel32.dll", "LoadLibraryW", 4, &H::LoadLibrary},
+    {"kernel32.dll", "ReadFile", 20, &H::ReadFile},
     {"kernel32.dll", "ReleaseSemaphore", 12, &H::One},
+    {"kernel32.dll", "SetFilePointerEx", 20, &H::SetFilePointerEx},
     {"kernel32.dll", "SetLastError", 4, &H::SetLastErrorCall},
     {"kernel32.dll", "Sleep", 4, &H::Zero},
     {"kernel32.dll", "TlsAlloc", 0, &H::TlsAlloc},
@@ -551,6 +622,8 @@ SystemLibrary::SystemLibrary(EmulatedProcess& process, HostProcessView host)
 SystemLibrary::~SystemLibrary() {
     for (void* file : files_)
         if (file != nullptr) Platform::CloseTextFile(static_cast<Platform::TextFile*>(file));
+    for (const BinaryFile& file : binaryFiles_)
+        if (file.file != nullptr) Platform::CloseBinaryFile(static_cast<Platform::BinaryFile*>(file.file));
 }
 
 bool SystemLibrary::Install(std::string* error) {

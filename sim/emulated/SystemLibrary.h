@@ -76,6 +76,13 @@ private:
     HostProcessView::KeyStateFunction keyState_ = nullptr;
     std::uint32_t keyStateStub_ = 0;
     std::vector<void*> files_;  // open text files; FILE* of the module is a handle into these
+    // Open binary files and their read positions; a file handle of the module
+    // is an index into these.
+    struct BinaryFile {
+        void* file;
+        std::uint64_t position;
+    };
+    std::vector<BinaryFile> binaryFiles_;
 };
 
 }  // namespace emulated

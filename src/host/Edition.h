@@ -31,11 +31,11 @@ struct EditionTraits {
     std::uint32_t vehicleStationOffset;  // III, VC: unsigned byte of the vehicle record
     std::uint8_t offByteFirst;           // III, VC: station bytes that mean "off"
     std::uint8_t offByteLast;
-    std::int32_t offStationBase;         // off station id without the user-track station
+    std::int32_t offStationBase;         // off station id of the ring without the user-track station
     bool stepsSkipMissingUserTracks;     // VC: pending steps of 2 or more shrink by one without user tracks
     std::uint8_t radioOffOutputSetting;  // value the radio-off hotkey sets
     bool radioOffTunesStation;           // III, VC: the hotkey also tunes the off station
-    bool radioOffCommandCountsUserTracks;  // VC: the station command names the off station itself
+    std::uint8_t radioOffCode;           // III, VC: the host's own "off" code, whatever the user tracks
 
     // SA: radio tuner and vehicle rules.
     bool hasRadioTuner;
@@ -49,7 +49,7 @@ struct EditionTraits {
     // Icons.
     int iconCount;
     const char* dictionaryFile;       // relative to the game directory
-    bool readsDictionaryFromStream;   // VC: through the host's stream operations
+    bool readsDictionaryFromStream;   // VC, SA: through the host's stream operations
     bool constructsIconSlots;         // VC, SA: slots built by the host's sprite constructor
     bool destroysIconSlots;           // VC: and passed to its destructor at unload
 };
@@ -58,21 +58,21 @@ inline constexpr EditionTraits kEditionTraits[3] = {
     {Edition::III, "iii",
      {{100, 0x57E6D0}, {110, 0x57EA20}, {120, 0x57E920}}, 3,
      0, 0x224, 44, 0x70,
-     0, true, 0x229, 12, 13, 10, false, 0, true, false,
+     0, true, 0x229, 12, 13, 10, false, 0, true, 11,
      false, 0, 0, 0, 0, 0, 0,
      22, "quarnsby_mods\\Tovrala\\radio_iii.txd", false, false, false},
     {Edition::VC, "vc",
      {{100, 0x5F9EE0}, {0, 0}, {0, 0}}, 1,
      0, 0x244, 50, 0x6d,
-     0x2a, true, 0x23c, 11, 14, 9, true, 0, true, true,
+     0x2a, true, 0x23c, 11, 14, 9, true, 0, true, 10,
      false, 0, 0, 0, 0, 0, 0,
      24, "quarnsby_mods\\Tovrala\\radio_vc.txd", true, true, true},
     {Edition::SA, "sa",
      {{1001, 0x507030}, {1002, 0x507030}, {0, 0}}, 2,
      -1, 0x530, 50, 0x3d,
-     0x50, false, 0, 0, 0, 13, false, 1, false, false,
+     0x50, false, 0, 0, 0, 13, false, 1, false, 0,
      true, 0x01, 0x54, 0x6c, 0x1d3, 0x594, 10,
-     26, "quarnsby_mods\\Tovrala\\radio_sa.txd", false, true, false},
+     26, "quarnsby_mods\\Tovrala\\radio_sa.txd", true, true, false},
 };
 
 constexpr const EditionTraits& TraitsOf(Edition edition) {

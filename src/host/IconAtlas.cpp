@@ -1,5 +1,7 @@
 #include "host/IconAtlas.h"
 
+#include "host/DictionaryCheck.h"
+#include "platform/Platform.h"
 #include "slider/StationRing.h"
 
 constinit IconAtlas theIconAtlas;
@@ -11,8 +13,29 @@ constexpr std::uint32_t kDictionaryChunk = 0x16;
 constexpr std::int32_t kStreamKind = 2;
 constexpr std::int32_t kStreamMode = 1;
 
-// VC reads the dictionary from a host stream; a file that cannot be opened or
-// read gives an empty dictionary.
+// The dictionary file as the structure check reads it: through the plugin's
+// own file services, never the host's.
+struct FileSource {
+    Platform::BinaryFile* file;
+    bool Read(std::uint64_t offset, void* out, std::size_t size) {
+        return Platform::ReadBlock(file, offset, out, size);
+    }
+};
+
+// Whether the file may be handed to the host's dictionary reader, which
+// trusts the sizes in it. A missing or unreadable file fails too.
+bool PassesCheck(const char* path) {
+    Platform::BinaryFile* file = Platform::OpenBinaryFile(path);
+    if (file == nullptr) return false;
+    FileSource source{file};
+    const bool sound = DictionaryCheck::IsSound(source, Platform::BinaryFileSize(file));
+    Platform::CloseBinaryFile(file);
+    return sound;
+}
+
+// VC and SA read the dictionary from a host stream, closed exactly once (SA's
+// by-path loader closes it twice when the read fails); a file that cannot be
+// opened or read gives an empty dictionary.
 void* ReadFromStream(const char* path) {
     void* stream = HostGame::OpenStream(kStreamKind, kStreamMode, path);
     if (stream == nullptr) return HostGame::CreateTextureDictionary();
@@ -30,9 +53,10 @@ void* ReadFromStream(const char* path) {
 
 void IconAtlas::Load() {
     // A game directory too long for the path gives an empty dictionary: a cut
-    // path could name another file.
+    // path could name another file. So does a file that fails the structure
+    // check: the host never sees it.
     const char* path = HostGame::GameDirectoryPath(kTraits.dictionaryFile);
-    if (path == nullptr) dictionary = HostGame::CreateTextureDictionary();
+    if (path == nullptr || !PassesCheck(path)) dictionary = HostGame::CreateTextureDictionary();
     else if constexpr (kTraits.readsDictionaryFromStream) dictionary = ReadFromStream(path);
     else dictionary = HostGame::LoadTextureDictionary(path);
 
@@ -52,6 +76,12 @@ void IconAtlas::ConstructSlots() {
 }
 
 void IconAtlas::DestroySlots() {
-    if constexpr (kTraits.destroysIconSlots)
-        for (int i = kSlotCount - 1; i >= 0; --i) HostGame::DestroySprite(slots[i]);
+    if constexpr (kTraits.destroysIconSlots) {
+        for (int i = kSlotCount - 1; i >= 0; --i) {
+            // The host's destructor releases the sprite's texture, which the
+            // dictionary owns: it gets the slot empty.
+            slots[i].texture = nullptr;
+            HostGame::DestroySprite(slots[i]);
+        }
+    }
 }

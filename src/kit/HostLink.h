@@ -52,8 +52,8 @@ struct HostLink {
     void (*constructSprite)(HostLinkSprite* sprite);
     void (*destroySprite)(HostLinkSprite* sprite);
 
-    // Texture dictionaries: loaded whole from a file (III, SA), or read from a
-    // host stream (VC); created empty; searched by name without regard to case.
+    // Texture dictionaries: loaded whole from a file (III), or read from a
+    // host stream (VC, SA); created empty; searched by name without regard to case.
     void* (*loadTextureDictionary)(const char* path);
     void* (*openStream)(std::int32_t kind, std::int32_t mode, const char* path);
     bool (*findChunk)(void* stream, std::uint32_t type, std::uint32_t* length, std::uint32_t* version);

@@ -65,6 +65,16 @@ char* ReadTextLine(TextFile* file, char* buffer, int size);
 bool WriteText(TextFile* file, const char* text);
 void CloseTextFile(TextFile* file);
 
+// Binary files, read in blocks at any offset; regular files only (a folder,
+// a pipe or a device is never opened).
+struct BinaryFile;
+BinaryFile* OpenBinaryFile(const char* path);
+std::uint64_t BinaryFileSize(BinaryFile* file);
+// Fills buffer with exactly size bytes from offset; false when the file ends
+// first or the read fails.
+bool ReadBlock(BinaryFile* file, std::uint64_t offset, void* buffer, std::size_t size);
+void CloseBinaryFile(BinaryFile* file);
+
 // Modules and functions.
 void* FindLoadedModule(const char* name);  // never loads a module
 void* FindModuleFunction(void* module, const char* name);

@@ -1,6 +1,7 @@
 // Linux stand-ins for the Windows file calls: Windows paths with backslashes,
 // file attributes, and text-mode files as the Windows C runtime keeps them
-// (CR LF read as LF, LF written as CR LF, Ctrl-Z ends a text read).
+// (CR LF read as LF, LF written as CR LF, Ctrl-Z ends a text read), and
+// binary files read in blocks.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -72,6 +73,35 @@ bool WriteText(TextFile* file, const char* text) {
 }
 
 void CloseTextFile(TextFile* file) {
+    std::fclose(file->file);
+    delete file;
+}
+
+struct BinaryFile {
+    std::FILE* file;
+    std::uint64_t size;
+};
+
+BinaryFile* OpenBinaryFile(const char* path) {
+    std::FILE* file = OpenRegularFile(NativePath(path), false);
+    if (file == nullptr) return nullptr;
+    struct stat status {};
+    BinaryFile* binary = nullptr;
+    if (fstat(fileno(file), &status) == 0)
+        binary = new (std::nothrow) BinaryFile{file, static_cast<std::uint64_t>(status.st_size)};
+    if (binary == nullptr) std::fclose(file);
+    return binary;
+}
+
+std::uint64_t BinaryFileSize(BinaryFile* file) { return file->size; }
+
+bool ReadBlock(BinaryFile* file, std::uint64_t offset, void* buffer, std::size_t size) {
+    if (offset > file->size || size > file->size - offset) return false;
+    if (fseeko(file->file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    return std::fread(buffer, 1, size, file->file) == size;
+}
+
+void CloseBinaryFile(BinaryFile* file) {
     std::fclose(file->file);
     delete file;
 }

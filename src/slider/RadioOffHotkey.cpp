@@ -31,11 +31,12 @@ void RadioOffHotkey::Run(void* vehicle) {
     HostGame::SetRadioOutputSetting(kTraits.radioOffOutputSetting);
     radioOff = true;
     if constexpr (kTraits.radioOffTunesStation) {
-        // III tunes station 10 whatever the user-track station; VC tunes the off station itself.
-        if constexpr (!kTraits.radioOffCommandCountsUserTracks) HostGame::SwitchRadioStation(kTraits.offStationBase);
-        const std::int32_t off = kTraits.offStationBase + (HostGame::IsUserTrackAvailable() ? 1 : 0);
-        if constexpr (kTraits.radioOffCommandCountsUserTracks) HostGame::SwitchRadioStation(off);
-        if (vehicle != nullptr)
-            HostGame::WriteU8(vehicle, kTraits.vehicleStationOffset, static_cast<std::uint8_t>(off));
+        // The host's own off code, in the command and the vehicle, whatever the
+        // user-track station: "off without user tracks" is the police band in
+        // III, which the car then never leaves, and the user-track slot in VC,
+        // which the host later re-rolls to a random station. The strip shows
+        // the off entry either way (the ring's fallback for an id it lacks).
+        HostGame::SwitchRadioStation(kTraits.radioOffCode);
+        if (vehicle != nullptr) HostGame::WriteU8(vehicle, kTraits.vehicleStationOffset, kTraits.radioOffCode);
     }
 }

@@ -220,9 +220,10 @@ struct RadioOffCase {
 
 TEST(RadioOffHotkey, XInACarTurnsTheRadioOffAndTheRestoreInputBringsItBack) {
     const RadioOffCase cases[] = {
-        {"iii", false, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 10}}, 10},
-        {"iii", true, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 10}}, 11},
-        {"vc", false, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 9}}, 9},
+        // The host's own off code, III 11 and VC 10, whatever the user tracks.
+        {"iii", false, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 11}}, 11},
+        {"iii", true, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 11}}, 11},
+        {"vc", false, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 10}}, 10},
         {"vc", true, {{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 10}}, 10},
         {"sa", false, {{"SetRadioOutputSetting", 1}}, nullptr},
     };
