@@ -1,6 +1,7 @@
 #include "sim/SimProgram.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,12 +41,18 @@ std::filesystem::path FindModule(const std::string& edition) {
 // A module file's bytes when it is a 32-bit Windows module, which the host
 // runs in its CPU emulator; false for any other file (the system's loader
 // takes it and names what is wrong with it).
+// Only the first 64 MiB are read: no module's headers and sections lie beyond.
 bool ReadWindowsModule(const std::filesystem::path& path, std::vector<std::uint8_t>* bytes) {
+    constexpr std::size_t kMaxModuleBytes = 64u << 20;
     std::ifstream in(path, std::ios::binary);
     char start[2] = {};
     if (!in.read(start, 2) || start[0] != 'M' || start[1] != 'Z') return false;
     in.seekg(0);
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code code;
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    bytes->resize(code ? kMaxModuleBytes : static_cast<std::size_t>(std::min<std::uintmax_t>(size, kMaxModuleBytes)));
+    in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    bytes->resize(static_cast<std::size_t>(in.gcount()));
     return true;
 }
 
