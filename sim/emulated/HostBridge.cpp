@@ -132,22 +132,17 @@ void HostBridge::AddRoutines() {
     link.playerControls = add("playerControls", [this, &n, arg](EmulatedProcess& p) {
         return To32(n.playerControls(static_cast<std::int32_t>(arg(p, 0))));
     });
-    link.isHideInputActive = add("isHideInputActive", [&n, object](EmulatedProcess& p) {
-        void* controls = object(p, 0, "isHideInputActive");
-        return p.Failed() ? 0 : Low8(n.isHideInputActive(controls));
-    });
-    link.isRestoreInputActive = add("isRestoreInputActive", [&n, object](EmulatedProcess& p) {
-        void* controls = object(p, 0, "isRestoreInputActive");
-        return p.Failed() ? 0 : Low8(n.isRestoreInputActive(controls));
-    });
-    link.isRestoreInputActive2 = add("isRestoreInputActive2", [&n, object](EmulatedProcess& p) {
-        void* controls = object(p, 0, "isRestoreInputActive2");
-        return p.Failed() ? 0 : Low8(n.isRestoreInputActive2(controls));
-    });
-    link.isUserTrackAvailable = add("isUserTrackAvailable", [&n, object](EmulatedProcess& p) {
-        void* audio = object(p, 0, "isUserTrackAvailable");
-        return p.Failed() ? 0 : Low8(n.isUserTrackAvailable(audio));
-    });
+    // The host's yes/no questions about one of its objects: the answer in AL only.
+    auto question = [add, object](const char* name, bool (*ask)(void*)) {
+        return add(name, [name, ask, object](EmulatedProcess& p) {
+            void* host = object(p, 0, name);
+            return p.Failed() ? 0 : Low8(ask(host));
+        });
+    };
+    link.isHideInputActive = question("isHideInputActive", n.isHideInputActive);
+    link.isRestoreInputActive = question("isRestoreInputActive", n.isRestoreInputActive);
+    link.isRestoreInputActive2 = question("isRestoreInputActive2", n.isRestoreInputActive2);
+    link.isUserTrackAvailable = question("isUserTrackAvailable", n.isUserTrackAvailable);
     link.currentRadioStation = add("currentRadioStation", [&n, object](EmulatedProcess& p) {
         void* audio = object(p, 0, "currentRadioStation");
         return p.Failed() ? 0 : kResultGarbage | static_cast<std::uint8_t>(n.currentRadioStation(audio));
@@ -162,10 +157,7 @@ void HostBridge::AddRoutines() {
         if (!p.Failed()) n.switchRadioStation(audio, static_cast<std::int32_t>(arg(p, 1)));
         return 0u;
     });
-    link.isRadioActive = add("isRadioActive", [&n, object](EmulatedProcess& p) {
-        void* tuner = object(p, 0, "isRadioActive");
-        return p.Failed() ? 0 : Low8(n.isRadioActive(tuner));
-    });
+    link.isRadioActive = question("isRadioActive", n.isRadioActive);
     link.setRenderState = add("setRenderState", [&n, arg](EmulatedProcess& p) {
         n.setRenderState(static_cast<std::int32_t>(arg(p, 0)), static_cast<std::int32_t>(arg(p, 1)));
         return 0u;
