@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "kit/BindingPlan.h"
+#include "kit/CodePatch.h"
+#include "kit/RealHost.h"
 #include "platform/Platform.h"
 
 namespace Kit {
@@ -11,7 +14,7 @@ constinit HostLink* boundHost = nullptr;
 
 namespace {
 
-// Host builds the kit covers, per edition (0 III, 1 VC, 2 SA).
+// Host builds the kit covers through a host link, per edition (0 III, 1 VC, 2 SA).
 struct KnownBuilds {
     std::int32_t builds[3];
     int count;
@@ -22,9 +25,6 @@ constexpr KnownBuilds kKnownBuilds[3] = {
     {{1001, 1002, 0}, 2},
 };
 
-constexpr std::uintptr_t kPreferredImageBase = 0x400000;
-
-
 bool IsKnownBuild(std::int32_t edition, std::int32_t build) {
     if (edition < 0 || edition > 2) return false;
     const KnownBuilds& known = kKnownBuilds[edition];
@@ -33,38 +33,89 @@ bool IsKnownBuild(std::int32_t edition, std::int32_t build) {
     return false;
 }
 
-// One host moment: its call site in the host link, the host's own routine
-// found there when the kit hooked it, and the handlers in registration order.
+// The binding of the real host: its link, filled by the kit, the plan its
+// checks made, and its image.
+constinit HostLink realLink{};
+constinit BindingPlan realPlan{};
+constinit HostImage realImage{};
+constinit bool boundToRealHost = false;
+
+constexpr std::uint8_t kRelativeCall = 0xE8;
+constexpr std::uint8_t kRelativeJump = 0xE9;
+
+// One host moment: how the host calls it (a field of the host link, or a
+// relative call in the real host's code), the host's routine found there when
+// the kit hooked it, and the handlers in registration order.
 struct Event {
     static constexpr int kCapacity = 8;
-    void (*HostLink::*site)();
-    void (*hostCall)() = nullptr;
+    void (*HostLink::*field)();
+    std::uint32_t HostBuildTable::*callSite;
+    std::uint32_t BindingPlan::*foundTarget;
+    void (*fieldRelay)();
+    std::uint32_t (*callRelay)();
+    void (*hostCall)() = nullptr;   // the link's routine
+    std::uintptr_t hostTarget = 0;  // the routine the real host's call led to
     bool hooked = false;
+    CodePatch patch{};
     Handler before[kCapacity] = {};
     Handler after[kCapacity] = {};
     int beforeCount = 0;
     int afterCount = 0;
 
-    void Run() const {
+    // The host's routine between the handlers; its EAX goes back to the host
+    // unchanged (the renderer start-up's caller tests it).
+    std::uint32_t Run() const {
         for (int i = 0; i < beforeCount; ++i) before[i]();
-        if (hostCall != nullptr) hostCall();
+        std::uint32_t result = 0;
+        if (hostTarget != 0) result = reinterpret_cast<std::uint32_t (*)()>(hostTarget)();
+        else if (hostCall != nullptr) hostCall();
         for (int i = 0; i < afterCount; ++i) after[i]();
+        return result;
     }
 };
 
-constinit Event rendererStartup{&HostLink::rendererStartupCall};
-constinit Event frameProcess{&HostLink::frameProcessCall};
-constinit Event rendererShutdown{&HostLink::rendererShutdownCall};
+void RunRendererStartup();
+void RunFrameProcess();
+void RunRendererShutdown();
+std::uint32_t RelayRendererStartup();
+std::uint32_t RelayFrameProcess();
+std::uint32_t RelayRendererShutdown();
+
+constinit Event rendererStartup{&HostLink::rendererStartupCall, &HostBuildTable::rendererStartupCall,
+                                &BindingPlan::rendererStartupTarget, &RunRendererStartup, &RelayRendererStartup};
+constinit Event frameProcess{&HostLink::frameProcessCall, &HostBuildTable::frameProcessCall,
+                             &BindingPlan::frameProcessTarget, &RunFrameProcess, &RelayFrameProcess};
+constinit Event rendererShutdown{&HostLink::rendererShutdownCall, &HostBuildTable::rendererShutdownCall,
+                                 &BindingPlan::rendererShutdownTarget, &RunRendererShutdown, &RelayRendererShutdown};
 
 void RunRendererStartup() { rendererStartup.Run(); }
 void RunFrameProcess() { frameProcess.Run(); }
 void RunRendererShutdown() { rendererShutdown.Run(); }
+std::uint32_t RelayRendererStartup() { return rendererStartup.Run(); }
+std::uint32_t RelayFrameProcess() { return frameProcess.Run(); }
+std::uint32_t RelayRendererShutdown() { return rendererShutdown.Run(); }
 
-void Register(Event& event, void (*hook)(), Handler handler, EventTiming timing) {
+// The real host's call of the moment now leads to the kit's relay, which
+// calls whatever routine the call led to before (another module's hook, too).
+bool HookCall(Event& event) {
+    auto* site = reinterpret_cast<std::uint8_t*>(realImage.Actual(realPlan.table->*event.callSite));
+    std::uint8_t call[CodePatch::kSize];
+    CodePatch::Encode(kRelativeCall, reinterpret_cast<std::uintptr_t>(site),
+                      reinterpret_cast<std::uintptr_t>(event.callRelay), call);
+    if (!event.patch.Write(site, call)) return false;
+    event.hostTarget = realImage.Actual(realPlan.*event.foundTarget);
+    return true;
+}
+
+void Register(Event& event, Handler handler, EventTiming timing) {
     if (boundHost == nullptr || handler == nullptr) return;
     if (!event.hooked) {
-        event.hostCall = boundHost->*event.site;
-        boundHost->*event.site = hook;
+        if (boundToRealHost) {
+            if (!HookCall(event)) return;
+        } else {
+            event.hostCall = boundHost->*event.field;
+            boundHost->*event.field = event.fieldRelay;
+        }
         event.hooked = true;
     }
     if (timing == EventTiming::Before) {
@@ -74,11 +125,20 @@ void Register(Event& event, void (*hook)(), Handler handler, EventTiming timing)
     }
 }
 
+// Gives the host its own call of the moment back, where it still holds the kit's.
 void Unhook(Event& event) {
-    if (event.hooked && boundHost != nullptr) boundHost->*event.site = event.hostCall;
-    Event fresh{event.site};
-    event = fresh;
+    if (event.hooked && boundHost != nullptr && !boundToRealHost && boundHost->*event.field == event.fieldRelay)
+        boundHost->*event.field = event.hostCall;
+    event.patch.Restore();
+    event.hostCall = nullptr;
+    event.hostTarget = 0;
+    event.hooked = false;
+    event.beforeCount = 0;
+    event.afterCount = 0;
 }
+
+// The jump at the station-name routine.
+constinit CodePatch redirectPatch{};
 
 bool FitsRel32(std::int64_t distance) { return distance >= INT32_MIN && distance <= INT32_MAX; }
 
@@ -147,9 +207,17 @@ bool Attach(HostLink* link, std::int32_t edition) {
     return true;
 }
 
+// A host that publishes its link is bound through it; otherwise, in a 32-bit
+// Windows process, the executable itself when its build is one the kit binds.
 bool AttachToProcessHost(std::int32_t edition) {
-    static const bool attached =
-        Attach(static_cast<HostLink*>(Platform::FindHostSymbol(kHostLinkSymbol)), edition);
+    static const bool attached = [edition] {
+        if (auto* link = static_cast<HostLink*>(Platform::FindHostSymbol(kHostLinkSymbol))) return Attach(link, edition);
+        Detach();
+        if (!AttachToRealHost(edition, &realLink, &realPlan, &realImage)) return false;
+        boundToRealHost = true;
+        boundHost = &realLink;
+        return true;
+    }();
     return attached;
 }
 
@@ -160,50 +228,45 @@ void Detach() {
     Unhook(rendererStartup);
     Unhook(frameProcess);
     Unhook(rendererShutdown);
+    redirectPatch = CodePatch{};
+    boundToRealHost = false;
     boundHost = nullptr;
+}
+
+void RestoreHostCode() {
+    Unhook(rendererStartup);
+    Unhook(frameProcess);
+    Unhook(rendererShutdown);
+    redirectPatch.Restore();
 }
 
 bool IsBound() { return boundHost != nullptr; }
 std::int32_t HostBuild() { return boundHost != nullptr ? boundHost->build : 0; }
 
-void OnRendererStartup(Handler handler, EventTiming timing) {
-    Register(rendererStartup, &RunRendererStartup, handler, timing);
-}
-void OnFrameProcess(Handler handler, EventTiming timing) {
-    Register(frameProcess, &RunFrameProcess, handler, timing);
-}
-void OnRendererShutdown(Handler handler, EventTiming timing) {
-    Register(rendererShutdown, &RunRendererShutdown, handler, timing);
-}
+void OnRendererStartup(Handler handler, EventTiming timing) { Register(rendererStartup, handler, timing); }
+void OnFrameProcess(Handler handler, EventTiming timing) { Register(frameProcess, handler, timing); }
+void OnRendererShutdown(Handler handler, EventTiming timing) { Register(rendererShutdown, handler, timing); }
 
 bool RedirectRoutine(std::uint32_t site, void (*routine)()) {
-    if (boundHost == nullptr || routine == nullptr) return false;
+    if (boundHost == nullptr || routine == nullptr || redirectPatch.at != nullptr) return false;
+    // In the real host only the station-name routine whose call was confirmed.
+    if (boundToRealHost && site != realPlan.table->redirectSite) return false;
     const std::uintptr_t base = Platform::MainModuleBase();
     auto* at = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(site) + (base - kPreferredImageBase));
     std::uintptr_t target = reinterpret_cast<std::uintptr_t>(routine);
-    const std::uintptr_t jumpEnd = reinterpret_cast<std::uintptr_t>(at) + 5;
-    std::int32_t distance = 0;
-    if constexpr (sizeof(void*) == 4) {
-        // Every 32-bit target is in reach: the distance wraps modulo 2^32.
-        distance = static_cast<std::int32_t>(static_cast<std::uint32_t>(target - jumpEnd));
-    } else {
-        std::int64_t wide = static_cast<std::int64_t>(target) - static_cast<std::int64_t>(jumpEnd);
-        if (!FitsRel32(wide)) {
+    if constexpr (sizeof(void*) == 8) {
+        const std::uintptr_t jumpEnd = reinterpret_cast<std::uintptr_t>(at) + CodePatch::kSize;
+        if (!FitsRel32(static_cast<std::int64_t>(target) - static_cast<std::int64_t>(jumpEnd))) {
             void* relay = BuildRelay(at, target);
             if (relay == nullptr) return false;
             target = reinterpret_cast<std::uintptr_t>(relay);
-            wide = static_cast<std::int64_t>(target) - static_cast<std::int64_t>(jumpEnd);
-            if (!FitsRel32(wide)) return false;
+            if (!FitsRel32(static_cast<std::int64_t>(target) - static_cast<std::int64_t>(jumpEnd))) return false;
         }
-        distance = static_cast<std::int32_t>(wide);
     }
-    std::uint32_t previous = 0;
-    if (!Platform::LiftProtection(at, 5, &previous)) return false;
-    at[0] = 0xE9;
-    std::memcpy(at + 1, &distance, sizeof distance);
-    Platform::RestoreProtection(at, 5, previous);
-    __builtin___clear_cache(reinterpret_cast<char*>(at), reinterpret_cast<char*>(at + 5));
-    return true;
+    // Every 32-bit target is in reach: the distance wraps modulo 2^32.
+    std::uint8_t jump[CodePatch::kSize];
+    CodePatch::Encode(kRelativeJump, reinterpret_cast<std::uintptr_t>(at), target, jump);
+    return redirectPatch.Write(at, jump);
 }
 
 }  // namespace Kit

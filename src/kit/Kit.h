@@ -15,7 +15,9 @@ using Handler = void (*)();
 
 // Binds to the host that the process publishes, once; later calls return the
 // first answer. Bound only when the host's edition is this module's and its
-// build is one the kit knows for that edition.
+// build is one the kit knows for that edition. A process that publishes no
+// host is bound by its executable's own bytes, where that is one of the
+// builds the kit binds in the real game and all its checks pass.
 bool AttachToProcessHost(std::int32_t edition);
 
 // Binds to the given host (in-process hosts of tests and benchmarks). Returns
@@ -25,6 +27,13 @@ bool Attach(HostLink* link, std::int32_t edition);
 
 // Forgets the binding and every registration (in-process hosts only).
 void Detach();
+
+// Puts back every byte of host code the kit wrote that still holds what the
+// kit wrote (the station-name jump and the hooked calls of the host moments),
+// and gives a host link its own calls back: the module is being unloaded
+// while the process goes on. Code that someone wrote over the kit's since is
+// left alone.
+void RestoreHostCode();
 
 // The bound host, null while none; read through Host() in the frame's hot path.
 extern constinit HostLink* boundHost;
@@ -41,7 +50,8 @@ void OnFrameProcess(Handler handler, EventTiming timing);
 void OnRendererShutdown(Handler handler, EventTiming timing);
 
 // Writes an unconditional jump from site (in the host's preferred address space,
-// image based at 0x400000) to routine. Returns whether the jump was written.
+// image based at 0x400000) to routine, once. Returns whether the jump was
+// written; in the real host only at the station-name routine the binding confirmed.
 bool RedirectRoutine(std::uint32_t site, void (*routine)());
 
 // The game directory followed by relative: an absolute path in a buffer of

@@ -1,0 +1,19 @@
+// The real host's side of the kit: in a 32-bit Windows process without a
+// host link, the executable's build is found from its own bytes and the link
+// is filled with the host's addresses and the kit's adapters of its routines
+// (RealHost.cpp). Elsewhere nothing binds (RealHostUnavailable.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "kit/BindingPlan.h"
+#include "kit/HostLink.h"
+
+namespace Kit {
+
+// Plans the binding of this process's executable for the edition and, when
+// every check passed, fills *link and *plan. False, with nothing filled and
+// nothing written, on any other executable or platform.
+bool AttachToRealHost(std::int32_t edition, HostLink* link, BindingPlan* plan, HostImage* image);
+
+}  // namespace Kit
