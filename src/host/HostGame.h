@@ -6,6 +6,7 @@
 // many times in every frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -17,11 +18,13 @@ namespace HostGame {
 
 // Drawing types.
 using Sprite = HostLinkSprite;  // one texture reference
-struct Rect {
-    float left, bottom, right, top;  // pixels, y grows downward
-};
-struct Rgba {
-    std::uint8_t red, green, blue, alpha;
+// One sprite as the renderer takes it: the slot of its texture, its corners
+// (left, bottom, right, top in pixels, y grows downward) and its colour bytes
+// (red, green, blue, alpha).
+struct SpriteDraw {
+    Sprite* slot;
+    float corners[4];
+    std::uint8_t rgba[4];
 };
 
 // Renderer: the sprite slots' constructor and destructor.
@@ -124,12 +127,17 @@ inline std::uint8_t FreezeFlagB() { return *Kit::Host().freezeFlagB; }
 inline std::uint8_t FreezeFlagC() { return ReadU8(Kit::Host().freezeObjectC, ModuleTraits().freezeFlagCOffset); }
 inline std::uint8_t FreezeFlagD() { return *Kit::Host().freezeFlagD; }
 
-// Renderer.
-inline void SetRenderState(std::int32_t state, std::int32_t value) { Kit::Host().setRenderState(state, value); }
-inline void DrawSprite(Sprite& sprite, const Rect& rect, const Rgba& colour) {
-    const float corners[4] = {rect.left, rect.bottom, rect.right, rect.top};
-    const std::uint8_t bytes[4] = {colour.red, colour.green, colour.blue, colour.alpha};
-    Kit::Host().drawSprite(&sprite, corners, bytes);
+// Renderer. A batch of calls takes the renderer's routine from the host once:
+// the host's routines stay where they are while the plugin is bound.
+inline void SetRenderStates(const std::int32_t (*states)[2], std::size_t count) {
+    const auto setRenderState = Kit::Host().setRenderState;
+    for (std::size_t i = 0; i < count; ++i) setRenderState(states[i][0], states[i][1]);
+}
+// Draws the sprites from first up to last, in order.
+inline void DrawSprites(const SpriteDraw* first, const SpriteDraw* last) {
+    const auto drawSprite = Kit::Host().drawSprite;
+    for (const SpriteDraw* sprite = first; sprite != last; ++sprite)
+        drawSprite(sprite->slot, sprite->corners, sprite->rgba);
 }
 
 }  // namespace HostGame

@@ -5,6 +5,7 @@
 // A frame first lays out all its sprites, with the values every icon shares
 // computed once, and then hands them to the host in drawing order.
 #include <cmath>
+#include <iterator>
 
 #include "host/HostGame.h"
 #include "host/IconAtlas.h"
@@ -44,9 +45,11 @@ struct StripFrame {
 };
 
 // The ring entries that can stand within the strip's 2.5 places of the
-// position, as at most two ranges in ring order: those of the seven whole
-// places around the position, one more on each side than the strip shows, so
-// that no rounding of a distance can leave out an entry the strip draws. Every
+// position, as at most two ranges in ring order: those from two places behind
+// the position's whole place c to three places ahead. Entry c + k stands
+// k - f away, f being the position's fraction in 0 .. 1: within 2.5 only for
+// k from -2 to 3. Entry c - 3 stands at least 3 away and c + 4 more than 3;
+// 3 is a float, so no rounding of a distance brings either within 2.5. Every
 // entry where the ring has no more than seven, or the position lies outside it.
 struct EntryRanges {
     std::int32_t first[2];
@@ -54,50 +57,55 @@ struct EntryRanges {
     int count;
 
     static EntryRanges Around(float position, std::int32_t entries) {
-        constexpr std::int32_t kReach = 3;
-        if (entries <= 2 * kReach + 1 || !(position >= 0.0f && position < static_cast<float>(entries)))
+        constexpr std::int32_t kBehind = 2;
+        constexpr std::int32_t kAhead = 3;
+        if (entries <= 7 || !(position >= 0.0f && position < static_cast<float>(entries)))
             return {{0, 0}, {entries - 1, 0}, 1};
         const std::int32_t centre = static_cast<std::int32_t>(position);
-        const std::int32_t low = centre - kReach;
-        const std::int32_t high = centre + kReach;
+        const std::int32_t low = centre - kBehind;
+        const std::int32_t high = centre + kAhead;
         if (low < 0) return {{0, low + entries}, {high, entries - 1}, 2};
         if (high >= entries) return {{0, low}, {high - entries, entries - 1}, 2};
         return {{low, 0}, {high, 0}, 1};
     }
 };
 
-// The sprites of one frame in drawing order; a ring entry gives at most two.
+// The sprites of one frame in drawing order, as the renderer takes them; a
+// ring entry gives at most two.
 class StripSprites {
 public:
     StripSprites() = default;
     StripSprites(const StripSprites&) = delete;
     StripSprites& operator=(const StripSprites&) = delete;
 
-    void Add(std::int32_t icon, const HostGame::Rect& rect, std::uint8_t tint, std::uint8_t alpha) {
-        *end_++ = Sprite{icon, rect, HostGame::Rgba{tint, tint, tint, alpha}};
+    // Icon icon between left and right, between the frame's edges, tinted and with this alpha.
+    void Add(std::int32_t icon, float left, float right, const StripFrame& frame, std::uint8_t tint,
+             std::uint8_t alpha) {
+        HostGame::SpriteDraw& sprite = sprites_[count_++];
+        sprite.slot = &theIconAtlas.slots[icon];
+        sprite.corners[0] = left;
+        sprite.corners[1] = frame.bottom;
+        sprite.corners[2] = right;
+        sprite.corners[3] = frame.top;
+        sprite.rgba[0] = tint;
+        sprite.rgba[1] = tint;
+        sprite.rgba[2] = tint;
+        sprite.rgba[3] = alpha;
     }
 
-    void Draw() const {
-        for (const Sprite* sprite = sprites_; sprite != end_; ++sprite)
-            HostGame::DrawSprite(theIconAtlas.slots[sprite->icon], sprite->rect, sprite->colour);
-    }
+    void Draw() const { HostGame::DrawSprites(sprites_, sprites_ + count_); }
 
 private:
-    struct Sprite {
-        std::int32_t icon;
-        HostGame::Rect rect;
-        HostGame::Rgba colour;
-    };
-
-    Sprite sprites_[2 * StationRing::kCapacity];
-    Sprite* end_ = sprites_;
+    HostGame::SpriteDraw sprites_[2 * StationRing::kCapacity];
+    int count_ = 0;
 };
 
 // Lays out ring entry j centred at (x, the centre line) with opacity a, at
 // signed ring distance l.
 void AddIcon(std::int32_t j, float x, float a, float l, const StationRing& ring, const StripFrame& frame,
              StripSprites& out) {
-    const HostGame::Rect rect{x - frame.halfW, frame.bottom, x + frame.halfW, frame.top};
+    const float left = x - frame.halfW;
+    const float right = x + frame.halfW;
 
     const std::uint8_t ab = SliderMath::AlphaByte(a);
     const std::int32_t c = ring.entries[j].colorIcon;
@@ -105,20 +113,20 @@ void AddIcon(std::int32_t j, float x, float a, float l, const StationRing& ring,
     const float d = std::fabs(l);
     switch (frame.colorType) {
         case 1:
-            out.Add(c, rect, 255, ab);
+            out.Add(c, left, right, frame, 255, ab);
             break;
         case 3:
-            if (g != -1) out.Add(g, rect, 255, ab);
-            else out.Add(c, rect, kGreyTint, ab);
+            if (g != -1) out.Add(g, left, right, frame, 255, ab);
+            else out.Add(c, left, right, frame, kGreyTint, ab);
             break;
         default:
             if (g == -1) {
-                out.Add(c, rect, 255, ab);
+                out.Add(c, left, right, frame, 255, ab);
             } else if (d >= 1.0f) {
-                out.Add(g, rect, 255, ab);
+                out.Add(g, left, right, frame, 255, ab);
             } else {
-                out.Add(g, rect, 255, ab);
-                out.Add(c, rect, 255, SliderMath::AlphaByte((1.0f - d) * a));
+                out.Add(g, left, right, frame, 255, ab);
+                out.Add(c, left, right, frame, 255, SliderMath::AlphaByte((1.0f - d) * a));
             }
             break;
     }
@@ -142,7 +150,7 @@ void RadioSlider::DrawStrip(const StationRing& ring, float position, float opaci
     const float h = scale * kBaseIconSize * height / kBaseHeight;
     const StripFrame frame{w / 2.0f, y + h / 2.0f, y - h / 2.0f, theSettings.ColorType};
 
-    for (const auto& state : kRenderStates) HostGame::SetRenderState(state[0], state[1]);
+    HostGame::SetRenderStates(kRenderStates, std::size(kRenderStates));
 
     // Edges that are not finite have no place on the screen: nothing is drawn.
     // A screen of zero width has no icon width. Every other value of an icon's
