@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "host/ModuleEdition.h"
 #include "kit/HostLink.h"
@@ -129,9 +130,16 @@ inline std::uint8_t FreezeFlagD() { return *Kit::Host().freezeFlagD; }
 
 // Renderer. A batch of calls takes the renderer's routine from the host once:
 // the host's routines stay where they are while the plugin is bound.
-inline void SetRenderStates(const std::int32_t (*states)[2], std::size_t count) {
+
+// Sets each (state, value) of a constant table, in order.
+template <std::size_t N, std::size_t... I>
+inline void SetRenderStates(const std::int32_t (&states)[N][2], std::index_sequence<I...>) {
     const auto setRenderState = Kit::Host().setRenderState;
-    for (std::size_t i = 0; i < count; ++i) setRenderState(states[i][0], states[i][1]);
+    (setRenderState(states[I][0], states[I][1]), ...);
+}
+template <std::size_t N>
+inline void SetRenderStates(const std::int32_t (&states)[N][2]) {
+    SetRenderStates(states, std::make_index_sequence<N>{});
 }
 // Draws the sprites from first up to last, in order.
 inline void DrawSprites(const SpriteDraw* first, const SpriteDraw* last) {

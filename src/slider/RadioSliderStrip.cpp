@@ -5,7 +5,6 @@
 // A frame first lays out all its sprites, with the values every icon shares
 // computed once, and then hands them to the host in drawing order.
 #include <cmath>
-#include <iterator>
 
 #include "host/HostGame.h"
 #include "host/IconAtlas.h"
@@ -23,16 +22,29 @@ constexpr float kVerticalDivisor = 12.0f;
 constexpr float kCentreOpacity = 192.0f;
 constexpr float kDistanceLimit = 2.5f;
 constexpr float kCentreOnlyLimit = 0.99f;
+static_assert(kCentreOnlyLimit < kDistanceLimit);
 constexpr std::uint8_t kGreyTint = 150;
 
 // The host's render states for the strip: (state, value) in the order set.
 constexpr std::int32_t kRenderStates[3][2] = {{7, 2}, {9, 6}, {12, 1}};
 
-float OpacityAt(float d, float a1, float a2) {
-    if (d <= 1.0f) return kCentreOpacity - (kCentreOpacity - a1) * d;
-    if (d <= 2.0f) return a1 - (a1 - a2) * (d - 1.0f);
-    return a2 - (d - 2.0f) * 2.0f * a2;
-}
+// The opacity of an icon by its distance d from the centre: from the centre's
+// down to a1 one place out, to a2 two places out, to 0 at 2.5. The drops
+// between them are the same for every icon of a frame.
+struct OpacityRamp {
+    float a1, a2;
+    float centreDrop;  // centre opacity - a1
+    float sideDrop;    // a1 - a2
+
+    OpacityRamp(float first, float second)
+        : a1(first), a2(second), centreDrop(kCentreOpacity - first), sideDrop(first - second) {}
+
+    float At(float d) const {
+        if (d <= 1.0f) return kCentreOpacity - centreDrop * d;
+        if (d <= 2.0f) return a1 - sideDrop * (d - 1.0f);
+        return a2 - (d - 2.0f) * 2.0f * a2;
+    }
+};
 
 // What every icon of one frame shares, from the screen size and the settings
 // read once per frame: the icon width, the icons' lower and upper edges and
@@ -70,40 +82,26 @@ struct EntryRanges {
     }
 };
 
-// The sprites of one frame in drawing order, as the renderer takes them; a
-// ring entry gives at most two.
-class StripSprites {
-public:
-    StripSprites() = default;
-    StripSprites(const StripSprites&) = delete;
-    StripSprites& operator=(const StripSprites&) = delete;
+// Stages one sprite of icon icon between left and right and between the
+// frame's edges, tinted and with this alpha, at next; returns the place after it.
+HostGame::SpriteDraw* Put(HostGame::SpriteDraw* next, std::int32_t icon, float left, float right,
+                          const StripFrame& frame, std::uint8_t tint, std::uint8_t alpha) {
+    next->slot = &theIconAtlas.slots[icon];
+    next->corners[0] = left;
+    next->corners[1] = frame.bottom;
+    next->corners[2] = right;
+    next->corners[3] = frame.top;
+    next->rgba[0] = tint;
+    next->rgba[1] = tint;
+    next->rgba[2] = tint;
+    next->rgba[3] = alpha;
+    return next + 1;
+}
 
-    // Icon icon between left and right, between the frame's edges, tinted and with this alpha.
-    void Add(std::int32_t icon, float left, float right, const StripFrame& frame, std::uint8_t tint,
-             std::uint8_t alpha) {
-        HostGame::SpriteDraw& sprite = sprites_[count_++];
-        sprite.slot = &theIconAtlas.slots[icon];
-        sprite.corners[0] = left;
-        sprite.corners[1] = frame.bottom;
-        sprite.corners[2] = right;
-        sprite.corners[3] = frame.top;
-        sprite.rgba[0] = tint;
-        sprite.rgba[1] = tint;
-        sprite.rgba[2] = tint;
-        sprite.rgba[3] = alpha;
-    }
-
-    void Draw() const { HostGame::DrawSprites(sprites_, sprites_ + count_); }
-
-private:
-    HostGame::SpriteDraw sprites_[2 * StationRing::kCapacity];
-    int count_ = 0;
-};
-
-// Lays out ring entry j centred at (x, the centre line) with opacity a, at
-// signed ring distance l.
-void AddIcon(std::int32_t j, float x, float a, float l, const StationRing& ring, const StripFrame& frame,
-             StripSprites& out) {
+// Stages ring entry j centred at (x, the centre line) with opacity a, at
+// signed ring distance l, at next (one sprite or two); returns the place after them.
+HostGame::SpriteDraw* AddIcon(HostGame::SpriteDraw* next, std::int32_t j, float x, float a, float l,
+                              const StationRing& ring, const StripFrame& frame) {
     const float left = x - frame.halfW;
     const float right = x + frame.halfW;
 
@@ -113,22 +111,15 @@ void AddIcon(std::int32_t j, float x, float a, float l, const StationRing& ring,
     const float d = std::fabs(l);
     switch (frame.colorType) {
         case 1:
-            out.Add(c, left, right, frame, 255, ab);
-            break;
+            return Put(next, c, left, right, frame, 255, ab);
         case 3:
-            if (g != -1) out.Add(g, left, right, frame, 255, ab);
-            else out.Add(c, left, right, frame, kGreyTint, ab);
-            break;
+            if (g != -1) return Put(next, g, left, right, frame, 255, ab);
+            return Put(next, c, left, right, frame, kGreyTint, ab);
         default:
-            if (g == -1) {
-                out.Add(c, left, right, frame, 255, ab);
-            } else if (d >= 1.0f) {
-                out.Add(g, left, right, frame, 255, ab);
-            } else {
-                out.Add(g, left, right, frame, 255, ab);
-                out.Add(c, left, right, frame, 255, SliderMath::AlphaByte((1.0f - d) * a));
-            }
-            break;
+            if (g == -1) return Put(next, c, left, right, frame, 255, ab);
+            next = Put(next, g, left, right, frame, 255, ab);
+            if (d >= 1.0f) return next;
+            return Put(next, c, left, right, frame, 255, SliderMath::AlphaByte((1.0f - d) * a));
     }
 }
 
@@ -137,6 +128,8 @@ void AddIcon(std::int32_t j, float x, float a, float l, const StationRing& ring,
 void RadioSlider::DrawStrip(const StationRing& ring, float position, float opacity) const {
     // A gap of 0 would put the icons infinitely far apart: nothing is drawn.
     if (theSettings.IconGap == 0) return;
+
+    HostGame::SetRenderStates(kRenderStates);
 
     const float width = static_cast<float>(HostGame::ScreenWidth());
     const float height = static_cast<float>(HostGame::ScreenHeight());
@@ -150,28 +143,29 @@ void RadioSlider::DrawStrip(const StationRing& ring, float position, float opaci
     const float h = scale * kBaseIconSize * height / kBaseHeight;
     const StripFrame frame{w / 2.0f, y + h / 2.0f, y - h / 2.0f, theSettings.ColorType};
 
-    HostGame::SetRenderStates(kRenderStates, std::size(kRenderStates));
-
     // Edges that are not finite have no place on the screen: nothing is drawn.
     // A screen of zero width has no icon width. Every other value of an icon's
     // rect is finite: whole-pixel screen sizes, a nonzero gap and a position
     // within the ring keep each centre within a few billion pixels.
     if (!std::isfinite(frame.bottom) || !std::isfinite(frame.top) || !std::isfinite(frame.halfW)) return;
 
-    const bool centreOnly = theSettings.CenterIconOnly != 0;
-    const float a1 = static_cast<float>(theSettings.Alpha1stNonActive);
-    const float a2 = static_cast<float>(theSettings.Alpha2ndNonActive);
-    StripSprites sprites;
+    // The centre-only limit lies within the strip's: one limit per frame.
+    const float limit = theSettings.CenterIconOnly != 0 ? kCentreOnlyLimit : kDistanceLimit;
+    const OpacityRamp ramp(static_cast<float>(theSettings.Alpha1stNonActive),
+                           static_cast<float>(theSettings.Alpha2ndNonActive));
+    const float ringSize = static_cast<float>(ring.count);
+    const float halfRing = ringSize / 2.0f;
+    HostGame::SpriteDraw sprites[2 * StationRing::kCapacity];
+    HostGame::SpriteDraw* end = sprites;
     const EntryRanges ranges = EntryRanges::Around(position, ring.count);
     for (int r = 0; r < ranges.count; ++r) {
         for (std::int32_t j = ranges.first[r]; j <= ranges.last[r]; ++j) {
-            const float l = SliderMath::ShorterWay(static_cast<float>(j) - position, ring.count);
+            const float l = SliderMath::ShorterWay(static_cast<float>(j) - position, ringSize, halfRing);
             const float d = std::fabs(l);
-            if (centreOnly && d > kCentreOnlyLimit) continue;
-            if (d > kDistanceLimit) continue;
+            if (d > limit) continue;
             const float x = l * spacing + cx;
-            AddIcon(j, x, OpacityAt(d, a1, a2) * opacity, l, ring, frame, sprites);
+            end = AddIcon(end, j, x, ramp.At(d) * opacity, l, ring, frame);
         }
     }
-    sprites.Draw();
+    HostGame::DrawSprites(sprites, end);
 }
