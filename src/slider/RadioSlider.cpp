@@ -112,7 +112,8 @@ void RadioSlider::DrawFrame() {
 
     // 11-12. Ease the scroll position toward the displayed entry, the shorter way around.
     // No two entries of a ring share a station id, so the displayed id's entry is the one at index.
-    static_assert(StationRing::Of(kModuleEdition, false).IdsUnique() && StationRing::Of(kModuleEdition, true).IdsUnique());
+    static_assert(StationRing::Of(kModuleEdition, false).IdsUnique() &&
+                  StationRing::Of(kModuleEdition, true).IdsUnique());
     const std::int32_t target = index;
     const float targetPos = static_cast<float>(target);
     float start = scrollPos < 0.0f ? targetPos : scrollPos;

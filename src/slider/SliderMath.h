@@ -41,8 +41,8 @@ inline float WrapPosition(float position, float target, std::int32_t count) {
 
 // An opacity as an 8-bit alpha: truncated toward zero, low 8 bits kept. Values
 // outside the signed 32-bit range, and NaN, give 0, as a 32-bit x86 conversion
-// does (its out-of-range result 0x80000000 has low byte 0).
-// -2^31 itself converts to 0x80000000 too, so one test of the magnitude does.
+// does (its out-of-range result 0x80000000 has low byte 0). -2^31 itself
+// converts to 0x80000000 as well, so one test of the magnitude covers both ends.
 inline std::uint8_t AlphaByte(float opacity) {
     if (!(std::fabs(opacity) < 2147483648.0f)) return 0;
     return static_cast<std::uint8_t>(static_cast<std::int32_t>(opacity));
