@@ -6,8 +6,10 @@
 // many times in every frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "host/ModuleEdition.h"
 #include "kit/HostLink.h"
@@ -17,11 +19,13 @@ namespace HostGame {
 
 // Drawing types.
 using Sprite = HostLinkSprite;  // one texture reference
-struct Rect {
-    float left, bottom, right, top;  // pixels, y grows downward
-};
-struct Rgba {
-    std::uint8_t red, green, blue, alpha;
+// One sprite as the renderer takes it: the slot of its texture, its corners
+// (left, bottom, right, top in pixels, y grows downward) and its colour bytes
+// (red, green, blue, alpha).
+struct SpriteDraw {
+    Sprite* slot;
+    float corners[4];
+    std::uint8_t rgba[4];
 };
 
 // Renderer: the sprite slots' constructor and destructor.
@@ -124,12 +128,24 @@ inline std::uint8_t FreezeFlagB() { return *Kit::Host().freezeFlagB; }
 inline std::uint8_t FreezeFlagC() { return ReadU8(Kit::Host().freezeObjectC, ModuleTraits().freezeFlagCOffset); }
 inline std::uint8_t FreezeFlagD() { return *Kit::Host().freezeFlagD; }
 
-// Renderer.
-inline void SetRenderState(std::int32_t state, std::int32_t value) { Kit::Host().setRenderState(state, value); }
-inline void DrawSprite(Sprite& sprite, const Rect& rect, const Rgba& colour) {
-    const float corners[4] = {rect.left, rect.bottom, rect.right, rect.top};
-    const std::uint8_t bytes[4] = {colour.red, colour.green, colour.blue, colour.alpha};
-    Kit::Host().drawSprite(&sprite, corners, bytes);
+// Renderer. A batch of calls takes the renderer's routine from the host once:
+// the host's routines stay where they are while the plugin is bound.
+
+// Sets each (state, value) of a constant table, in order.
+template <std::size_t N, std::size_t... I>
+inline void SetRenderStates(const std::int32_t (&states)[N][2], std::index_sequence<I...>) {
+    const auto setRenderState = Kit::Host().setRenderState;
+    (setRenderState(states[I][0], states[I][1]), ...);
+}
+template <std::size_t N>
+inline void SetRenderStates(const std::int32_t (&states)[N][2]) {
+    SetRenderStates(states, std::make_index_sequence<N>{});
+}
+// Draws the sprites from first up to last, in order.
+inline void DrawSprites(const SpriteDraw* first, const SpriteDraw* last) {
+    const auto drawSprite = Kit::Host().drawSprite;
+    for (const SpriteDraw* sprite = first; sprite != last; ++sprite)
+        drawSprite(sprite->slot, sprite->corners, sprite->rgba);
 }
 
 }  // namespace HostGame

@@ -8,18 +8,35 @@
 #include "platform/Platform.h"
 
 struct KeyEdgeDetector {
-    bool wasDown[256] = {};
+    static constexpr std::int32_t kKeyCount = 256;
+
+    bool wasDown[kKeyCount] = {};
     Platform::KeyStateFunction getKeyState = nullptr;  // found by name on first use
 
     // True when the key is down now and was not down at its last test or re-arm.
-    bool WasPressed(std::int32_t key);
+    bool WasPressed(std::int32_t key) {
+        if (static_cast<std::uint32_t>(key) >= kKeyCount) return false;
+        if (!FindKeyState()) {
+            wasDown[key] = false;
+            return false;
+        }
+        const bool down = IsDown(key);
+        if (down && !wasDown[key]) {
+            wasDown[key] = true;
+            return true;
+        }
+        wasDown[key] = down;
+        return false;
+    }
 
     // Clears the flag of each watched key (the reload key) that is up now.
     void Rearm();
 
 private:
-    bool FindKeyState();
-    bool IsDown(std::int32_t key) const;
+    // Looks the host's key-state function up once it is needed.
+    bool FindKeyState() { return getKeyState != nullptr || LookUpKeyState(); }
+    bool LookUpKeyState();
+    bool IsDown(std::int32_t key) const { return (static_cast<std::uint16_t>(getKeyState(key)) & 0x8000) != 0; }
 };
 
 extern KeyEdgeDetector theKeyEdgeDetector;

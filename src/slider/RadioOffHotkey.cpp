@@ -2,7 +2,6 @@
 
 #include "host/HostGame.h"
 #include "host/ModuleEdition.h"
-#include "settings/KeyEdgeDetector.h"
 
 constinit RadioOffHotkey theRadioOffHotkey;
 
@@ -18,13 +17,13 @@ bool RestoreInputActive() {
 
 }  // namespace
 
-void RadioOffHotkey::Run(void* vehicle) {
-    if (radioOff && RestoreInputActive()) {
-        HostGame::SetRadioOutputSetting(savedOutputSetting);
-        radioOff = false;
-    }
+void RadioOffHotkey::RestoreOnInput() {
+    if (!RestoreInputActive()) return;
+    HostGame::SetRadioOutputSetting(savedOutputSetting);
+    radioOff = false;
+}
 
-    if (!theKeyEdgeDetector.WasPressed(kKey)) return;
+void RadioOffHotkey::TurnOff(void* vehicle) {
     // A press while the radio is already off keeps the setting saved at the
     // first press: saving the off value would lose the user's setting.
     if (!radioOff) savedOutputSetting = HostGame::RadioOutputSetting();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "settings/KeyEdgeDetector.h"
+
 struct RadioOffHotkey {
     static constexpr std::int32_t kKey = 88;  // X
 
@@ -11,7 +13,15 @@ struct RadioOffHotkey {
     std::uint8_t savedOutputSetting = 64;  // the output setting kept at the press
 
     // Restore first, then the press; vehicle is the frame's player vehicle (may be null).
-    void Run(void* vehicle);
+    // Runs in every frame: the key test is inline, the host's side out of line.
+    void Run(void* vehicle) {
+        if (radioOff) RestoreOnInput();
+        if (theKeyEdgeDetector.WasPressed(kKey)) TurnOff(vehicle);
+    }
+
+private:
+    void RestoreOnInput();
+    void TurnOff(void* vehicle);
 };
 
 extern RadioOffHotkey theRadioOffHotkey;

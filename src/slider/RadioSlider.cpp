@@ -21,17 +21,8 @@ constexpr float kSnapDistance = 0.001f;
 
 bool UserTracks() { return kTraits.hasUserTracks && HostGame::IsUserTrackAvailable(); }
 
-}  // namespace
-
-void RadioSlider::DrawModuleFrame() { theRadioSlider.DrawFrame(); }
-
-void RadioSlider::Hide() {
-    inVehicle = false;
-    showUntil = 0;
-    fade = 0.0f;
-}
-
-std::int32_t RadioSlider::CurrentStationId(void* vehicle) {
+// The station id that counts as current in this frame, by the edition's rule.
+std::int32_t CurrentStationId(void* vehicle) {
     if constexpr (kTraits.hasRadioTuner) {
         const std::int32_t off = kTraits.offStationBase;
         if (vehicle == nullptr || !HostGame::IsRadioActive()) return off;
@@ -45,6 +36,16 @@ std::int32_t RadioSlider::CurrentStationId(void* vehicle) {
             return kTraits.offStationBase + (UserTracks() ? 1 : 0);
         return station;
     }
+}
+
+}  // namespace
+
+void RadioSlider::DrawModuleFrame() { theRadioSlider.DrawFrame(); }
+
+void RadioSlider::Hide() {
+    inVehicle = false;
+    showUntil = 0;
+    fade = 0.0f;
 }
 
 void RadioSlider::DrawFrame() {
@@ -110,7 +111,10 @@ void RadioSlider::DrawFrame() {
     }
 
     // 11-12. Ease the scroll position toward the displayed entry, the shorter way around.
-    const std::int32_t target = ring.IndexOf(displayed);
+    // No two entries of a ring share a station id, so the displayed id's entry is the one at index.
+    static_assert(StationRing::Of(kModuleEdition, false).IdsUnique() &&
+                  StationRing::Of(kModuleEdition, true).IdsUnique());
+    const std::int32_t target = index;
     const float targetPos = static_cast<float>(target);
     float start = scrollPos < 0.0f ? targetPos : scrollPos;
     if (theSettings.DisableScrollAnim != 0) {

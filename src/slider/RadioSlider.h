@@ -24,9 +24,6 @@ public:
     // Lays out the ring entries within 2.5 places of scrollPos and draws them.
     void DrawStrip(const StationRing& ring, float position, float opacity) const;
 
-    // The station id that counts as current in this frame, by the edition's rule.
-    static std::int32_t CurrentStationId(void* vehicle);
-
     // The routine the host's station-name display is redirected to: one frame
     // of the module's slider.
     static void DrawModuleFrame();

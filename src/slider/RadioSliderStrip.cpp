@@ -22,16 +22,29 @@ constexpr float kVerticalDivisor = 12.0f;
 constexpr float kCentreOpacity = 192.0f;
 constexpr float kDistanceLimit = 2.5f;
 constexpr float kCentreOnlyLimit = 0.99f;
+static_assert(kCentreOnlyLimit < kDistanceLimit);
 constexpr std::uint8_t kGreyTint = 150;
 
 // The host's render states for the strip: (state, value) in the order set.
 constexpr std::int32_t kRenderStates[3][2] = {{7, 2}, {9, 6}, {12, 1}};
 
-float OpacityAt(float d, float a1, float a2) {
-    if (d <= 1.0f) return kCentreOpacity - (kCentreOpacity - a1) * d;
-    if (d <= 2.0f) return a1 - (a1 - a2) * (d - 1.0f);
-    return a2 - (d - 2.0f) * 2.0f * a2;
-}
+// The opacity of an icon by its distance d from the centre: from the centre's
+// down to a1 one place out, to a2 two places out, to 0 at 2.5. The drops
+// between them are the same for every icon of a frame.
+struct OpacityRamp {
+    float a1, a2;
+    float centreDrop;  // centre opacity - a1
+    float sideDrop;    // a1 - a2
+
+    OpacityRamp(float first, float second)
+        : a1(first), a2(second), centreDrop(kCentreOpacity - first), sideDrop(first - second) {}
+
+    float At(float d) const {
+        if (d <= 1.0f) return kCentreOpacity - centreDrop * d;
+        if (d <= 2.0f) return a1 - sideDrop * (d - 1.0f);
+        return a2 - (d - 2.0f) * 2.0f * a2;
+    }
+};
 
 // What every icon of one frame shares, from the screen size and the settings
 // read once per frame: the icon width, the icons' lower and upper edges and
@@ -44,9 +57,11 @@ struct StripFrame {
 };
 
 // The ring entries that can stand within the strip's 2.5 places of the
-// position, as at most two ranges in ring order: those of the seven whole
-// places around the position, one more on each side than the strip shows, so
-// that no rounding of a distance can leave out an entry the strip draws. Every
+// position, as at most two ranges in ring order: those from two places behind
+// the position's whole place c to three places ahead. Entry c + k stands
+// k - f away, f being the position's fraction in 0 .. 1: within 2.5 only for
+// k from -2 to 3. Entry c - 3 stands at least 3 away and c + 4 more than 3;
+// 3 is a float, so no rounding of a distance brings either within 2.5. Every
 // entry where the ring has no more than seven, or the position lies outside it.
 struct EntryRanges {
     std::int32_t first[2];
@@ -54,50 +69,41 @@ struct EntryRanges {
     int count;
 
     static EntryRanges Around(float position, std::int32_t entries) {
-        constexpr std::int32_t kReach = 3;
-        if (entries <= 2 * kReach + 1 || !(position >= 0.0f && position < static_cast<float>(entries)))
+        constexpr std::int32_t kBehind = 2;
+        constexpr std::int32_t kAhead = 3;
+        if (entries <= 7 || !(position >= 0.0f && position < static_cast<float>(entries)))
             return {{0, 0}, {entries - 1, 0}, 1};
         const std::int32_t centre = static_cast<std::int32_t>(position);
-        const std::int32_t low = centre - kReach;
-        const std::int32_t high = centre + kReach;
+        const std::int32_t low = centre - kBehind;
+        const std::int32_t high = centre + kAhead;
         if (low < 0) return {{0, low + entries}, {high, entries - 1}, 2};
         if (high >= entries) return {{0, low}, {high - entries, entries - 1}, 2};
         return {{low, 0}, {high, 0}, 1};
     }
 };
 
-// The sprites of one frame in drawing order; a ring entry gives at most two.
-class StripSprites {
-public:
-    StripSprites() = default;
-    StripSprites(const StripSprites&) = delete;
-    StripSprites& operator=(const StripSprites&) = delete;
+// Stages one sprite of icon icon between left and right and between the
+// frame's edges, tinted and with this alpha, at next; returns the place after it.
+HostGame::SpriteDraw* Put(HostGame::SpriteDraw* next, std::int32_t icon, float left, float right,
+                          const StripFrame& frame, std::uint8_t tint, std::uint8_t alpha) {
+    next->slot = &theIconAtlas.slots[icon];
+    next->corners[0] = left;
+    next->corners[1] = frame.bottom;
+    next->corners[2] = right;
+    next->corners[3] = frame.top;
+    next->rgba[0] = tint;
+    next->rgba[1] = tint;
+    next->rgba[2] = tint;
+    next->rgba[3] = alpha;
+    return next + 1;
+}
 
-    void Add(std::int32_t icon, const HostGame::Rect& rect, std::uint8_t tint, std::uint8_t alpha) {
-        *end_++ = Sprite{icon, rect, HostGame::Rgba{tint, tint, tint, alpha}};
-    }
-
-    void Draw() const {
-        for (const Sprite* sprite = sprites_; sprite != end_; ++sprite)
-            HostGame::DrawSprite(theIconAtlas.slots[sprite->icon], sprite->rect, sprite->colour);
-    }
-
-private:
-    struct Sprite {
-        std::int32_t icon;
-        HostGame::Rect rect;
-        HostGame::Rgba colour;
-    };
-
-    Sprite sprites_[2 * StationRing::kCapacity];
-    Sprite* end_ = sprites_;
-};
-
-// Lays out ring entry j centred at (x, the centre line) with opacity a, at
-// signed ring distance l.
-void AddIcon(std::int32_t j, float x, float a, float l, const StationRing& ring, const StripFrame& frame,
-             StripSprites& out) {
-    const HostGame::Rect rect{x - frame.halfW, frame.bottom, x + frame.halfW, frame.top};
+// Stages ring entry j centred at (x, the centre line) with opacity a, at
+// signed ring distance l, at next (one sprite or two); returns the place after them.
+HostGame::SpriteDraw* AddIcon(HostGame::SpriteDraw* next, std::int32_t j, float x, float a, float l,
+                              const StationRing& ring, const StripFrame& frame) {
+    const float left = x - frame.halfW;
+    const float right = x + frame.halfW;
 
     const std::uint8_t ab = SliderMath::AlphaByte(a);
     const std::int32_t c = ring.entries[j].colorIcon;
@@ -105,22 +111,15 @@ void AddIcon(std::int32_t j, float x, float a, float l, const StationRing& ring,
     const float d = std::fabs(l);
     switch (frame.colorType) {
         case 1:
-            out.Add(c, rect, 255, ab);
-            break;
+            return Put(next, c, left, right, frame, 255, ab);
         case 3:
-            if (g != -1) out.Add(g, rect, 255, ab);
-            else out.Add(c, rect, kGreyTint, ab);
-            break;
+            if (g != -1) return Put(next, g, left, right, frame, 255, ab);
+            return Put(next, c, left, right, frame, kGreyTint, ab);
         default:
-            if (g == -1) {
-                out.Add(c, rect, 255, ab);
-            } else if (d >= 1.0f) {
-                out.Add(g, rect, 255, ab);
-            } else {
-                out.Add(g, rect, 255, ab);
-                out.Add(c, rect, 255, SliderMath::AlphaByte((1.0f - d) * a));
-            }
-            break;
+            if (g == -1) return Put(next, c, left, right, frame, 255, ab);
+            next = Put(next, g, left, right, frame, 255, ab);
+            if (d >= 1.0f) return next;
+            return Put(next, c, left, right, frame, 255, SliderMath::AlphaByte((1.0f - d) * a));
     }
 }
 
@@ -129,6 +128,8 @@ void AddIcon(std::int32_t j, float x, float a, float l, const StationRing& ring,
 void RadioSlider::DrawStrip(const StationRing& ring, float position, float opacity) const {
     // A gap of 0 would put the icons infinitely far apart: nothing is drawn.
     if (theSettings.IconGap == 0) return;
+
+    HostGame::SetRenderStates(kRenderStates);
 
     const float width = static_cast<float>(HostGame::ScreenWidth());
     const float height = static_cast<float>(HostGame::ScreenHeight());
@@ -142,28 +143,29 @@ void RadioSlider::DrawStrip(const StationRing& ring, float position, float opaci
     const float h = scale * kBaseIconSize * height / kBaseHeight;
     const StripFrame frame{w / 2.0f, y + h / 2.0f, y - h / 2.0f, theSettings.ColorType};
 
-    for (const auto& state : kRenderStates) HostGame::SetRenderState(state[0], state[1]);
-
     // Edges that are not finite have no place on the screen: nothing is drawn.
     // A screen of zero width has no icon width. Every other value of an icon's
     // rect is finite: whole-pixel screen sizes, a nonzero gap and a position
     // within the ring keep each centre within a few billion pixels.
     if (!std::isfinite(frame.bottom) || !std::isfinite(frame.top) || !std::isfinite(frame.halfW)) return;
 
-    const bool centreOnly = theSettings.CenterIconOnly != 0;
-    const float a1 = static_cast<float>(theSettings.Alpha1stNonActive);
-    const float a2 = static_cast<float>(theSettings.Alpha2ndNonActive);
-    StripSprites sprites;
+    // The centre-only limit lies within the strip's: one limit per frame.
+    const float limit = theSettings.CenterIconOnly != 0 ? kCentreOnlyLimit : kDistanceLimit;
+    const OpacityRamp ramp(static_cast<float>(theSettings.Alpha1stNonActive),
+                           static_cast<float>(theSettings.Alpha2ndNonActive));
+    const float ringSize = static_cast<float>(ring.count);
+    const float halfRing = ringSize / 2.0f;
+    HostGame::SpriteDraw sprites[2 * StationRing::kCapacity];
+    HostGame::SpriteDraw* end = sprites;
     const EntryRanges ranges = EntryRanges::Around(position, ring.count);
     for (int r = 0; r < ranges.count; ++r) {
         for (std::int32_t j = ranges.first[r]; j <= ranges.last[r]; ++j) {
-            const float l = SliderMath::ShorterWay(static_cast<float>(j) - position, ring.count);
+            const float l = SliderMath::ShorterWay(static_cast<float>(j) - position, ringSize, halfRing);
             const float d = std::fabs(l);
-            if (centreOnly && d > kCentreOnlyLimit) continue;
-            if (d > kDistanceLimit) continue;
+            if (d > limit) continue;
             const float x = l * spacing + cx;
-            AddIcon(j, x, OpacityAt(d, a1, a2) * opacity, l, ring, frame, sprites);
+            end = AddIcon(end, j, x, ramp.At(d) * opacity, l, ring, frame);
         }
     }
-    sprites.Draw();
+    HostGame::DrawSprites(sprites, end);
 }

@@ -2,28 +2,6 @@
 
 namespace {
 
-// Per edition: the ring without and with the user-track station. SA has one ring.
-constexpr StationRing kRingIII[2] = {
-    {{{0, 8, 9}, {1, 2, 3}, {2, 10, 11}, {3, 20, 21}, {4, 12, 13}, {5, 6, 7}, {6, 16, 17}, {7, 4, 5},
-      {8, 0, 1}, {10, 18, 19}},
-     10},
-    {{{0, 8, 9}, {1, 2, 3}, {2, 10, 11}, {3, 20, 21}, {4, 12, 13}, {5, 6, 7}, {6, 16, 17}, {7, 4, 5},
-      {8, 0, 1}, {9, 14, 15}, {11, 18, 19}},
-     11},
-};
-constexpr StationRing kRingVC[2] = {
-    {{{0, 22, 23}, {1, 8, 9}, {2, 10, 11}, {3, 6, 7}, {4, 18, 19}, {5, 16, 17}, {6, 4, 5}, {7, 2, 3},
-      {8, 20, 21}, {9, 14, 15}},
-     10},
-    {{{0, 22, 23}, {1, 8, 9}, {2, 10, 11}, {3, 6, 7}, {4, 18, 19}, {5, 16, 17}, {6, 4, 5}, {7, 2, 3},
-      {8, 20, 21}, {9, 12, 13}, {10, 14, 15}},
-     11},
-};
-constexpr StationRing kRingSA = {
-    {{13, 0, 1}, {1, 14, 15}, {2, 10, 11}, {3, 6, 7}, {4, 2, 3}, {5, 20, 21}, {6, 18, 19}, {7, 16, 17},
-     {8, 4, 5}, {9, 8, 9}, {10, 12, 13}, {11, 24, 25}, {12, 22, 23}},
-    13};
-
 constexpr const char* kIconsIII[] = {
     "chatterbox", "chatterbox_gray", "doublecleff", "doublecleff_gray", "flashback", "flashback_gray",
     "gameradio",  "gameradio_gray",  "headradio",   "headradio_gray",   "kjah",      "kjah_gray",
@@ -51,21 +29,6 @@ static_assert(sizeof kIconsVC / sizeof *kIconsVC == TraitsOf(Edition::VC).iconCo
 static_assert(sizeof kIconsSA / sizeof *kIconsSA == TraitsOf(Edition::SA).iconCount);
 
 }  // namespace
-
-const StationRing& StationRing::Of(Edition edition, bool userTracks) {
-    switch (edition) {
-        case Edition::III: return kRingIII[userTracks ? 1 : 0];
-        case Edition::VC: return kRingVC[userTracks ? 1 : 0];
-        case Edition::SA: break;
-    }
-    return kRingSA;
-}
-
-std::int32_t StationRing::IndexOf(std::int32_t stationId) const {
-    for (std::int32_t i = 0; i < count; ++i)
-        if (entries[i].stationId == stationId) return i;
-    return count - 1;
-}
 
 std::int32_t StationRing::Wrap(std::int64_t index) const {
     std::int64_t wrapped = index % count;

@@ -272,6 +272,54 @@ TEST_F(HalfWayTest, CentreIconOnlyKeepsTheEntriesWithinOnePlace) {
     EXPECT_EQ(draws[1].station, DialOf(false)[1].icon);
 }
 
+// Wherever the strip stands, every entry within 2.5 places of its position,
+// measured the shorter way around the whole ring, is drawn, and no other, in
+// ring order: at whole places, at quarters, half way, and one float step
+// either side of half way and of the next place, where a rounded distance
+// lands on the strip's edge.
+TEST_F(StripTest, EveryEntryWithinTwoAndAHalfPlacesIsDrawnWhereverTheStripStands) {
+    for (const bool userTracks : {false, true}) {
+        const Dial dial = DialOf(userTracks);
+        const std::int32_t n = dial.count;
+        const float ring = static_cast<float>(n);
+        theRadioSlider = RadioSlider{};
+        theSettings = SliderSettings{};
+        theSettings.ColorType = 1;  // one sprite per entry
+        theSettings.RadioSliderTimeout = 1 << 30;
+        host.OnFoot();
+        RunFrame();
+        SettleAt(0, userTracks);
+        ASSERT_EQ(theRadioSlider.fade, 1.0f);
+        theSettings.RadioSliderAnimSpeed = 0;  // the strip stays where it is put
+
+        std::vector<float> positions;
+        for (std::int32_t c = 0; c < n; ++c) {
+            const float place = static_cast<float>(c);
+            const float half = place + 0.5f;
+            for (const float p : {place, place + 0.25f, std::nextafter(half, 0.0f), half, std::nextafter(half, ring),
+                                  place + 0.75f, std::nextafter(place + 1.0f, 0.0f)})
+                if (p > 0.01f && p < ring - 0.01f) positions.push_back(p);  // away from the target entry 0
+        }
+        for (const float p : positions) {
+            SCOPED_TRACE(testing::Message() << "ring of " << n << " at " << p);
+            theRadioSlider.scrollPos = p;
+            RunFrame();
+            ASSERT_EQ(theRadioSlider.scrollPos, p);
+            std::vector<std::string> expected;
+            for (std::int32_t j = 0; j < n; ++j) {
+                float l = static_cast<float>(j) - p;
+                while (l < -ring / 2.0f) l += ring;
+                while (l > ring / 2.0f) l -= ring;
+                if (std::fabs(l) <= 2.5f) expected.push_back(dial[j].icon);
+            }
+            std::vector<std::string> drawn;
+            for (const Drawn& d : Draws()) drawn.push_back(d.station);
+            EXPECT_EQ(drawn, expected);
+        }
+        if (kModuleEdition == Edition::SA) break;  // one ring
+    }
+}
+
 struct AlphaCase {
     std::int32_t first, second;         // Alpha1stNonActive, Alpha2ndNonActive
     std::uint8_t oneAway, twoAway;      // alpha bytes at rest, fully shown
