@@ -70,6 +70,8 @@ std::string Name(const Executable& e) {
     return std::string(kEditions[static_cast<int>(e.edition)]) + "_" + std::to_string(e.build);
 }
 
+void PrintTo(const Executable& e, std::ostream* out) { *out << Name(e); }
+
 // An emulated process holding only the laid-out image; every host routine
 // points at one address, as nothing runs here.
 class LaidOutImage {
