@@ -229,6 +229,20 @@ void* HostBridge::Object(const Inputs& in, ObjectKind kind, const char* routine)
     return want.native;
 }
 
+// The sprite slot a sprite routine was given: in the real layout ECX, which
+// must be writable memory of the module's own (not null, not the host's image).
+bool HostBridge::SpriteSlot(const Inputs& in, const char* routine) {
+    if (!options_.realLayout) return true;
+    std::uint32_t protection = 0;
+    const bool inImage = in.self >= kRealImageBase && in.self < kRealImageEnd;
+    if (in.self == 0 || inImage || !in.process.ProtectionAt(in.self, &protection) || (protection & kWrite) == 0) {
+        in.process.Fail(std::string(routine) + " was called with ECX " + HexAddress(in.self) +
+                        ", where the host expects a sprite slot in writable memory");
+        return false;
+    }
+    return true;
+}
+
 // The host routines' work on 32-bit inputs: each calls the native routine with
 // the SimHost's own pointers and gives back a 32-bit result; bool and 8-bit
 // results leave garbage above AL.
@@ -293,6 +307,7 @@ HostBridge::RoleWork HostBridge::Work(RealRole role) {
         case RealRole::DrawSprite:
             return [this, &n](const Inputs& in) {
                 EmulatedProcess& p = in.process;
+                if (!SpriteSlot(in, "drawSprite")) return 0u;
                 std::uint32_t texture = 0;
                 float rect[4] = {};
                 std::uint8_t rgba[4] = {};
@@ -307,6 +322,7 @@ HostBridge::RoleWork HostBridge::Work(RealRole role) {
             };
         case RealRole::ConstructSprite:
             return [this, &n](const Inputs& in) {
+                if (!SpriteSlot(in, "constructSprite")) return 0u;
                 HostLinkSprite sprite{};
                 n.constructSprite(&sprite);
                 if (!in.process.WriteU32(in.self, To32(sprite.texture)))
@@ -315,6 +331,7 @@ HostBridge::RoleWork HostBridge::Work(RealRole role) {
             };
         case RealRole::DestroySprite:
             return [this, &n](const Inputs& in) {
+                if (!SpriteSlot(in, "destroySprite")) return 0u;
                 std::uint32_t texture = 0;
                 if (!in.process.ReadU32(in.self, &texture)) {
                     in.process.Fail("destroySprite was given a sprite outside mapped memory");

@@ -93,6 +93,7 @@ private:
     std::uint32_t AddRole(RealRole role, const RealRoutine& routine);
     std::uint32_t AddCallee(RealEvent event);
     void* Object(const Inputs& in, ObjectKind kind, const char* routine);
+    bool SpriteSlot(const Inputs& in, const char* routine);
     void Count(HostCallee callee);
     void SyncToEmulated();
     void SyncToHost();

@@ -390,6 +390,35 @@ TEST(RealLayoutRoutines, ThiscallRoutinesCheckTheirObjectAndPopTheirArguments) {
         << real.Module().Failure();
 }
 
+// Each kind of object a thiscall routine takes, given a wrong one.
+struct WrongObject {
+    SimEdition edition;
+    std::int32_t build;
+    std::uint32_t routine;
+    std::uint32_t self;
+    std::vector<std::uint32_t> arguments;
+    const char* message;
+};
+
+TEST(RealLayoutRoutines, AWrongObjectInEcxStopsTheRun) {
+    const WrongObject cases[] = {
+        {SimEdition::III, 100, 0x57C9F0, 0x95CDBF, {}, "isUserTrackAvailable was called with ECX 0x0095CDBF, where the host "
+                                                       "expects its audio object at 0x0095CDBE"},
+        {SimEdition::SA, 1001, 0x4E9800, 0xB6BC90, {}, "isRadioActive was called with ECX 0x00B6BC90, where the host "
+                                                       "expects its radio tuner at 0x008CB6F8"},
+        {SimEdition::SA, 1001, 0x5405E0, 0, {}, "isRestoreInputActive2 was called with ECX 0x00000000"},
+        {SimEdition::VC, 100, 0x578710, 0x869630, {0x100000, 0x100000},
+         "drawSprite was called with ECX 0x00869630, where the host expects a sprite slot"},
+        {SimEdition::SA, 1001, 0x727230, 0, {}, "constructSprite was called with ECX 0x00000000"},
+    };
+    for (const WrongObject& c : cases) {
+        RealHost real(c.edition, c.build);
+        const std::uint32_t pop = 4 * static_cast<std::uint32_t>(c.arguments.size());
+        EXPECT_FALSE(real.Module().CallHostRoutine(c.routine, c.self, c.arguments, pop, nullptr)) << c.message;
+        EXPECT_NE(real.Module().Failure().find(c.message), std::string::npos) << real.Module().Failure();
+    }
+}
+
 TEST(RealLayoutRoutines, AThiscallRoutinePopsItsArgument) {
     RealHost real(SimEdition::III, 100);
     EXPECT_FALSE(real.Module().CallHostRoutine(0x57C8C0, 0x95CDBE, {21}, 0, nullptr));
