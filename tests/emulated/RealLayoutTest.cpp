@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using emulated::EmulatedProcess;
 
 const fs::path kReleaseModules = RADIO_SLIDER_RELEASE_BUILD "/modules";
+const fs::path kAddressHookModule = RADIO_SLIDER_RELEASE_BUILD "/test-modules/address_hook_module.dll";
 
 struct Value {
     std::uint32_t address, value;
@@ -235,18 +236,24 @@ private:
     fs::path path_;
 };
 
-// A SimHost with the edition's release module loaded into a real-layout host.
+fs::path ReleaseModule(SimEdition edition) {
+    static const char* const kEditions[] = {"iii", "vc", "sa"};
+    return kReleaseModules / (std::string("radio_slider_") + kEditions[static_cast<int>(edition)] + ".asi");
+}
+
+// A SimHost with a module (the edition's release module by default) loaded
+// into a real-layout host.
 class RealHost {
 public:
-    RealHost(SimEdition edition, std::int32_t build, EmulatedHostOptions options = {}) {
-        static const char* const kEditions[] = {"iii", "vc", "sa"};
-        const std::string name = std::string("radio_slider_") + kEditions[static_cast<int>(edition)] + ".asi";
+    RealHost(SimEdition edition, std::int32_t build, EmulatedHostOptions options = {}, fs::path module = {}) {
+        if (module.empty()) module = ReleaseModule(edition);
+        const std::string name = module.filename().string();
         options.realLayout = true;
         std::string why;
         module_ = CreateEmulatedModule(StationNameSite(edition, build), options, &why);
         EXPECT_NE(module_, nullptr) << why;
         host_ = std::make_unique<SimHost>(edition, build, "", module_->StationNameRoutine(), module_->OwnDisplayFlag());
-        loaded_ = module_->Load(*host_, (game_.Path() / "game.exe").string(), ReadBytes(kReleaseModules / name), name, &why);
+        loaded_ = module_->Load(*host_, (game_.Path() / "game.exe").string(), ReadBytes(module), name, &why);
         EXPECT_TRUE(loaded_) << why;
     }
     ~RealHost() {
@@ -440,6 +447,40 @@ TEST(RealLayoutHostBytes, OverwriteTheImageBeforeTheModuleLoads) {
     real.Host().RunFrame();
     EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 0u);
     EXPECT_EQ(real.Module().Failure(), "");
+}
+
+// A module that hooks the frame call by address: its relay runs between the
+// host's frame routine and the rest of the frame, chained to what it found at
+// the site; it takes its hook out when unloaded while the process goes on.
+TEST(RealLayoutAddressHook, RunsBetweenTheHostAndItsRoutineAndIsPutBackOnlyWhileRunning) {
+    constexpr std::uint32_t kSite = 0x4A5DA0;
+    constexpr std::uint32_t kOriginal = 0x4A4410 - (kSite + 5);  // the call of the host's frame routine
+    for (const bool processEnds : {false, true}) {
+        RealHost real(SimEdition::VC, 100, {}, kAddressHookModule);
+        for (int i = 0; i < 3; ++i) {
+            real.Host().RunFrame();
+            ASSERT_EQ(real.Host().LastFrame().states.size(), 1u) << real.Module().Failure();
+            EXPECT_EQ(real.Host().LastFrame().states[0][0], 99);
+        }
+        EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 3u);
+        const std::uint32_t hooked = real.U32(kSite + 1);
+        EXPECT_NE(hooked, kOriginal);
+        if (processEnds) real.Module().Unload();
+        else real.Module().UnloadWhileRunning();
+        EXPECT_EQ(real.Module().Failure(), "");
+        EXPECT_EQ(real.U32(kSite + 1), processEnds ? hooked : kOriginal);
+        EXPECT_EQ(real.Image(kSite + 5)[kSite - kHostImageBase], 0xE8);
+    }
+}
+
+TEST(RealLayoutAddressHook, ChainsToAnotherModulesHook) {
+    EmulatedHostOptions options;
+    options.foreignFrameHook = true;
+    RealHost real(SimEdition::VC, 100, options, kAddressHookModule);
+    real.Host().RunFrame();
+    EXPECT_EQ(real.Host().LastFrame().states.size(), 1u) << real.Module().Failure();
+    const std::vector<HostCallee> expected{HostCallee::ForeignHook, HostCallee::FrameProcess};
+    EXPECT_EQ(real.Module().CalleeOrder(), expected);
 }
 
 // --- The command line. ---
