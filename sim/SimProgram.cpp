@@ -119,6 +119,7 @@ struct ScriptPlace {
     std::string scriptName;
     std::string background;
     const EmulatedModule* emulated;
+    bool realLayout;
 
     // Whether the emulated module has stopped the run.
     bool ModuleFailed() const { return emulated != nullptr && !emulated->Failure().empty(); }
@@ -187,8 +188,12 @@ bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCom
         case ScriptOp::TunerFlag: host.SetTunerFlag(static_cast<std::uint8_t>(command.a)); break;
         case ScriptOp::Renderer:
             if (command.on) {
+                const std::uint32_t calls = place.realLayout ? place.emulated->CalleeCalls(HostCallee::RendererStartup) : 0;
                 host.StartRenderer();
-                log.Event("renderer-start");
+                // The real layout's start-up routine keeps what its call gave back.
+                if (place.realLayout && place.emulated->CalleeCalls(HostCallee::RendererStartup) != calls)
+                    log.Event("renderer-start", {{"startupResult", place.emulated->LastStartupResult()}});
+                else log.Event("renderer-start");
             } else {
                 host.StopRenderer();
                 log.Event("renderer-stop");
@@ -331,7 +336,7 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
                   << Shown(moduleFile) << " is none\n";
         return 2;
     }
-    const ScriptPlace place{folder, scriptName, background, emulated.get()};
+    const ScriptPlace place{folder, scriptName, background, emulated.get(), hostOptions.realLayout};
 
     void (*routine)() = emulated ? emulated->StationNameRoutine() : image.stationNameRoutine(edition, build);
     volatile std::int32_t* ownDisplayRan = emulated ? emulated->OwnDisplayFlag() : image.ownDisplayRan;
@@ -385,7 +390,16 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
         std::cerr << "radio-slider-sim: unloading the module: " << emulated->Failure() << '\n';
         return 1;
     }
-    log.Event("unload");
+    if (hostOptions.realLayout) {
+        // How often the host's own routines of the three events (and another
+        // module's hook) ran.
+        log.Event("unload", {{"rendererStartupCalls", emulated->CalleeCalls(HostCallee::RendererStartup)},
+                             {"frameProcessCalls", emulated->CalleeCalls(HostCallee::FrameProcess)},
+                             {"rendererShutdownCalls", emulated->CalleeCalls(HostCallee::RendererShutdown)},
+                             {"foreignHookCalls", emulated->CalleeCalls(HostCallee::ForeignHook)}});
+    } else {
+        log.Event("unload");
+    }
     std::fflush(logFile);
     return 0;
 }

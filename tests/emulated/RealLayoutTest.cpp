@@ -511,6 +511,25 @@ TEST(RealLayoutCommandLine, RefusesWhatItCannotPlay) {
     }
 }
 
+// Through the program: the address-hooking module's relay shows in each frame,
+// the start-up routine's result and the host routines' calls in the log.
+TEST(RealLayoutCommandLine, LogsTheStartupResultAndTheHostRoutinesCalls) {
+    const SimRun run = RunSim("vc", "renderer start\nframes 4\nrenderer stop\n",
+                              {"--host-layout", "real", "--module", kAddressHookModule.string(), "--startup-answer", "0",
+                               "--foreign-frame-hook"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.frames.size(), 4u);
+    for (const auto& frame : run.frames) EXPECT_EQ(frame["states"].dump(), "[[99,1]]");
+    ASSERT_NE(run.Event("renderer-start"), nullptr);
+    EXPECT_EQ((*run.Event("renderer-start"))["startupResult"], 0x5A5A5A00u);
+    ASSERT_NE(run.Event("unload"), nullptr);
+    const nlohmann::json& unload = *run.Event("unload");
+    EXPECT_EQ(unload["rendererStartupCalls"], 1);
+    EXPECT_EQ(unload["frameProcessCalls"], 4);
+    EXPECT_EQ(unload["rendererShutdownCalls"], 1);
+    EXPECT_EQ(unload["foreignHookCalls"], 4);
+}
+
 TEST(RealLayoutCommandLine, RunsTheReleaseModuleUnbound) {
     for (const char* edition : {"iii", "vc", "sa"}) {
         const std::string module = (kReleaseModules / (std::string("radio_slider_") + edition + ".asi")).string();
