@@ -206,9 +206,10 @@ TEST(RealImageOfAnUnknownBuild, HoldsNoIdentifyingValue) {
         EXPECT_EQ(emulated::FindRealBuild(edition, build), nullptr);
         const LaidOutImage image(edition, build);
         ASSERT_TRUE(image.LaidOut());
-        for (const Executable& known : kExecutables)
-            if (known.edition == edition)
-                for (const Value& value : known.detection) EXPECT_NE(image.U32(value.address), value.value);
+        for (const Executable& known : kExecutables) {
+            if (known.edition != edition) continue;
+            for (const Value& value : known.detection) EXPECT_NE(image.U32(value.address), value.value);
+        }
     }
 }
 
@@ -373,7 +374,9 @@ TEST(RealLayoutVariables, FollowTheHostAtTheirAddresses) {
         EXPECT_EQ(real.U32(c.clock), 12360u);
         EXPECT_EQ(real.U32(c.screenWidth), 800u);
         EXPECT_EQ(real.U32(c.screenWidth + 4), 600u);
-        if (c.pendingSteps != 0) EXPECT_EQ(real.U32(c.pendingSteps), 3u);
+        if (c.pendingSteps != 0) {
+            EXPECT_EQ(real.U32(c.pendingSteps), 3u);
+        }
         EXPECT_EQ(real.U32(c.freezeC) & 0xFF, 1u);
         // III keeps the setting as a whole 32-bit word.
         EXPECT_EQ(c.edition == SimEdition::III ? real.U32(c.radioOutput) : real.U32(c.radioOutput) & 0xFF, 37u);
