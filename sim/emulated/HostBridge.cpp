@@ -86,6 +86,7 @@ bool HostBridge::LayOutReal(std::string* error) {
     RealImageLinks links;
     links.ownDisplayFlag = dataAddress_ + offsetof(HostData, ownDisplayRan);
     links.startupResult = dataAddress_ + offsetof(HostData, startupResult);
+    links.controlsRecord = memoryAddress_ + static_cast<std::uint32_t>(offsetof(HostMemory, controls));
     std::uint32_t callees[kRealEvents] = {};
     if (real_ != nullptr) {
         for (int e = 0; e < kRealEvents; ++e) callees[e] = AddCallee(static_cast<RealEvent>(e));

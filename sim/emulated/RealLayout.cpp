@@ -341,11 +341,14 @@ bool PlaceEvents(ImageBuilder& image, const RealBuild& build, const RealImageLin
 
 // VC: the host's call of its restore-input routine, then the pending steps
 // counted up and a neighbouring counter set to 20 when the input was given.
-bool PlaceRestoreInputCall(ImageBuilder& image, const RealBuild& build, std::string* error) {
+bool PlaceRestoreInputCall(ImageBuilder& image, const RealBuild& build, const RealImageLinks& links,
+                           std::string* error) {
     if (build.restoreInputCall == 0) return true;
     const std::uint32_t restore = build.routines[static_cast<int>(RealRole::IsRestoreInputActive)].address;
     const std::uint32_t start = build.restoreInputCall - 0x10;
-    std::vector<std::uint8_t> code(0x10, kNop);
+    std::vector<std::uint8_t> code(0x10 - 5, kNop);
+    code.push_back(0xB9);  // mov ecx, controls
+    Put32(code, links.controlsRecord);
     const auto call = ImageBuilder::Relative(0xE8, build.restoreInputCall, restore);
     code.insert(code.end(), call.begin(), call.end());
     code.insert(code.end(), {0x84, 0xC0, 0x74, 0x10});  // test al, al; jz past the counters
@@ -407,7 +410,7 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
         }
         if (!image.Reserve(region.address, region.size, region.what, error)) return false;
     }
-    if (!PlaceRestoreInputCall(image, build, error)) return false;
+    if (!PlaceRestoreInputCall(image, build, links, error)) return false;
     for (int r = 0; r < kRealRoles; ++r) {
         const RealRoutine& routine = build.routines[r];
         if (routine.address == 0) continue;

@@ -100,8 +100,9 @@ struct RealBuild {
     std::uint32_t radioOutputBytes;  // how much of it the host keeps there
     std::uint32_t audioObject;
     std::uint32_t radioTuner;
-    // VC: the host's one call of its restore-input routine, followed by the
-    // pending-steps counter's update.
+    // VC: the host's one call of its restore-input routine (in a routine that
+    // starts 16 bytes before it and loads the controls record into ECX),
+    // followed by the pending-steps counter's update.
     std::uint32_t restoreInputCall;
     // SA: the engine pointer whose block holds the render-state setter at +0x20.
     std::uint32_t enginePointer;
@@ -130,6 +131,7 @@ inline constexpr std::uint32_t kForeignHook = 0x00401800;
 struct RealImageLinks {
     std::uint32_t ownDisplayFlag;  // set to 1 by the host's own station-name routine
     std::uint32_t startupResult;   // EAX after the start-up call, stored by its routine
+    std::uint32_t controlsRecord = 0;  // player 0's controls record, which the host's own calls pass
     std::function<std::uint32_t(RealEvent)> callee;  // the stub doing each event's host routine
     std::function<std::uint32_t(RealRole)> routine;  // the stub of each role (bound builds)
     std::uint32_t foreignStub = 0;  // the stub the foreign hook calls first; 0: no foreign hook

@@ -383,6 +383,28 @@ TEST(RealLayoutVariables, FollowTheHostAtTheirAddresses) {
     }
 }
 
+// VC 100 keeps the host's pending steps in the counter its restore-input
+// call counts up, and a step counted there reaches the host.
+TEST(RealLayoutVariables, Vc100PendingStepsLiveInTheCountedUpCounter) {
+    RealHost real(SimEdition::VC, 100);
+    const std::vector<std::uint8_t> image = real.Image(0x5FB7DB + 64);
+    std::uint32_t counter = 0;
+    for (std::uint32_t at = 0x5FB7DB; at < 0x5FB7DB + 64 && counter == 0; ++at)
+        if (image[at - kHostImageBase] == 0xFF && image[at + 1 - kHostImageBase] == 0x05) counter = real.U32(at + 2);
+    ASSERT_NE(counter, 0u);
+    real.Host().SetPendingSteps(3);
+    real.Host().RunFrame();
+    EXPECT_EQ(real.U32(counter), 3u);
+    // The host's own restore-input call (in a routine 16 bytes before it)
+    // counts a step when the input is given.
+    real.Host().SetRestoreInput(true);
+    ASSERT_TRUE(real.Module().CallHostRoutine(0x5FB7D6 - 16, 0, {}, 0, nullptr)) << real.Module().Failure();
+    EXPECT_EQ(real.Host().Memory().pendingSteps, 4);
+    real.Host().SetRestoreInput(false);
+    ASSERT_TRUE(real.Module().CallHostRoutine(0x5FB7D6 - 16, 0, {}, 0, nullptr)) << real.Module().Failure();
+    EXPECT_EQ(real.Host().Memory().pendingSteps, 4);
+}
+
 // The host's thiscall routines take their object in ECX and pop their stack
 // arguments; a wrong object stops the run and says which.
 TEST(RealLayoutRoutines, ThiscallRoutinesCheckTheirObjectAndPopTheirArguments) {
