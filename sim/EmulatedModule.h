@@ -12,6 +12,34 @@
 
 #include "sim/SimHost.h"
 
+// The real layout's image of the host's executable: [base, end).
+inline constexpr std::uint32_t kHostImageBase = 0x00400000;
+inline constexpr std::uint32_t kHostImageEnd = 0x00D00000;
+
+// How the emulated host lays itself out for the module.
+struct EmulatedHostOptions {
+    // false: the host publishes its link table (found by name) at a place of
+    // its own; true: no link table, and the image at 0x400000 looks like the
+    // host's own executable of the build, with everything at its fixed address.
+    bool realLayout = false;
+    // Bytes written over the laid-out image before the module loads (real
+    // layout), to play a changed executable.
+    struct Bytes {
+        std::uint32_t address;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Bytes> hostBytes;
+    // What the host's renderer start-up routine answers in AL (real layout).
+    std::uint8_t startupAnswer = 1;
+    // Another module's hook at the frame call, laid out before the module
+    // loads (real layout): it runs, then calls the host's routine.
+    bool foreignFrameHook = false;
+};
+
+// The host routines of the three events and the foreign hook, as counted and
+// ordered in the real layout.
+enum class HostCallee : int { RendererStartup = 0, FrameProcess = 1, RendererShutdown = 2, ForeignHook = 3 };
+
 class EmulatedModule {
 public:
     virtual ~EmulatedModule() = default;
@@ -27,11 +55,29 @@ public:
                       const std::string& fileName, std::string* error) = 0;
     // Whether the module overwrote the station-name routine while loading.
     virtual bool Redirected() const = 0;
-    // DLL_PROCESS_DETACH.
+    // DLL_PROCESS_DETACH as the process ends (lpReserved 1), as at the end of a run.
     virtual void Unload() = 0;
+    // DLL_PROCESS_DETACH while the process goes on (lpReserved 0).
+    virtual void UnloadWhileRunning() = 0;
     // Why the emulated module stopped, or empty while it runs.
     virtual const std::string& Failure() const = 0;
+
+    // The host's image as it is now (also after unload); false outside mapped memory.
+    virtual bool ReadHostMemory(std::uint32_t address, void* out, std::size_t size) const = 0;
+    // Real layout: how often each host routine ran, the order they ran in
+    // (the first 4096 calls), the last EAX the start-up routine got back
+    // from its call, and the answer of the host's start-up routine.
+    virtual std::uint32_t CalleeCalls(HostCallee callee) const = 0;
+    virtual const std::vector<HostCallee>& CalleeOrder() const = 0;
+    virtual std::uint32_t LastStartupResult() const = 0;
+    virtual void SetStartupAnswer(std::uint8_t answer) = 0;
+    // Calls a routine of the image as the host's own code would, with ECX set
+    // (thiscall) and 32-bit stack arguments; false when the run stopped.
+    virtual bool CallHostRoutine(std::uint32_t address, std::uint32_t thisArgument,
+                                 const std::vector<std::uint32_t>& arguments, std::uint32_t popBytes,
+                                 std::uint32_t* result) = 0;
 };
 
 // A module for the station-name routine at site, or null with the reason.
-std::unique_ptr<EmulatedModule> CreateEmulatedModule(std::uint32_t stationNameSite, std::string* why);
+std::unique_ptr<EmulatedModule> CreateEmulatedModule(std::uint32_t stationNameSite, const EmulatedHostOptions& options,
+                                                     std::string* why);

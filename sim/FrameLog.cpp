@@ -67,6 +67,20 @@ void FrameLog::Event(const char* name) {
     Flush();
 }
 
+void FrameLog::Event(const char* name, std::initializer_list<Field> fields) {
+    line_ += "{\"event\":\"";
+    line_ += name;
+    line_ += '"';
+    for (const Field& field : fields) {
+        line_ += ",\"";
+        line_ += field.name;
+        line_ += "\":";
+        AppendInt(line_, field.value);
+    }
+    line_ += '}';
+    Flush();
+}
+
 void FrameLog::Frame(const SimHost& host) {
     const SimFrame& frame = host.LastFrame();
     line_ += "{\"frame\":";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "sim/SimHost.h"
@@ -18,6 +19,12 @@ public:
 
     void Load(const char* edition, std::int32_t build, bool redirected);
     void Event(const char* name);
+    // An event with whole-number fields, in order.
+    struct Field {
+        const char* name;
+        std::int64_t value;
+    };
+    void Event(const char* name, std::initializer_list<Field> fields);
     void Frame(const SimHost& host);
 
 private:

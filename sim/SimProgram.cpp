@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +57,39 @@ bool ReadWindowsModule(const std::filesystem::path& path, std::vector<std::uint8
     return true;
 }
 
+// ADDR=HEX of --host-bytes: a hexadecimal address (0x optional) and an even
+// number of hexadecimal digits, every byte inside the host's image.
+bool ParseHostBytes(const std::string& text, EmulatedHostOptions::Bytes* out, std::string* why) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+        *why = "is not ADDR=HEX";
+        return false;
+    }
+    std::string address = text.substr(0, equals);
+    const std::string hex = text.substr(equals + 1);
+    if (address.size() > 2 && address[0] == '0' && (address[1] == 'x' || address[1] == 'X')) address = address.substr(2);
+    auto digit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (address.empty() || address.size() > 8 || !std::all_of(address.begin(), address.end(), digit)) {
+        *why = "has no hexadecimal address before '='";
+        return false;
+    }
+    if (hex.empty() || hex.size() % 2 != 0 || !std::all_of(hex.begin(), hex.end(), digit)) {
+        *why = "needs an even number of hexadecimal digits after '='";
+        return false;
+    }
+    out->address = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+    out->bytes.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        out->bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    if (out->address < kHostImageBase || std::uint64_t{out->address} + out->bytes.size() > kHostImageEnd) {
+        char range[64];
+        std::snprintf(range, sizeof range, "0x%X..0x%X", kHostImageBase, kHostImageEnd - 1);
+        *why = std::string("lies outside the host's image (") + range + ")";
+        return false;
+    }
+    return true;
+}
+
 bool ReadScript(const std::string& path, std::string* text, std::string* error) {
     std::ostringstream buffer;
     if (path == "-") {
@@ -85,6 +119,7 @@ struct ScriptPlace {
     std::string scriptName;
     std::string background;
     const EmulatedModule* emulated;
+    bool realLayout;
 
     // Whether the emulated module has stopped the run.
     bool ModuleFailed() const { return emulated != nullptr && !emulated->Failure().empty(); }
@@ -153,8 +188,12 @@ bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCom
         case ScriptOp::TunerFlag: host.SetTunerFlag(static_cast<std::uint8_t>(command.a)); break;
         case ScriptOp::Renderer:
             if (command.on) {
+                const std::uint32_t calls = place.realLayout ? place.emulated->CalleeCalls(HostCallee::RendererStartup) : 0;
                 host.StartRenderer();
-                log.Event("renderer-start");
+                // The real layout's start-up routine keeps what its call gave back.
+                if (place.realLayout && place.emulated->CalleeCalls(HostCallee::RendererStartup) != calls)
+                    log.Event("renderer-start", {{"startupResult", place.emulated->LastStartupResult()}});
+                else log.Event("renderer-start");
             } else {
                 host.StopRenderer();
                 log.Event("renderer-stop");
@@ -189,6 +228,10 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
     std::string logPath;
     std::string background;
     std::string scriptPath;
+    std::string hostLayout = "link";
+    std::vector<std::string> hostBytes;
+    int startupAnswer = 1;
+    bool foreignFrameHook = false;
     app.add_option("--edition", editionName, "Host edition")->required()->check(CLI::IsMember({"iii", "vc", "sa"}));
     app.add_option("--build", build, "Host build number (default 100 for III and VC, 1001 for SA)");
     app.add_option("--module", modulePath, "Module file to load instead of the edition's own");
@@ -196,6 +239,16 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
         ->check(CLI::Validator([](std::string& dir) { return dir.empty() ? "is empty" : ""; }, "DIR"));
     app.add_option("--log", logPath, "Write the JSON-lines log here instead of standard output (- for standard output)");
     app.add_option("--background", background, "Screenshot to draw under the strip");
+    app.add_option("--host-layout", hostLayout,
+                   "link: the host publishes its link table (default); real: a Windows module in the emulator finds "
+                   "the host's executable laid out as the build's own, and no link table")
+        ->check(CLI::IsMember({"link", "real"}));
+    app.add_option("--host-bytes", hostBytes, "Real layout: ADDR=HEX bytes written over the host's image before the "
+                                              "module loads (repeatable)");
+    app.add_option("--startup-answer", startupAnswer, "Real layout: what the host's renderer start-up routine answers")
+        ->check(CLI::Range(0, 255));
+    app.add_flag("--foreign-frame-hook", foreignFrameHook,
+                 "Real layout: another module's hook at the frame call, laid out before the module loads");
     app.add_option("SCRIPT", scriptPath, "Script of host moments, or - for standard input")->required();
     try {
         app.parse(argc, argv);
@@ -209,6 +262,24 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
             std::cerr << "radio-slider-sim: --background " << background << ": " << why << '\n';
             return 2;
         }
+    }
+
+    EmulatedHostOptions hostOptions;
+    hostOptions.realLayout = hostLayout == "real";
+    hostOptions.startupAnswer = static_cast<std::uint8_t>(startupAnswer);
+    hostOptions.foreignFrameHook = foreignFrameHook;
+    for (const std::string& text : hostBytes) {
+        EmulatedHostOptions::Bytes change;
+        std::string why;
+        if (!ParseHostBytes(text, &change, &why)) {
+            std::cerr << "radio-slider-sim: --host-bytes " << text << ": " << why << '\n';
+            return 2;
+        }
+        hostOptions.hostBytes.push_back(std::move(change));
+    }
+    if (!hostOptions.realLayout && (!hostBytes.empty() || app.count("--startup-answer") != 0 || foreignFrameHook)) {
+        std::cerr << "radio-slider-sim: --host-bytes, --startup-answer and --foreign-frame-hook need --host-layout real\n";
+        return 2;
     }
 
     const SimEdition edition = editionName == "iii" ? SimEdition::III : editionName == "vc" ? SimEdition::VC : SimEdition::SA;
@@ -254,13 +325,18 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
     std::unique_ptr<EmulatedModule> emulated;
     std::string why;
     if (!SimProcess::kLoadsWindowsModules && ReadWindowsModule(moduleFile, &windowsModule)) {
-        emulated = CreateEmulatedModule(StationNameSite(edition, build), &why);
+        emulated = CreateEmulatedModule(StationNameSite(edition, build), hostOptions, &why);
         if (!emulated) {
             std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
             return 1;
         }
     }
-    const ScriptPlace place{folder, scriptName, background, emulated.get()};
+    if (hostOptions.realLayout && !emulated) {
+        std::cerr << "radio-slider-sim: --host-layout real needs a 32-bit Windows module, run in the CPU emulator; "
+                  << Shown(moduleFile) << " is none\n";
+        return 2;
+    }
+    const ScriptPlace place{folder, scriptName, background, emulated.get(), hostOptions.realLayout};
 
     void (*routine)() = emulated ? emulated->StationNameRoutine() : image.stationNameRoutine(edition, build);
     volatile std::int32_t* ownDisplayRan = emulated ? emulated->OwnDisplayFlag() : image.ownDisplayRan;
@@ -314,7 +390,16 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
         std::cerr << "radio-slider-sim: unloading the module: " << emulated->Failure() << '\n';
         return 1;
     }
-    log.Event("unload");
+    if (hostOptions.realLayout) {
+        // How often the host's own routines of the three events (and another
+        // module's hook) ran.
+        log.Event("unload", {{"rendererStartupCalls", emulated->CalleeCalls(HostCallee::RendererStartup)},
+                             {"frameProcessCalls", emulated->CalleeCalls(HostCallee::FrameProcess)},
+                             {"rendererShutdownCalls", emulated->CalleeCalls(HostCallee::RendererShutdown)},
+                             {"foreignHookCalls", emulated->CalleeCalls(HostCallee::ForeignHook)}});
+    } else {
+        log.Event("unload");
+    }
     std::fflush(logFile);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "sim/EmulatedModule.h"
 #include "sim/emulated/EmulatedProcess.h"
 #include "sim/emulated/HostBridge.h"
+#include "sim/emulated/Hex.h"
 #include "sim/emulated/ModuleLoader.h"
 #include "sim/emulated/SystemLibrary.h"
 
@@ -18,7 +19,7 @@ constexpr std::size_t kSiteBytes = 16;
 
 class EmulatedHost final : public EmulatedModule {
 public:
-    explicit EmulatedHost(std::uint32_t site) : bridge_(process_, site) {}
+    EmulatedHost(std::uint32_t site, const EmulatedHostOptions& options) : bridge_(process_, site, options) {}
 
     void (*StationNameRoutine())() override { return &HostBridge::StationNameRoutine; }
     volatile std::int32_t* OwnDisplayFlag() override { return bridge_.OwnDisplayFlag(); }
@@ -43,9 +44,25 @@ public:
 
     bool Redirected() const override { return redirected_; }
     void Unload() override {
-        if (loader_) loader_->Unload();
+        if (loader_) loader_->Unload(true);
+    }
+    void UnloadWhileRunning() override {
+        if (loader_) loader_->Unload(false);
     }
     const std::string& Failure() const override { return process_.Failure(); }
+
+    bool ReadHostMemory(std::uint32_t address, void* out, std::size_t size) const override {
+        return process_.Read(address, out, size);
+    }
+    std::uint32_t CalleeCalls(HostCallee callee) const override { return bridge_.CalleeCalls(callee); }
+    const std::vector<HostCallee>& CalleeOrder() const override { return bridge_.CalleeOrder(); }
+    std::uint32_t LastStartupResult() const override { return bridge_.LastStartupResult(); }
+    void SetStartupAnswer(std::uint8_t answer) override { bridge_.SetStartupAnswer(answer); }
+    bool CallHostRoutine(std::uint32_t address, std::uint32_t thisArgument, const std::vector<std::uint32_t>& arguments,
+                         std::uint32_t popBytes, std::uint32_t* result) override {
+        return process_.CallWithThis(address, thisArgument, arguments, popBytes, "a call of the host's routine at " +
+                                     HexAddress(address), result);
+    }
 
 private:
     static HostProcessView::KeyStateFunction KeyState(void* self) {
@@ -63,6 +80,7 @@ private:
 }  // namespace
 }  // namespace emulated
 
-std::unique_ptr<EmulatedModule> CreateEmulatedModule(std::uint32_t stationNameSite, std::string*) {
-    return std::make_unique<emulated::EmulatedHost>(stationNameSite);
+std::unique_ptr<EmulatedModule> CreateEmulatedModule(std::uint32_t stationNameSite, const EmulatedHostOptions& options,
+                                                     std::string*) {
+    return std::make_unique<emulated::EmulatedHost>(stationNameSite, options);
 }

@@ -248,6 +248,13 @@ std::uint32_t EmulatedProcess::Argument(int index) const {
     return value;
 }
 
+std::uint32_t EmulatedProcess::ThisArgument() const { return Register(UC_X86_REG_ECX); }
+
+void EmulatedProcess::SetHostSync(std::function<void()> toEmulated, std::function<void()> toHost) {
+    toEmulated_ = std::move(toEmulated);
+    toHost_ = std::move(toHost);
+}
+
 const std::string& EmulatedProcess::StubName() const {
     static const std::string none;
     return runningStub_ >= 0 ? stubs_[static_cast<std::size_t>(runningStub_)].name : none;
@@ -262,7 +269,9 @@ void EmulatedProcess::OnInterrupt(std::uint32_t number) {
         return;
     }
     runningStub_ = static_cast<int>(slot);
+    if (toHost_) toHost_();
     const std::uint32_t result = stubs_[slot].handler(*this);
+    if (toEmulated_) toEmulated_();
     runningStub_ = -1;
     if (Failed()) return;
     SetRegister(UC_X86_REG_EAX, result);
@@ -306,6 +315,12 @@ void EmulatedProcess::Fail(const std::string& reason) {
 
 bool EmulatedProcess::Call(std::uint32_t address, std::initializer_list<std::uint32_t> arguments,
                            std::uint32_t popBytes, const std::string& what, std::uint32_t* result) {
+    return CallWithThis(address, 0, std::vector<std::uint32_t>(arguments), popBytes, what, result);
+}
+
+bool EmulatedProcess::CallWithThis(std::uint32_t address, std::uint32_t thisArgument,
+                                   const std::vector<std::uint32_t>& arguments, std::uint32_t popBytes,
+                                   const std::string& what, std::uint32_t* result) {
     if (Failed()) return false;
     if (!call_.empty()) {
         Fail("the host called " + what + " while " + call_ + " was running");
@@ -325,6 +340,8 @@ bool EmulatedProcess::Call(std::uint32_t address, std::initializer_list<std::uin
     WriteU32(first - 4, kReturnTrap);
     SetRegister(UC_X86_REG_ESP, first - 4);
     for (const SavedRegister& saved : kSavedRegisters) SetRegister(saved.id, saved.sentinel);
+    SetRegister(UC_X86_REG_ECX, thisArgument);
+    if (toEmulated_) toEmulated_();
 
     const uc_err status = uc_emu_start(engine_, address, kReturnTrap, 0, kStepBudget);
     const std::uint32_t stoppedAt = Register(UC_X86_REG_EIP);
@@ -348,6 +365,7 @@ bool EmulatedProcess::Call(std::uint32_t address, std::initializer_list<std::uin
         }
     }
     call_.clear();
+    if (toHost_) toHost_();
     if (Failed()) return false;
     if (result != nullptr) *result = Register(UC_X86_REG_EAX);
     return true;

@@ -79,8 +79,15 @@ public:
     std::uint32_t AddStub(const std::string& name, std::uint16_t popBytes, StubHandler handler);
     // Inside a stub handler: its index-th 32-bit argument (0 first).
     std::uint32_t Argument(int index) const;
+    // Inside a stub handler: ECX, the object of a thiscall routine.
+    std::uint32_t ThisArgument() const;
     // Inside a stub handler: the name of the stub running.
     const std::string& StubName() const;
+
+    // Memory the host keeps of its own and copies to fixed addresses of the
+    // emulated process: toEmulated runs before each call into emulated code
+    // and after each stub, toHost after each call and before each stub.
+    void SetHostSync(std::function<void()> toEmulated, std::function<void()> toHost);
 
     // The module whose code the messages name by offset.
     void NameCode(std::uint32_t base, std::uint32_t size, const std::string& name);
@@ -90,6 +97,9 @@ public:
     // (with the failure recorded) when it does not return as it must.
     bool Call(std::uint32_t address, std::initializer_list<std::uint32_t> arguments, std::uint32_t popBytes,
               const std::string& what, std::uint32_t* result = nullptr);
+    // The same with ECX set to thisArgument, as a thiscall routine is called.
+    bool CallWithThis(std::uint32_t address, std::uint32_t thisArgument, const std::vector<std::uint32_t>& arguments,
+                      std::uint32_t popBytes, const std::string& what, std::uint32_t* result = nullptr);
 
     // Stops the emulation with a reason; the first reason is kept.
     void Fail(const std::string& reason);
@@ -123,6 +133,8 @@ private:
     std::uint32_t codeBase_ = 0;
     std::uint32_t codeSize_ = 0;
     std::string codeName_;
+    std::function<void()> toEmulated_;
+    std::function<void()> toHost_;
     std::string call_;  // the call running, for messages
     std::string failure_;
 };

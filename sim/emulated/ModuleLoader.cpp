@@ -30,7 +30,7 @@ bool ModuleLoader::Load(const std::vector<std::uint8_t>& file, const std::string
     system_.SetModule(base, fileName);
     if (!Map(error) || !SetUpThreadStorage(error)) return false;
     process_.NameCode(base, image_.sizeOfImage, fileName);
-    if (!Notify(kDllProcessAttach, "DLL_PROCESS_ATTACH")) {
+    if (!Notify(kDllProcessAttach, 0, "DLL_PROCESS_ATTACH")) {
         *error = process_.Failure();
         return false;
     }
@@ -98,17 +98,17 @@ bool ModuleLoader::SetUpThreadStorage(std::string* error) {
 }
 
 // Attach: the TLS callbacks, then the entry point; detach: the other way round.
-bool ModuleLoader::Notify(std::uint32_t reason, const char* reasonName) {
+bool ModuleLoader::Notify(std::uint32_t reason, std::uint32_t reserved, const char* reasonName) {
     const std::string what = std::string(reasonName) + " of " + fileName_;
     auto callbacks = [&] {
         for (std::uint32_t callback : tlsCallbacks_)
-            if (!process_.Call(callback, {image_.base, reason, 0}, 12, "the TLS callback for " + what)) return false;
+            if (!process_.Call(callback, {image_.base, reason, reserved}, 12, "the TLS callback for " + what)) return false;
         return true;
     };
     auto entry = [&] {
         if (image_.entryRva == 0) return true;
         std::uint32_t result = 0;
-        if (!process_.Call(image_.base + image_.entryRva, {image_.base, reason, 0}, 12, "DllMain for " + what, &result))
+        if (!process_.Call(image_.base + image_.entryRva, {image_.base, reason, reserved}, 12, "DllMain for " + what, &result))
             return false;
         if (reason == kDllProcessAttach && result == 0) {
             process_.Fail("DllMain refused " + what);
@@ -119,10 +119,10 @@ bool ModuleLoader::Notify(std::uint32_t reason, const char* reasonName) {
     return reason == kDllProcessAttach ? callbacks() && entry() : entry() && callbacks();
 }
 
-bool ModuleLoader::Unload() {
+bool ModuleLoader::Unload(bool processEnds) {
     if (!attached_) return true;
     attached_ = false;
-    return Notify(kDllProcessDetach, "DLL_PROCESS_DETACH");
+    return Notify(kDllProcessDetach, processEnds ? 1 : 0, "DLL_PROCESS_DETACH");
 }
 
 }  // namespace emulated

@@ -21,15 +21,16 @@ public:
 
     // Maps and attaches the module file; false with the reason.
     bool Load(const std::vector<std::uint8_t>& file, const std::string& fileName, std::uint32_t base, std::string* error);
-    // DLL_PROCESS_DETACH, once, for a module that was attached.
-    bool Unload();
+    // DLL_PROCESS_DETACH, once, for a module that was attached: as the process
+    // ends (lpReserved 1, as Windows passes at exit) or while it goes on (0).
+    bool Unload(bool processEnds);
 
     std::uint32_t Base() const { return image_.base; }
 
 private:
     bool Map(std::string* error);
     bool SetUpThreadStorage(std::string* error);
-    bool Notify(std::uint32_t reason, const char* reasonName);
+    bool Notify(std::uint32_t reason, std::uint32_t reserved, const char* reasonName);
 
     EmulatedProcess& process_;
     SystemLibrary& system_;

@@ -1,0 +1,149 @@
+// The host's executables as they are laid out in memory, per edition and
+// build: where the build's identifying bytes are, where its three event calls
+// and its station-name routine sit, where its variables and objects live and
+// where each of its routines starts. One constant table per build; the
+// emulated host lays out an image at 0x400000 from it that looks, to a module
+// that binds by address, like the host's own executable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "sim/EmulatedModule.h"
+#include "sim/HostLayout.h"
+
+namespace emulated {
+
+class EmulatedProcess;
+
+// A 32-bit value the build holds at a fixed address of its image.
+struct RealValue {
+    std::uint32_t address;
+    std::uint32_t value;
+};
+
+// One of the host's event calls: the call instruction (E8 rel32) at site,
+// inside the routine at routine, to the host's own routine at callee.
+struct RealCall {
+    std::uint32_t site;
+    std::uint32_t callee;
+    std::uint32_t routine;
+};
+
+enum class RealEvent : int { RendererStartup = 0, FrameProcess = 1, RendererShutdown = 2 };
+inline constexpr int kRealEvents = 3;
+
+// How a routine of the host is called.
+enum class RealConvention : std::uint8_t {
+    Cdecl,             // stack arguments, the caller pops them
+    ThisControls,      // ECX = player 0's controls record; the callee pops its stack arguments
+    ThisAudio,         // ECX = the audio object
+    ThisTuner,         // ECX = the radio tuner
+    ThisSprite,        // ECX = a sprite slot
+};
+
+// The host routines a module may call, by what they do.
+enum class RealRole : int {
+    PlayerCharacter,
+    PlayerVehicle,
+    PlayerControls,
+    IsHideInputActive,
+    IsRestoreInputActive,
+    IsRestoreInputActive2,
+    IsUserTrackAvailable,
+    CurrentRadioStation,
+    SetRadioOutputSetting,
+    SwitchRadioStation,
+    IsRadioActive,
+    SetRenderState,
+    DrawSprite,
+    ConstructSprite,
+    DestroySprite,
+    LoadTextureDictionary,
+    OpenStream,
+    FindChunk,
+    ReadTextureDictionary,
+    CloseStream,
+    CreateTextureDictionary,
+    FindTexture,
+};
+inline constexpr int kRealRoles = 22;
+
+struct RealRoutine {
+    std::uint32_t address;  // 0: the build has no such routine
+    RealConvention convention;
+    std::uint8_t stackArguments;  // 32-bit slots the routine reads
+};
+
+// A host build's layout. An address of 0 means the build has no such item.
+struct RealBuild {
+    SimEdition edition;
+    std::int32_t build;
+    bool bound;  // whether its routines are laid out (the builds a module binds by address)
+    std::uint32_t codeEnd;  // the image's code part is [0x400000, codeEnd), its data part above
+    std::uint32_t entryPoint;
+    RealValue detection[4];  // the identifying values; address 0 ends the list
+    RealCall events[kRealEvents];
+    std::uint32_t stationNameSite;
+    // III: the call instruction of the station-name routine's one caller;
+    // VC and SA: the start of the routine that calls it (the call lies in its
+    // first 512 bytes).
+    std::uint32_t stationNameCall;
+    std::uint32_t stationNameCaller;
+    // Variables and objects.
+    std::uint32_t freezeFlagA, freezeFlagB, freezeObjectC, freezeFlagD;
+    std::uint32_t clock, timeStep, screenWidth, screenHeight;
+    std::uint32_t pendingSteps;  // III, VC; SA keeps them in the tuner
+    std::uint32_t radioOutputObject;
+    std::uint32_t radioOutputBytes;  // how much of it the host keeps there
+    std::uint32_t audioObject;
+    std::uint32_t radioTuner;
+    // VC: the host's one call of its restore-input routine (in a routine that
+    // starts 16 bytes before it and loads the controls record into ECX),
+    // followed by the pending-steps counter's update.
+    std::uint32_t restoreInputCall;
+    // SA: the engine pointer whose block holds the render-state setter at +0x20.
+    std::uint32_t enginePointer;
+    std::uint32_t engineBlock;
+    RealRoutine routines[kRealRoles];
+};
+
+// The build's layout, or null for a build the table does not hold.
+const RealBuild* FindRealBuild(SimEdition edition, std::int32_t build);
+// Every build of the table, for tests.
+const RealBuild* RealBuilds(std::size_t* count);
+
+inline constexpr std::uint32_t kRealImageBase = kHostImageBase;
+inline constexpr std::uint32_t kRealImageEnd = kHostImageEnd;
+inline constexpr std::uint32_t kRealSiteRoom = 512;  // where the station-name call lies in its caller
+// The byte of the SA engine block that holds the render-state setter.
+inline constexpr std::uint32_t kEngineSetter = 0x20;
+// The host's own routine that sets the render state through the SA engine block.
+inline constexpr std::uint32_t kSaEngineSetter = 0x7FE000;
+// A routine in the image that is no host routine: another module's hook of
+// the frame call, laid out on request.
+inline constexpr std::uint32_t kForeignHook = 0x00401800;
+
+// What the image's routines reach in the host: the words the host's own code
+// writes, and the stub address of each host routine.
+struct RealImageLinks {
+    std::uint32_t ownDisplayFlag;  // set to 1 by the host's own station-name routine
+    std::uint32_t startupResult;   // EAX after the start-up call, stored by its routine
+    std::uint32_t controlsRecord = 0;  // player 0's controls record, which the host's own calls pass
+    std::function<std::uint32_t(RealEvent)> callee;  // the stub doing each event's host routine
+    std::function<std::uint32_t(RealRole)> routine;  // the stub of each role (bound builds)
+    std::uint32_t foreignStub = 0;  // the stub the foreign hook calls first; 0: no foreign hook
+};
+
+// Lays out the image of a build at 0x400000: its header, detection values,
+// event calls and their routines, the station-name routine and its caller,
+// each routine as a jump to its stub, the code part read+execute only and the
+// data part read+write. For a build the table does not hold (build null) the
+// image is the header and the station-name routine at site only. False with
+// the reason when a table item does not fit.
+bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEdition edition, std::uint32_t site,
+                     const RealImageLinks& links, std::string* error);
+
+}  // namespace emulated

@@ -1,0 +1,568 @@
+// The emulated host in its real layout: an image at 0x400000 that looks like
+// each build's own executable (its identifying values, its event calls, its
+// station-name routine and the one call of it, its variables at their fixed
+// addresses, its routines with their conventions), checked against the
+// executables' facts written down here, apart from the host's own table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/EmulatedModule.h"
+#include "sim/SimHost.h"
+#include "sim/emulated/EmulatedProcess.h"
+#include "sim/emulated/RealLayout.h"
+#include "tests/scenario/SimRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using emulated::EmulatedProcess;
+
+const fs::path kReleaseModules = RADIO_SLIDER_RELEASE_BUILD "/modules";
+const fs::path kAddressHookModule = RADIO_SLIDER_RELEASE_BUILD "/test-modules/address_hook_module.dll";
+
+struct Value {
+    std::uint32_t address, value;
+};
+struct EventCall {
+    std::uint32_t site, callee;
+};
+
+// One executable: its identifying values, its event calls (start-up, frame,
+// shut-down), its station-name routine and, for III, the call instruction of
+// its one caller; for VC and SA the routine whose first 512 bytes call it.
+struct Executable {
+    SimEdition edition;
+    std::int32_t build;
+    std::vector<Value> detection;
+    EventCall events[3];
+    std::uint32_t site;
+    std::uint32_t caller;
+};
+
+const Executable kExecutables[] = {
+    {SimEdition::III, 100, {{0x5C1E70, 0x53E58955}, {0x61C11C, 0x00598B80}},
+     {{0x48D52F, 0x48BBA0}, {0x48E49B, 0x48C850}, {0x48D540, 0x48BCB0}}, 0x57E6D0, 0x48E400},
+    {SimEdition::III, 110, {{0x5C2130, 0x53E58955}, {0x61C11C, 0x00598E40}},
+     {{0x48D62F, 0x48BC90}, {0x48E55B, 0x48C950}, {0x48D640, 0x48BDA0}}, 0x57EA20, 0x48E4C0},
+    {SimEdition::III, 120, {{0x5C6FD0, 0x53E58955}, {0x61C11C, 0x646E6957}},
+     {{0x48D5BF, 0x48BC20}, {0x48E4EB, 0x48C8E0}, {0x48D5D0, 0x48BD30}}, 0x57E920, 0x48E450},
+    {SimEdition::VC, 100, {{0x667BF0, 0x53E58955}, {0x667BF5, 0xB85548EC}, {0x6339D0, 0xFFE8874C}, {0x61C11C, 0x74FF5064}},
+     {{0x4A5B6B, 0x4A51A0}, {0x4A5DA0, 0x4A4410}, {0x4A5B8E, 0x4A5110}}, 0x5F9EE0, 0x4A6190},
+    {SimEdition::VC, 110, {{0x667C40, 0x53E58955}, {0x667C45, 0xB85548EC}, {0x6339D0, 0x0000CC24}, {0x61C11C, 0x00408DC0}},
+     {{0x4A5B8B, 0x4A51C0}, {0x4A5DC0, 0x4A4430}, {0x4A5BAE, 0x4A5130}}, 0x5F9F00, 0x4A61B0},
+    {SimEdition::VC, 120, {{0x666BA0, 0x53E58955}, {0x666BA5, 0xB85548EC}, {0x6339D0, 0x2710C781}, {0x61C11C, 0x00004824}},
+     {{0x4A5A3B, 0x4A5070}, {0x4A5C70, 0x4A42D0}, {0x4A5A5E, 0x4A4FE0}}, 0x5F9B40, 0x4A6060},
+    {SimEdition::SA, 1001, {{0x401000, 0x53EC8B55}},
+     {{0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}}, 0x507030, 0x53E230},
+    {SimEdition::SA, 1002, {{0x401000, 0x16197BE9}},
+     {{0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}}, 0x507030, 0x53E230},
+};
+
+std::string Name(const Executable& e) {
+    static const char* const kEditions[] = {"iii", "vc", "sa"};
+    return std::string(kEditions[static_cast<int>(e.edition)]) + "_" + std::to_string(e.build);
+}
+
+void PrintTo(const Executable& e, std::ostream* out) { *out << Name(e); }
+
+// An emulated process holding only the laid-out image; every host routine
+// points at one address, as nothing runs here.
+class LaidOutImage {
+public:
+    LaidOutImage(SimEdition edition, std::int32_t build) {
+        std::string error;
+        EXPECT_TRUE(process_.Open(&error)) << error;
+        emulated::RealImageLinks links;
+        links.ownDisplayFlag = 0x30100000;
+        links.startupResult = 0x30100004;
+        links.callee = [](emulated::RealEvent) { return emulated::addresses::kStubs; };
+        links.routine = [](emulated::RealRole) { return emulated::addresses::kStubs + 8; };
+        laidOut_ = emulated::LayOutRealImage(process_, emulated::FindRealBuild(edition, build), edition,
+                                             StationNameSite(edition, build), links, &error);
+        EXPECT_TRUE(laidOut_) << error;
+    }
+    std::uint32_t U32(std::uint32_t address) const {
+        std::uint32_t value = 0xDEADBEEF;
+        EXPECT_TRUE(process_.ReadU32(address, &value)) << std::hex << address;
+        return value;
+    }
+    std::vector<std::uint8_t> Bytes(std::uint32_t address, std::size_t size) const {
+        std::vector<std::uint8_t> bytes(size);
+        EXPECT_TRUE(process_.Read(address, bytes.data(), size)) << std::hex << address;
+        return bytes;
+    }
+    std::uint8_t Byte(std::uint32_t address) const { return Bytes(address, 1)[0]; }
+    // Where the call instruction at address goes.
+    std::uint32_t CallTarget(std::uint32_t address) const { return address + 5 + U32(address + 1); }
+    std::uint32_t Protection(std::uint32_t address) const {
+        std::uint32_t protection = 0;
+        EXPECT_TRUE(process_.ProtectionAt(address, &protection)) << std::hex << address;
+        return protection;
+    }
+    bool LaidOut() const { return laidOut_; }
+
+private:
+    EmulatedProcess process_;
+    bool laidOut_ = false;
+};
+
+class RealImage : public ::testing::TestWithParam<Executable> {};
+
+TEST_P(RealImage, HoldsTheExecutablesHeaderAndIdentifyingValues) {
+    const Executable& e = GetParam();
+    const LaidOutImage image(e.edition, e.build);
+    ASSERT_TRUE(image.LaidOut());
+    EXPECT_EQ(image.Byte(0x400000), 'M');
+    EXPECT_EQ(image.Byte(0x400001), 'Z');
+    const std::uint32_t pe = 0x400000 + image.U32(0x40003C);
+    EXPECT_EQ(image.U32(pe), 0x00004550u);  // "PE\0\0"
+    EXPECT_EQ(image.U32(pe + 4) & 0xFFFF, 0x14Cu);
+    EXPECT_EQ(image.U32(pe + 24) & 0xFFFF, 0x10Bu);
+    EXPECT_EQ(image.U32(pe + 24 + 28), 0x400000u);
+    const std::uint32_t sizeOfImage = image.U32(pe + 24 + 56);
+    // Every address a module reads by this build's table lies inside the image and is mapped.
+    for (std::uint32_t address : {e.site, e.caller, e.events[0].callee, e.events[2].site, 0x400000u + sizeOfImage - 1}) {
+        EXPECT_LT(address, 0x400000u + sizeOfImage) << std::hex << address;
+        image.Byte(address);
+    }
+    for (const Value& value : e.detection) EXPECT_EQ(image.U32(value.address), value.value) << std::hex << value.address;
+    // No other build's first identifying value is there: detection finds this build only.
+    for (const Executable& other : kExecutables) {
+        if (other.edition != e.edition || other.build == e.build) continue;
+        EXPECT_NE(image.U32(other.detection[0].address), other.detection[0].value) << Name(other);
+    }
+}
+
+TEST_P(RealImage, CallsEachEventsHostRoutineFromItsSite) {
+    const Executable& e = GetParam();
+    const LaidOutImage image(e.edition, e.build);
+    for (const EventCall& call : e.events) {
+        EXPECT_EQ(image.Byte(call.site), 0xE8) << std::hex << call.site;
+        EXPECT_EQ(image.CallTarget(call.site), call.callee) << std::hex << call.site;
+        EXPECT_NE(image.Byte(call.callee), 0xCC) << "no routine at " << std::hex << call.callee;
+        EXPECT_EQ(image.Protection(call.site), emulated::kRead | emulated::kExecute);
+    }
+}
+
+TEST_P(RealImage, CallsTheStationNameRoutineFromItsOneCaller) {
+    const Executable& e = GetParam();
+    const LaidOutImage image(e.edition, e.build);
+    if (e.edition == SimEdition::III) {
+        EXPECT_EQ(image.Byte(e.caller), 0xE8);
+        EXPECT_EQ(image.CallTarget(e.caller), e.site);
+    } else {
+        int calls = 0;
+        for (std::uint32_t at = e.caller; at < e.caller + 512; ++at)
+            if (image.Byte(at) == 0xE8 && image.CallTarget(at) == e.site) ++calls;
+        EXPECT_EQ(calls, 1);
+    }
+    if (e.edition == SimEdition::SA) {
+        const std::vector<std::uint8_t> loadsTuner{0xB9, 0xF8, 0xB6, 0x8C, 0x00};
+        EXPECT_EQ(image.Bytes(e.site, 5), loadsTuner);
+    }
+    EXPECT_EQ(image.Protection(e.site), emulated::kRead | emulated::kExecute);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RealImage, ::testing::ValuesIn(kExecutables),
+                         [](const auto& info) { return Name(info.param); });
+
+// VC 100: the host's one call of its restore-input routine, followed within
+// 64 bytes by the count-up of an absolute counter and a store of 20 into its
+// neighbour; the counter is read by the station-name routine before anything
+// overwrites it, and lies in the data part.
+TEST(RealImageOfVc100, CountsThePendingStepsWhereTheStationNameRoutineReadsThem) {
+    const LaidOutImage image(SimEdition::VC, 100);
+    ASSERT_EQ(image.Byte(0x5FB7D6), 0xE8);
+    EXPECT_EQ(image.CallTarget(0x5FB7D6), 0x4AA590u);
+    const std::vector<std::uint8_t> after = image.Bytes(0x5FB7DB, 64);
+    std::uint32_t counter = 0, neighbour = 0;
+    for (std::size_t i = 0; i + 6 <= after.size(); ++i) {
+        if (after[i] == 0xFF && after[i + 1] == 0x05 && counter == 0) std::memcpy(&counter, &after[i + 2], 4);
+        if (i + 10 <= after.size() && after[i] == 0xC7 && after[i + 1] == 0x05 && after[i + 6] == 20 && after[i + 7] == 0 &&
+            after[i + 8] == 0 && after[i + 9] == 0)
+            std::memcpy(&neighbour, &after[i + 2], 4);
+    }
+    ASSERT_NE(counter, 0u);
+    ASSERT_NE(neighbour, 0u);
+    EXPECT_LE(neighbour > counter ? neighbour - counter : counter - neighbour, 16u);
+    const std::vector<std::uint8_t> routine = image.Bytes(0x5F9EE0, 64);
+    bool read = false;
+    for (std::size_t i = 0; i + 4 <= routine.size(); ++i) read = read || std::memcmp(&routine[i], &counter, 4) == 0;
+    EXPECT_TRUE(read);
+    EXPECT_EQ(image.Protection(counter), emulated::kRead | emulated::kWrite);
+}
+
+// A build the table does not hold is an executable nobody knows.
+TEST(RealImageOfAnUnknownBuild, HoldsNoIdentifyingValue) {
+    for (const auto& [edition, build] : {std::pair{SimEdition::III, 101}, {SimEdition::SA, 1000}, {SimEdition::VC, 0}}) {
+        EXPECT_EQ(emulated::FindRealBuild(edition, build), nullptr);
+        const LaidOutImage image(edition, build);
+        ASSERT_TRUE(image.LaidOut());
+        for (const Executable& known : kExecutables) {
+            if (known.edition != edition) continue;
+            for (const Value& value : known.detection) EXPECT_NE(image.U32(value.address), value.value);
+        }
+    }
+}
+
+// --- The release module of today's kit in a real-layout host, in process. ---
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class GameFolder {
+public:
+    GameFolder() {
+        char pattern[] = "/tmp/radio-slider-real-XXXXXX";
+        path_ = mkdtemp(pattern);
+        fs::create_directories(path_ / "quarnsby_mods" / "Tovrala");
+    }
+    ~GameFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+fs::path ReleaseModule(SimEdition edition) {
+    static const char* const kEditions[] = {"iii", "vc", "sa"};
+    return kReleaseModules / (std::string("radio_slider_") + kEditions[static_cast<int>(edition)] + ".asi");
+}
+
+// A SimHost with a module (the edition's release module by default) loaded
+// into a real-layout host.
+class RealHost {
+public:
+    RealHost(SimEdition edition, std::int32_t build, EmulatedHostOptions options = {}, fs::path module = {}) {
+        if (module.empty()) module = ReleaseModule(edition);
+        const std::string name = module.filename().string();
+        options.realLayout = true;
+        std::string why;
+        module_ = CreateEmulatedModule(StationNameSite(edition, build), options, &why);
+        EXPECT_NE(module_, nullptr) << why;
+        host_ = std::make_unique<SimHost>(edition, build, "", module_->StationNameRoutine(), module_->OwnDisplayFlag());
+        loaded_ = module_->Load(*host_, (game_.Path() / "game.exe").string(), ReadBytes(module), name, &why);
+        EXPECT_TRUE(loaded_) << why;
+    }
+    ~RealHost() {
+        host_.reset();
+        module_.reset();
+    }
+    SimHost& Host() { return *host_; }
+    EmulatedModule& Module() { return *module_; }
+    const GameFolder& Game() const { return game_; }
+    std::uint32_t U32(std::uint32_t address) const {
+        std::uint32_t value = 0xDEADBEEF;
+        EXPECT_TRUE(module_->ReadHostMemory(address, &value, 4)) << std::hex << address;
+        return value;
+    }
+    std::vector<std::uint8_t> Image(std::uint32_t end) const {
+        std::vector<std::uint8_t> bytes(end - kHostImageBase);
+        EXPECT_TRUE(module_->ReadHostMemory(kHostImageBase, bytes.data(), bytes.size()));
+        return bytes;
+    }
+
+private:
+    GameFolder game_;
+    std::unique_ptr<EmulatedModule> module_;
+    std::unique_ptr<SimHost> host_;
+    bool loaded_ = false;
+};
+
+// Today's kit knows only the link table, which the real layout does not
+// publish: it binds nothing, writes nothing, and the host's own display runs.
+TEST(ReleaseModuleInTheRealLayout, BindsNothingAndLeavesTheImageAlone) {
+    const struct {
+        SimEdition edition;
+        std::int32_t build;
+        std::uint32_t codeEnd;
+    } cases[] = {{SimEdition::III, 100, 0x5F0000}, {SimEdition::VC, 100, 0x680000}, {SimEdition::SA, 1001, 0x800000}};
+    for (const auto& c : cases) {
+        RealHost real(c.edition, c.build);
+        const std::vector<std::uint8_t> before = real.Image(c.codeEnd);
+        EXPECT_FALSE(real.Module().Redirected());
+        real.Host().StartRenderer();
+        real.Host().Enter(false);
+        for (int i = 0; i < 5; ++i) {
+            real.Host().RunFrame();
+            EXPECT_TRUE(real.Host().LastFrame().hostStationName);
+            EXPECT_TRUE(real.Host().LastFrame().draws.empty());
+            EXPECT_TRUE(real.Host().LastFrame().states.empty());
+        }
+        real.Host().StopRenderer();
+        real.Module().UnloadWhileRunning();
+        EXPECT_EQ(real.Module().Failure(), "");
+        EXPECT_TRUE(real.Image(c.codeEnd) == before);
+        EXPECT_FALSE(fs::exists(real.Game().Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini"));
+        EXPECT_EQ(real.Module().CalleeCalls(HostCallee::RendererStartup), 1u);
+        EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 5u);
+        EXPECT_EQ(real.Module().CalleeCalls(HostCallee::RendererShutdown), 1u);
+    }
+}
+
+// The start-up routine keeps what its call gave back: the host's answer in AL
+// with garbage above it.
+TEST(RealLayoutStartup, TheCallingRoutineSeesTheHostRoutinesAnswer) {
+    for (const std::uint8_t answer : {1, 0}) {
+        RealHost real(SimEdition::VC, 100);
+        real.Module().SetStartupAnswer(answer);
+        real.Host().StartRenderer();
+        EXPECT_EQ(real.Module().LastStartupResult(), 0x5A5A5A00u | answer);
+    }
+}
+
+// SA's render-state setter is reached through the engine pointer, which is
+// null until the renderer's start-up routine has run and after its shut-down.
+TEST(RealLayoutStartup, SaEnginePointerLivesWithTheRenderer) {
+    RealHost real(SimEdition::SA, 1001);
+    EXPECT_EQ(real.U32(0xC97B24), 0u);
+    real.Host().StartRenderer();
+    const std::uint32_t engine = real.U32(0xC97B24);
+    ASSERT_NE(engine, 0u);
+    ASSERT_TRUE(real.Module().CallHostRoutine(real.U32(engine + 0x20), 0, {12, 1}, 0, nullptr)) << real.Module().Failure();
+    ASSERT_FALSE(real.Host().LastFrame().states.empty());
+    EXPECT_EQ(real.Host().LastFrame().states.back()[0], 12);
+    EXPECT_EQ(real.Host().LastFrame().states.back()[1], 1);
+    real.Host().StopRenderer();
+    EXPECT_EQ(real.U32(0xC97B24), 0u);
+}
+
+TEST(RealLayoutForeignHook, RunsBeforeTheHostsFrameRoutine) {
+    EmulatedHostOptions options;
+    options.foreignFrameHook = true;
+    RealHost real(SimEdition::SA, 1001, options);
+    real.Host().RunFrame();
+    real.Host().RunFrame();
+    const std::vector<HostCallee> expected{HostCallee::ForeignHook, HostCallee::FrameProcess, HostCallee::ForeignHook,
+                                           HostCallee::FrameProcess};
+    EXPECT_EQ(real.Module().CalleeOrder(), expected);
+}
+
+// The host's values at their fixed addresses follow the host's own, and what
+// is written there reaches the host.
+TEST(RealLayoutVariables, FollowTheHostAtTheirAddresses) {
+    const struct {
+        SimEdition edition;
+        std::int32_t build;
+        std::uint32_t clock, screenWidth, pendingSteps, freezeC, radioOutput;
+    } cases[] = {
+        {SimEdition::III, 100, 0x885B48, 0x8F4364, 0x650B80, 0x6FAD68, 0x5F2E4C},
+        {SimEdition::VC, 100, 0x974B2C, 0x9B48DC, 0, 0x7E4688 + 0x6D, 0x869630 + 0x2A},
+        {SimEdition::SA, 1001, 0xB7CB84, 0xC17044, 0x8CB6F8 + 0x6C, 0xB6F028 + 0x3D, 0xBA6748 + 0x50},
+    };
+    for (const auto& c : cases) {
+        RealHost real(c.edition, c.build);
+        real.Host().SetClock(12340);
+        real.Host().SetScreen(800, 600);
+        real.Host().SetPendingSteps(3);
+        real.Host().SetFreezeFlag('c', true);
+        real.Host().SetRadioOutput(37);
+        real.Host().RunFrame();
+        EXPECT_EQ(real.U32(c.clock), 12360u);
+        EXPECT_EQ(real.U32(c.screenWidth), 800u);
+        EXPECT_EQ(real.U32(c.screenWidth + 4), 600u);
+        if (c.pendingSteps != 0) {
+            EXPECT_EQ(real.U32(c.pendingSteps), 3u);
+        }
+        EXPECT_EQ(real.U32(c.freezeC) & 0xFF, 1u);
+        // III keeps the setting as a whole 32-bit word.
+        EXPECT_EQ(c.edition == SimEdition::III ? real.U32(c.radioOutput) : real.U32(c.radioOutput) & 0xFF, 37u);
+    }
+}
+
+// VC 100 keeps the host's pending steps in the counter its restore-input
+// call counts up, and a step counted there reaches the host.
+TEST(RealLayoutVariables, Vc100PendingStepsLiveInTheCountedUpCounter) {
+    RealHost real(SimEdition::VC, 100);
+    const std::vector<std::uint8_t> image = real.Image(0x5FB7DB + 64);
+    std::uint32_t counter = 0;
+    for (std::uint32_t at = 0x5FB7DB; at < 0x5FB7DB + 64 && counter == 0; ++at)
+        if (image[at - kHostImageBase] == 0xFF && image[at + 1 - kHostImageBase] == 0x05) counter = real.U32(at + 2);
+    ASSERT_NE(counter, 0u);
+    real.Host().SetPendingSteps(3);
+    real.Host().RunFrame();
+    EXPECT_EQ(real.U32(counter), 3u);
+    // The host's own restore-input call (in a routine 16 bytes before it)
+    // counts a step when the input is given.
+    real.Host().SetRestoreInput(true);
+    ASSERT_TRUE(real.Module().CallHostRoutine(0x5FB7D6 - 16, 0, {}, 0, nullptr)) << real.Module().Failure();
+    EXPECT_EQ(real.Host().Memory().pendingSteps, 4);
+    real.Host().SetRestoreInput(false);
+    ASSERT_TRUE(real.Module().CallHostRoutine(0x5FB7D6 - 16, 0, {}, 0, nullptr)) << real.Module().Failure();
+    EXPECT_EQ(real.Host().Memory().pendingSteps, 4);
+}
+
+// The host's thiscall routines take their object in ECX and pop their stack
+// arguments; a wrong object stops the run and says which.
+TEST(RealLayoutRoutines, ThiscallRoutinesCheckTheirObjectAndPopTheirArguments) {
+    RealHost real(SimEdition::VC, 100);
+    std::uint32_t controls = 0, answer = 0;
+    ASSERT_TRUE(real.Module().CallHostRoutine(0x4AB060, 0, {0}, 0, &controls));
+    real.Host().SetRestoreInput(true);
+    ASSERT_TRUE(real.Module().CallHostRoutine(0x4AA590, controls, {}, 0, &answer)) << real.Module().Failure();
+    EXPECT_EQ(answer, 0x5A5A5A01u);
+    ASSERT_TRUE(real.Module().CallHostRoutine(0x5F9D20, 0xA10B8A, {21}, 4, nullptr)) << real.Module().Failure();
+    EXPECT_EQ(real.Host().RadioOutput(), 21);
+    EXPECT_EQ(real.U32(0x869630 + 0x2A) & 0xFF, 21u);
+    EXPECT_FALSE(real.Module().CallHostRoutine(0x4AA590, controls + 4, {}, 0, &answer));
+    EXPECT_NE(real.Module().Failure().find("isRestoreInputActive was called with ECX"), std::string::npos)
+        << real.Module().Failure();
+}
+
+// Each kind of object a thiscall routine takes, given a wrong one.
+struct WrongObject {
+    SimEdition edition;
+    std::int32_t build;
+    std::uint32_t routine;
+    std::uint32_t self;
+    std::vector<std::uint32_t> arguments;
+    const char* message;
+};
+
+TEST(RealLayoutRoutines, AWrongObjectInEcxStopsTheRun) {
+    const WrongObject cases[] = {
+        {SimEdition::III, 100, 0x57C9F0, 0x95CDBF, {}, "isUserTrackAvailable was called with ECX 0x0095CDBF, where the host "
+                                                       "expects its audio object at 0x0095CDBE"},
+        {SimEdition::SA, 1001, 0x4E9800, 0xB6BC90, {}, "isRadioActive was called with ECX 0x00B6BC90, where the host "
+                                                       "expects its radio tuner at 0x008CB6F8"},
+        {SimEdition::SA, 1001, 0x5405E0, 0, {}, "isRestoreInputActive2 was called with ECX 0x00000000"},
+        {SimEdition::VC, 100, 0x578710, 0x869630, {0x100000, 0x100000},
+         "drawSprite was called with ECX 0x00869630, where the host expects a sprite slot"},
+        {SimEdition::SA, 1001, 0x727230, 0, {}, "constructSprite was called with ECX 0x00000000"},
+    };
+    for (const WrongObject& c : cases) {
+        RealHost real(c.edition, c.build);
+        const std::uint32_t pop = 4 * static_cast<std::uint32_t>(c.arguments.size());
+        EXPECT_FALSE(real.Module().CallHostRoutine(c.routine, c.self, c.arguments, pop, nullptr)) << c.message;
+        EXPECT_NE(real.Module().Failure().find(c.message), std::string::npos) << real.Module().Failure();
+    }
+}
+
+TEST(RealLayoutRoutines, AThiscallRoutinePopsItsArgument) {
+    RealHost real(SimEdition::III, 100);
+    EXPECT_FALSE(real.Module().CallHostRoutine(0x57C8C0, 0x95CDBE, {21}, 0, nullptr));
+    EXPECT_NE(real.Module().Failure().find("the stack pointer is off by 4 bytes"), std::string::npos)
+        << real.Module().Failure();
+}
+
+TEST(RealLayoutRoutines, AnAddressThatIsNoRoutineStopsTheRun) {
+    RealHost real(SimEdition::SA, 1001);
+    EXPECT_FALSE(real.Module().CallHostRoutine(0x5400D8, 0, {}, 0, nullptr));
+    EXPECT_NE(real.Module().Failure().find("interrupt 3 at 0x005400D8"), std::string::npos) << real.Module().Failure();
+}
+
+TEST(RealLayoutHostBytes, OverwriteTheImageBeforeTheModuleLoads) {
+    EmulatedHostOptions options;
+    options.hostBytes.push_back({0x53E981, {0x90, 0x90, 0x90, 0x90, 0x90}});
+    RealHost real(SimEdition::SA, 1001, options);
+    EXPECT_EQ(real.U32(0x53E981), 0x90909090u);
+    real.Host().RunFrame();
+    EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 0u);
+    EXPECT_EQ(real.Module().Failure(), "");
+}
+
+// A module that hooks the frame call by address: its relay runs between the
+// host's frame routine and the rest of the frame, chained to what it found at
+// the site; it takes its hook out when unloaded while the process goes on.
+TEST(RealLayoutAddressHook, RunsBetweenTheHostAndItsRoutineAndIsPutBackOnlyWhileRunning) {
+    constexpr std::uint32_t kSite = 0x4A5DA0;
+    constexpr std::uint32_t kOriginal = 0x4A4410 - (kSite + 5);  // the call of the host's frame routine
+    for (const bool processEnds : {false, true}) {
+        RealHost real(SimEdition::VC, 100, {}, kAddressHookModule);
+        for (int i = 0; i < 3; ++i) {
+            real.Host().RunFrame();
+            ASSERT_EQ(real.Host().LastFrame().states.size(), 1u) << real.Module().Failure();
+            EXPECT_EQ(real.Host().LastFrame().states[0][0], 99);
+        }
+        EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 3u);
+        const std::uint32_t hooked = real.U32(kSite + 1);
+        EXPECT_NE(hooked, kOriginal);
+        if (processEnds) real.Module().Unload();
+        else real.Module().UnloadWhileRunning();
+        EXPECT_EQ(real.Module().Failure(), "");
+        EXPECT_EQ(real.U32(kSite + 1), processEnds ? hooked : kOriginal);
+        EXPECT_EQ(real.Image(kSite + 5)[kSite - kHostImageBase], 0xE8);
+    }
+}
+
+TEST(RealLayoutAddressHook, ChainsToAnotherModulesHook) {
+    EmulatedHostOptions options;
+    options.foreignFrameHook = true;
+    RealHost real(SimEdition::VC, 100, options, kAddressHookModule);
+    real.Host().RunFrame();
+    EXPECT_EQ(real.Host().LastFrame().states.size(), 1u) << real.Module().Failure();
+    const std::vector<HostCallee> expected{HostCallee::ForeignHook, HostCallee::FrameProcess};
+    EXPECT_EQ(real.Module().CalleeOrder(), expected);
+}
+
+// --- The command line. ---
+
+struct BadUsage {
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+TEST(RealLayoutCommandLine, RefusesWhatItCannotPlay) {
+    const std::string module = (kReleaseModules / "radio_slider_vc.asi").string();
+    const BadUsage cases[] = {
+        {{"--host-layout", "real", "--module", RADIO_SLIDER_MODULE_DIR "/radio_slider_vc.so"},
+         "--host-layout real needs a 32-bit Windows module"},
+        {{"--host-layout", "other", "--module", module}, "--host-layout: other not in {link,real}"},
+        {{"--host-layout", "real", "--module", module, "--host-bytes", "0x48E49B=9"}, "an even number of hexadecimal digits"},
+        {{"--host-layout", "real", "--module", module, "--host-bytes", "0x48E49B"}, "is not ADDR=HEX"},
+        {{"--host-layout", "real", "--module", module, "--host-bytes", "48G=90"}, "has no hexadecimal address"},
+        {{"--host-layout", "real", "--module", module, "--host-bytes", "0x3FFFFF=90"}, "lies outside the host's image"},
+        {{"--host-layout", "real", "--module", module, "--host-bytes", "0xCFFFFF=9090"}, "lies outside the host's image"},
+        {{"--module", module, "--host-bytes", "0x48E49B=90"}, "need --host-layout real"},
+    };
+    for (const BadUsage& bad : cases) {
+        const SimRun run = RunSim("vc", "frames 1\n", bad.arguments);
+        EXPECT_EQ(run.exitCode, 2) << bad.message;
+        EXPECT_NE(run.errors.find(bad.message), std::string::npos) << run.errors;
+        EXPECT_TRUE(run.lines.empty()) << bad.message;
+    }
+}
+
+// Through the program: the address-hooking module's relay shows in each frame,
+// the start-up routine's result and the host routines' calls in the log.
+TEST(RealLayoutCommandLine, LogsTheStartupResultAndTheHostRoutinesCalls) {
+    const SimRun run = RunSim("vc", "renderer start\nframes 4\nrenderer stop\n",
+                              {"--host-layout", "real", "--module", kAddressHookModule.string(), "--startup-answer", "0",
+                               "--foreign-frame-hook"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.frames.size(), 4u);
+    for (const auto& frame : run.frames) EXPECT_EQ(frame["states"].dump(), "[[99,1]]");
+    ASSERT_NE(run.Event("renderer-start"), nullptr);
+    EXPECT_EQ((*run.Event("renderer-start"))["startupResult"], 0x5A5A5A00u);
+    ASSERT_NE(run.Event("unload"), nullptr);
+    const nlohmann::json& unload = *run.Event("unload");
+    EXPECT_EQ(unload["rendererStartupCalls"], 1);
+    EXPECT_EQ(unload["frameProcessCalls"], 4);
+    EXPECT_EQ(unload["rendererShutdownCalls"], 1);
+    EXPECT_EQ(unload["foreignHookCalls"], 4);
+}
+
+TEST(RealLayoutCommandLine, RunsTheReleaseModuleUnbound) {
+    for (const char* edition : {"iii", "vc", "sa"}) {
+        const std::string module = (kReleaseModules / (std::string("radio_slider_") + edition + ".asi")).string();
+        const SimRun run = RunSim(edition, "renderer start\nenter car\nframes 3\n", {"--host-layout", "real", "--module", module});
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        ASSERT_EQ(run.frames.size(), 3u);
+        for (const auto& frame : run.frames) EXPECT_TRUE(frame["hostStationName"].get<bool>()) << edition;
+    }
+}
+
+}  // namespace
