@@ -64,6 +64,9 @@ public:
 
     // The host's image as it is now (also after unload); false outside mapped memory.
     virtual bool ReadHostMemory(std::uint32_t address, void* out, std::size_t size) const = 0;
+    // Writes over the host's memory whatever its protection, as another
+    // module that lifted it would; false outside mapped memory.
+    virtual bool WriteHostMemory(std::uint32_t address, const void* data, std::size_t size) = 0;
     // Real layout: how often each host routine ran, the order they ran in
     // (the first 4096 calls), the last EAX the start-up routine got back
     // from its call, and the answer of the host's start-up routine.

@@ -54,6 +54,9 @@ public:
     bool ReadHostMemory(std::uint32_t address, void* out, std::size_t size) const override {
         return process_.Read(address, out, size);
     }
+    bool WriteHostMemory(std::uint32_t address, const void* data, std::size_t size) override {
+        return process_.Write(address, data, size);
+    }
     std::uint32_t CalleeCalls(HostCallee callee) const override { return bridge_.CalleeCalls(callee); }
     const std::vector<HostCallee>& CalleeOrder() const override { return bridge_.CalleeOrder(); }
     std::uint32_t LastStartupResult() const override { return bridge_.LastStartupResult(); }

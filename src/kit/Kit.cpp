@@ -50,7 +50,6 @@ struct Event {
     static constexpr int kCapacity = 8;
     void (*HostLink::*field)();
     std::uint32_t HostBuildTable::*callSite;
-    std::uint32_t BindingPlan::*foundTarget;
     void (*fieldRelay)();
     std::uint32_t (*callRelay)();
     void (*hostCall)() = nullptr;   // the link's routine
@@ -82,11 +81,11 @@ std::uint32_t RelayFrameProcess();
 std::uint32_t RelayRendererShutdown();
 
 constinit Event rendererStartup{&HostLink::rendererStartupCall, &HostBuildTable::rendererStartupCall,
-                                &BindingPlan::rendererStartupTarget, &RunRendererStartup, &RelayRendererStartup};
-constinit Event frameProcess{&HostLink::frameProcessCall, &HostBuildTable::frameProcessCall,
-                             &BindingPlan::frameProcessTarget, &RunFrameProcess, &RelayFrameProcess};
+                                &RunRendererStartup, &RelayRendererStartup};
+constinit Event frameProcess{&HostLink::frameProcessCall, &HostBuildTable::frameProcessCall, &RunFrameProcess,
+                             &RelayFrameProcess};
 constinit Event rendererShutdown{&HostLink::rendererShutdownCall, &HostBuildTable::rendererShutdownCall,
-                                 &BindingPlan::rendererShutdownTarget, &RunRendererShutdown, &RelayRendererShutdown};
+                                 &RunRendererShutdown, &RelayRendererShutdown};
 
 void RunRendererStartup() { rendererStartup.Run(); }
 void RunFrameProcess() { frameProcess.Run(); }
@@ -96,14 +95,17 @@ std::uint32_t RelayFrameProcess() { return frameProcess.Run(); }
 std::uint32_t RelayRendererShutdown() { return rendererShutdown.Run(); }
 
 // The real host's call of the moment now leads to the kit's relay, which
-// calls whatever routine the call led to before (another module's hook, too).
+// calls whatever routine the call leads to now (another module's hook, too).
 bool HookCall(Event& event) {
-    auto* site = reinterpret_cast<std::uint8_t*>(realImage.Actual(realPlan.table->*event.callSite));
+    const std::uint32_t callSite = realPlan.table->*event.callSite;
+    std::uint32_t target = 0;
+    if (!RelativeCallTarget(realImage, callSite, &target)) return false;
+    auto* site = reinterpret_cast<std::uint8_t*>(realImage.Actual(callSite));
     std::uint8_t call[CodePatch::kSize];
     CodePatch::Encode(kRelativeCall, reinterpret_cast<std::uintptr_t>(site),
                       reinterpret_cast<std::uintptr_t>(event.callRelay), call);
     if (!event.patch.Write(site, call)) return false;
-    event.hostTarget = realImage.Actual(realPlan.*event.foundTarget);
+    event.hostTarget = realImage.Actual(target);
     return true;
 }
 

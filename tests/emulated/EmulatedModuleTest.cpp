@@ -183,6 +183,89 @@ TEST_P(SameLogAsNative, FrameByFrameAndTheSettingsFile) {
 INSTANTIATE_TEST_SUITE_P(Drives, SameLogAsNative, ::testing::ValuesIn(kDrives),
                          [](const auto& info) { return std::string(info.param.edition) + "_" + info.param.name; });
 
+// The log of a real-layout run without what only that layout logs (the
+// start-up routine's result, the host routines' calls at unload).
+std::vector<std::string> WithoutRealLayoutFields(const SimRun& run) {
+    std::vector<std::string> lines;
+    for (nlohmann::json line : run.lines) {
+        for (const char* field : {"startupResult", "rendererStartupCalls", "frameProcessCalls", "rendererShutdownCalls",
+                                  "foreignHookCalls"})
+            line.erase(field);
+        lines.push_back(line.dump());
+    }
+    return lines;
+}
+
+// The native log as the real layout gives it: in SA the render-state setter
+// is reached through the engine pointer, which the host nulls while its
+// renderer is stopped, so frames drawn then set no render state.
+std::vector<std::string> AsInTheRealLayout(const std::string& edition, const SimRun& run) {
+    std::vector<std::string> lines;
+    bool rendererStopped = false;
+    for (nlohmann::json line : run.lines) {
+        if (line.contains("event")) {
+            if (line["event"] == "renderer-stop") rendererStopped = true;
+            if (line["event"] == "renderer-start") rendererStopped = false;
+        }
+        if (edition == "sa" && rendererStopped && line.contains("states")) line["states"] = nlohmann::json::array();
+        lines.push_back(line.dump());
+    }
+    return lines;
+}
+
+// The release module bound to the real layout of a build, beside the native
+// module given the same build through the host link.
+struct RealDrive {
+    const Drive* drive;
+    const char* build;
+    bool foreignFrameHook;
+};
+
+void PrintTo(const RealDrive& real, std::ostream* out) {
+    *out << real.drive->edition << " " << real.build << " " << real.drive->name << (real.foreignFrameHook ? " with another module's hook" : "");
+}
+
+std::vector<RealDrive> RealDrives() {
+    std::vector<RealDrive> drives;
+    for (const Drive& drive : kDrives) {
+        const std::string edition = drive.edition;
+        for (const char* build : edition == "sa" ? std::vector<const char*>{"1001", "1002"} : std::vector<const char*>{"100"})
+            drives.push_back({&drive, build, false});
+        if (std::string(drive.name) == "common") drives.push_back({&drive, edition == "sa" ? "1001" : "100", true});
+    }
+    return drives;
+}
+
+class RealLayoutSameFramesAsNative : public ::testing::TestWithParam<RealDrive> {};
+
+TEST_P(RealLayoutSameFramesAsNative, FrameByFrameAndTheSettingsFile) {
+    const RealDrive& real = GetParam();
+    const Drive& drive = *real.drive;
+    std::vector<std::string> options = {"--host-layout", "real", "--build", real.build};
+    if (real.foreignFrameHook) options.push_back("--foreign-frame-hook");
+    const ModuleRun native = RunModule(drive.edition, NativeModule(drive.edition), drive.script, {"--build", real.build});
+    const ModuleRun emulated = RunModule(drive.edition, ReleaseModule(drive.edition), drive.script, options);
+    ASSERT_EQ(native.run.exitCode, 0) << native.run.errors;
+    ASSERT_EQ(emulated.run.exitCode, 0) << emulated.run.errors;
+    ASSERT_FALSE(native.run.frames.empty());
+    const std::vector<std::string> expected = AsInTheRealLayout(drive.edition, native.run);
+    const std::vector<std::string> got = WithoutRealLayoutFields(emulated.run);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "log line " << i + 1;
+    EXPECT_EQ(emulated.run.errors, native.run.errors);
+    ASSERT_TRUE(native.madeSettings);
+    EXPECT_EQ(emulated.settings, native.settings);
+    const nlohmann::json* unload = emulated.run.Event("unload");
+    ASSERT_NE(unload, nullptr);
+    EXPECT_EQ((*unload)["frameProcessCalls"], emulated.run.frames.size());
+    EXPECT_EQ((*unload)["foreignHookCalls"], real.foreignFrameHook ? emulated.run.frames.size() : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, RealLayoutSameFramesAsNative, ::testing::ValuesIn(RealDrives()), [](const auto& info) {
+    return std::string(info.param.drive->edition) + "_" + info.param.build + "_" + info.param.drive->name +
+           (info.param.foreignFrameHook ? "_foreignFrameHook" : "");
+});
+
 TEST(EmulatedReleaseModule, AnUnknownBuildBindsNothing) {
     for (const auto& [edition, build] : {std::pair{"iii", "101"}, {"vc", "0"}, {"sa", "1000"}}) {
         const ModuleRun emulated = RunModule(edition, ReleaseModule(edition), "renderer start\nenter car\nframes 3\n",

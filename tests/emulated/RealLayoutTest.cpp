@@ -18,12 +18,14 @@
 #include "sim/SimHost.h"
 #include "sim/emulated/EmulatedProcess.h"
 #include "sim/emulated/RealLayout.h"
+#include "tests/emulated/RealHostFixture.h"
 #include "tests/scenario/SimRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using emulated::EmulatedProcess;
+using realhost::RealHost;
 
 const fs::path kReleaseModules = RADIO_SLIDER_RELEASE_BUILD "/modules";
 const fs::path kAddressHookModule = RADIO_SLIDER_RELEASE_BUILD "/test-modules/address_hook_module.dll";
@@ -213,84 +215,19 @@ TEST(RealImageOfAnUnknownBuild, HoldsNoIdentifyingValue) {
     }
 }
 
-// --- The release module of today's kit in a real-layout host, in process. ---
+// --- The release module in a real-layout host, in process (RealHostFixture.h). ---
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-class GameFolder {
-public:
-    GameFolder() {
-        char pattern[] = "/tmp/radio-slider-real-XXXXXX";
-        path_ = mkdtemp(pattern);
-        fs::create_directories(path_ / "quarnsby_mods" / "Tovrala");
-    }
-    ~GameFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-fs::path ReleaseModule(SimEdition edition) {
-    static const char* const kEditions[] = {"iii", "vc", "sa"};
-    return kReleaseModules / (std::string("radio_slider_") + kEditions[static_cast<int>(edition)] + ".asi");
-}
-
-// A SimHost with a module (the edition's release module by default) loaded
-// into a real-layout host.
-class RealHost {
-public:
-    RealHost(SimEdition edition, std::int32_t build, EmulatedHostOptions options = {}, fs::path module = {}) {
-        if (module.empty()) module = ReleaseModule(edition);
-        const std::string name = module.filename().string();
-        options.realLayout = true;
-        std::string why;
-        module_ = CreateEmulatedModule(StationNameSite(edition, build), options, &why);
-        EXPECT_NE(module_, nullptr) << why;
-        host_ = std::make_unique<SimHost>(edition, build, "", module_->StationNameRoutine(), module_->OwnDisplayFlag());
-        loaded_ = module_->Load(*host_, (game_.Path() / "game.exe").string(), ReadBytes(module), name, &why);
-        EXPECT_TRUE(loaded_) << why;
-    }
-    ~RealHost() {
-        host_.reset();
-        module_.reset();
-    }
-    SimHost& Host() { return *host_; }
-    EmulatedModule& Module() { return *module_; }
-    const GameFolder& Game() const { return game_; }
-    std::uint32_t U32(std::uint32_t address) const {
-        std::uint32_t value = 0xDEADBEEF;
-        EXPECT_TRUE(module_->ReadHostMemory(address, &value, 4)) << std::hex << address;
-        return value;
-    }
-    std::vector<std::uint8_t> Image(std::uint32_t end) const {
-        std::vector<std::uint8_t> bytes(end - kHostImageBase);
-        EXPECT_TRUE(module_->ReadHostMemory(kHostImageBase, bytes.data(), bytes.size()));
-        return bytes;
-    }
-
-private:
-    GameFolder game_;
-    std::unique_ptr<EmulatedModule> module_;
-    std::unique_ptr<SimHost> host_;
-    bool loaded_ = false;
-};
-
-// Today's kit knows only the link table, which the real layout does not
-// publish: it binds nothing, writes nothing, and the host's own display runs.
-TEST(ReleaseModuleInTheRealLayout, BindsNothingAndLeavesTheImageAlone) {
+// Builds the release module does not bind, in a real-layout host that looks
+// like them: it writes nothing, and the host's own display runs.
+TEST(ReleaseModuleInTheRealLayout, BindsNothingOnBuildsItDoesNotBind) {
     const struct {
         SimEdition edition;
         std::int32_t build;
         std::uint32_t codeEnd;
-    } cases[] = {{SimEdition::III, 100, 0x5F0000}, {SimEdition::VC, 100, 0x680000}, {SimEdition::SA, 1001, 0x800000}};
+    } cases[] = {{SimEdition::III, 110, 0x5F0000}, {SimEdition::III, 120, 0x5F0000}, {SimEdition::VC, 110, 0x680000},
+                 {SimEdition::VC, 120, 0x680000}, {SimEdition::SA, 1000, 0x800000}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "build " << c.build);
         RealHost real(c.edition, c.build);
         const std::vector<std::uint8_t> before = real.Image(c.codeEnd);
         EXPECT_FALSE(real.Module().Redirected());
@@ -303,13 +240,16 @@ TEST(ReleaseModuleInTheRealLayout, BindsNothingAndLeavesTheImageAlone) {
             EXPECT_TRUE(real.Host().LastFrame().states.empty());
         }
         real.Host().StopRenderer();
+        EXPECT_TRUE(real.Image(c.codeEnd) == before);
         real.Module().UnloadWhileRunning();
         EXPECT_EQ(real.Module().Failure(), "");
         EXPECT_TRUE(real.Image(c.codeEnd) == before);
         EXPECT_FALSE(fs::exists(real.Game().Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini"));
-        EXPECT_EQ(real.Module().CalleeCalls(HostCallee::RendererStartup), 1u);
-        EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 5u);
-        EXPECT_EQ(real.Module().CalleeCalls(HostCallee::RendererShutdown), 1u);
+        if (c.edition != SimEdition::SA) {
+            EXPECT_EQ(real.Module().CalleeCalls(HostCallee::RendererStartup), 1u);
+            EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 5u);
+            EXPECT_EQ(real.Module().CalleeCalls(HostCallee::RendererShutdown), 1u);
+        }
     }
 }
 
@@ -555,13 +495,17 @@ TEST(RealLayoutCommandLine, LogsTheStartupResultAndTheHostRoutinesCalls) {
     EXPECT_EQ(unload["foreignHookCalls"], 4);
 }
 
-TEST(RealLayoutCommandLine, RunsTheReleaseModuleUnbound) {
-    for (const char* edition : {"iii", "vc", "sa"}) {
+TEST(RealLayoutCommandLine, RunsTheReleaseModuleUnboundOnBuildsItDoesNotBind) {
+    for (const auto& [edition, build] : {std::pair{"iii", "110"}, {"iii", "120"}, {"vc", "110"}, {"vc", "120"}, {"sa", "1000"}}) {
         const std::string module = (kReleaseModules / (std::string("radio_slider_") + edition + ".asi")).string();
-        const SimRun run = RunSim(edition, "renderer start\nenter car\nframes 3\n", {"--host-layout", "real", "--module", module});
+        const SimRun run = RunSim(edition, "renderer start\nenter car\nframes 3\n",
+                                  {"--host-layout", "real", "--build", build, "--module", module});
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         ASSERT_EQ(run.frames.size(), 3u);
-        for (const auto& frame : run.frames) EXPECT_TRUE(frame["hostStationName"].get<bool>()) << edition;
+        for (const auto& frame : run.frames) {
+            EXPECT_TRUE(frame["hostStationName"].get<bool>()) << edition << " " << build;
+            EXPECT_TRUE(frame["draws"].empty()) << edition << " " << build;
+        }
     }
 }
 

@@ -1,0 +1,300 @@
+// The release modules bound to the real layout of the host's executables, in
+// process: the kit's checks, relays and unload against the emulated host's own
+// table of the executables. The builds' facts used here are written down here.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/emulated/RealHostFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using realhost::RealHost;
+
+const fs::path kPacks = RADIO_SLIDER_PACK_DIR;
+
+struct Call {
+    std::uint32_t site;
+    std::uint32_t callee;
+};
+
+// What the kit checks of each bound build, from the executables' facts.
+struct BoundBuild {
+    const char* name;
+    SimEdition edition;
+    const char* editionName;
+    std::int32_t build;
+    std::uint32_t codeEnd;
+    std::vector<std::uint32_t> identity;  // addresses of the identifying values
+    Call startup, frame, shutdown;
+    std::uint32_t stationNameSite;
+    std::uint32_t caller;  // the call itself (III) or the calling routine, whose first 512 bytes hold it
+};
+
+const BoundBuild kBoundBuilds[] = {
+    {"iii_100", SimEdition::III, "iii", 100, 0x5F0000, {0x5C1E70, 0x61C11C},
+     {0x48D52F, 0x48BBA0}, {0x48E49B, 0x48C850}, {0x48D540, 0x48BCB0}, 0x57E6D0, 0x48E400},
+    {"vc_100", SimEdition::VC, "vc", 100, 0x680000, {0x667BF0, 0x667BF5, 0x6339D0, 0x61C11C},
+     {0x4A5B6B, 0x4A51A0}, {0x4A5DA0, 0x4A4410}, {0x4A5B8E, 0x4A5110}, 0x5F9EE0, 0x4A6190},
+    {"sa_1001", SimEdition::SA, "sa", 1001, 0x800000, {0x401000},
+     {0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}, 0x507030, 0x53E230},
+    {"sa_1002", SimEdition::SA, "sa", 1002, 0x800000, {0x401000},
+     {0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}, 0x507030, 0x53E230},
+};
+
+void PrintTo(const BoundBuild& build, std::ostream* out) { *out << build.name; }
+
+// A module of another edition binds nothing here: the image as the host laid it out.
+std::vector<std::uint8_t> PristineImage(const BoundBuild& b) {
+    const SimEdition other = b.edition == SimEdition::VC ? SimEdition::SA : SimEdition::VC;
+    RealHost host(b.edition, b.build, {}, realhost::ReleaseModule(other));
+    return host.Image(kHostImageEnd);
+}
+
+// The code part of an image: the data part changes with the host's variables.
+std::vector<std::uint8_t> Code(const BoundBuild& b, const std::vector<std::uint8_t>& image) {
+    return std::vector<std::uint8_t>(image.begin(), image.begin() + (b.codeEnd - kHostImageBase));
+}
+
+std::uint8_t ByteAt(const std::vector<std::uint8_t>& image, std::uint32_t address) {
+    return image[address - kHostImageBase];
+}
+std::uint32_t U32At(const std::vector<std::uint8_t>& image, std::uint32_t address) {
+    std::uint32_t value;
+    std::memcpy(&value, &image[address - kHostImageBase], 4);
+    return value;
+}
+// The relative call's target at site, or 0 when no call stands there.
+std::uint32_t CallTarget(const std::vector<std::uint8_t>& image, std::uint32_t site) {
+    return ByteAt(image, site) == 0xE8 ? site + 5 + U32At(image, site + 1) : 0;
+}
+
+// The call of the station-name routine the kit must find.
+std::uint32_t StationNameCall(const BoundBuild& b, const std::vector<std::uint8_t>& image) {
+    if (b.edition == SimEdition::III) return b.caller;
+    for (std::uint32_t at = b.caller; at < b.caller + 512 - 5; ++at)
+        if (CallTarget(image, at) == b.stationNameSite) return at;
+    return 0;
+}
+
+fs::path SettingsFile(const RealHost& host) { return host.Game().Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini"; }
+fs::path DictionaryFile(const RealHost& host, const BoundBuild& b) {
+    return host.Game().Path() / "quarnsby_mods" / "Tovrala" / (std::string("radio_") + b.editionName + ".txd");
+}
+
+void DriveACar(RealHost& host, int frames) {
+    host.Host().Enter(false);
+    for (int i = 0; i < frames; ++i) host.Host().RunFrame();
+}
+
+class RealBinding : public testing::TestWithParam<BoundBuild> {};
+
+// Bound: the jump and the three calls lead into the module, the relays call
+// the host's routines once each, the strip is drawn with the pack's icons.
+TEST_P(RealBinding, BindsTheBuildAndRelaysEachHostMoment) {
+    const BoundBuild& b = GetParam();
+    const std::vector<std::uint8_t> pristine = PristineImage(b);
+    RealHost host(b.edition, b.build);
+    fs::copy_file(kPacks / DictionaryFile(host, b).filename(), DictionaryFile(host, b));
+    EXPECT_TRUE(host.Module().Redirected());
+    const std::vector<std::uint8_t> bound = host.Image(b.codeEnd);
+    EXPECT_EQ(ByteAt(bound, b.stationNameSite), 0xE9);
+    for (const Call& call : {b.startup, b.frame, b.shutdown}) {
+        EXPECT_EQ(CallTarget(pristine, call.site), call.callee);
+        const std::uint32_t relay = CallTarget(bound, call.site);
+        EXPECT_TRUE(relay < kHostImageBase || relay >= kHostImageEnd) << std::hex << call.site << " leads to " << relay;
+    }
+    EXPECT_FALSE(fs::exists(SettingsFile(host)));  // written at the renderer's start-up
+    host.Host().StartRenderer();
+    EXPECT_TRUE(fs::exists(SettingsFile(host)));
+    EXPECT_EQ(host.Module().LastStartupResult(), 0x5A5A5A01u);
+    const std::vector<std::string> streamed = {"open", "find", "read", "close"};
+    EXPECT_EQ(host.Host().DictionaryCalls(),
+              b.edition == SimEdition::III ? std::vector<std::string>{"load"} : streamed);
+    DriveACar(host, 10);
+    EXPECT_FALSE(host.Host().LastFrame().hostStationName);
+    ASSERT_FALSE(host.Host().LastFrame().draws.empty());
+    for (const SimDraw& draw : host.Host().LastFrame().draws) EXPECT_NE(host.Host().TextureAt(draw.texture), nullptr);
+    host.Host().StopRenderer();
+    EXPECT_EQ(host.Module().CalleeCalls(HostCallee::RendererStartup), 1u);
+    EXPECT_EQ(host.Module().CalleeCalls(HostCallee::FrameProcess), 10u);
+    EXPECT_EQ(host.Module().CalleeCalls(HostCallee::RendererShutdown), 1u);
+    EXPECT_EQ(host.Module().Failure(), "");
+}
+
+// Each check on its own: a changed byte of the executable (or a caller that
+// no longer calls the station-name routine) and the module writes nothing
+// anywhere, the strip never shows and no settings file is made.
+TEST_P(RealBinding, OneChangedPlaceWhereTheKitChecksWritesNothing) {
+    const BoundBuild& b = GetParam();
+    const std::vector<std::uint8_t> pristine = PristineImage(b);
+    const std::uint32_t stationNameCall = StationNameCall(b, pristine);
+    ASSERT_NE(stationNameCall, 0u);
+    struct Change {
+        std::string what;
+        std::uint32_t address;
+        std::vector<std::uint8_t> bytes;
+        bool hostDisplays;  // whether the host still runs its own station-name routine
+    };
+    auto flipped = [&](std::uint32_t address) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(ByteAt(pristine, address) ^ 0x01)};
+    };
+    std::vector<Change> changes = {
+        {"start-up call", b.startup.site, flipped(b.startup.site), true},
+        {"frame call", b.frame.site, flipped(b.frame.site), true},
+        {"shut-down call", b.shutdown.site, flipped(b.shutdown.site), true},
+        {"the station-name routine's caller", stationNameCall, {0x0F, 0x1F, 0x44, 0x00, 0x00}, false}};
+    for (std::uint32_t address : b.identity) changes.push_back({"identifying value", address + 1, flipped(address + 1), true});
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        EmulatedHostOptions options;
+        options.hostBytes.push_back({change.address, change.bytes});
+        RealHost host(b.edition, b.build, options);
+        std::vector<std::uint8_t> expected = pristine;
+        std::memcpy(&expected[change.address - kHostImageBase], change.bytes.data(), change.bytes.size());
+        EXPECT_FALSE(host.Module().Redirected());
+        host.Host().StartRenderer();
+        DriveACar(host, 3);
+        EXPECT_EQ(host.Host().LastFrame().hostStationName, change.hostDisplays);
+        EXPECT_TRUE(host.Host().LastFrame().draws.empty());
+        EXPECT_TRUE(host.Image(b.codeEnd) == Code(b, expected));
+        EXPECT_FALSE(fs::exists(SettingsFile(host)));
+        EXPECT_EQ(host.Module().Failure(), "");
+    }
+}
+
+// The host's start-up routine tests what its call gives back: through the
+// relay it gets the host routine's EAX, whatever the module's handlers did.
+TEST_P(RealBinding, TheHostSeesItsStartupAnswerThroughTheRelay) {
+    const BoundBuild& b = GetParam();
+    for (const std::uint8_t answer : {0, 1}) {
+        EmulatedHostOptions options;
+        options.startupAnswer = answer;
+        RealHost host(b.edition, b.build, options);
+        host.Host().StartRenderer();
+        EXPECT_EQ(host.Module().LastStartupResult(), 0x5A5A5A00u | answer);
+        EXPECT_TRUE(fs::exists(SettingsFile(host)));  // the module's handler ran after the host's routine
+    }
+}
+
+// Another module hooked the frame call before this one loaded: each frame its
+// hook runs, then the host's routine, once.
+TEST_P(RealBinding, ChainsToAnotherModulesHookOfTheFrameCall) {
+    const BoundBuild& b = GetParam();
+    EmulatedHostOptions options;
+    options.foreignFrameHook = true;
+    RealHost host(b.edition, b.build, options);
+    host.Host().StartRenderer();
+    DriveACar(host, 4);
+    EXPECT_FALSE(host.Host().LastFrame().hostStationName);
+    EXPECT_EQ(host.Module().CalleeCalls(HostCallee::ForeignHook), 4u);
+    EXPECT_EQ(host.Module().CalleeCalls(HostCallee::FrameProcess), 4u);
+    std::vector<HostCallee> frames;
+    for (HostCallee callee : host.Module().CalleeOrder())
+        if (callee == HostCallee::ForeignHook || callee == HostCallee::FrameProcess) frames.push_back(callee);
+    const std::vector<HostCallee> expected = {HostCallee::ForeignHook, HostCallee::FrameProcess,
+                                              HostCallee::ForeignHook, HostCallee::FrameProcess,
+                                              HostCallee::ForeignHook, HostCallee::FrameProcess,
+                                              HostCallee::ForeignHook, HostCallee::FrameProcess};
+    EXPECT_EQ(frames, expected);
+}
+
+// Unloaded while the process goes on, the module puts back what it wrote,
+// except where another module wrote over it since; at the process's end it
+// leaves the code as it is.
+TEST_P(RealBinding, UnloadPutsBackWhatStillHoldsTheKitsBytes) {
+    const BoundBuild& b = GetParam();
+    const std::vector<std::uint8_t> pristine = PristineImage(b);
+    {
+        RealHost host(b.edition, b.build);
+        host.Host().StartRenderer();
+        DriveACar(host, 2);
+        EXPECT_FALSE(host.Image(b.codeEnd) == Code(b, pristine));
+        host.Module().UnloadWhileRunning();
+        EXPECT_EQ(host.Module().Failure(), "");
+        EXPECT_TRUE(host.Image(b.codeEnd) == Code(b, pristine));
+    }
+    {
+        RealHost host(b.edition, b.build);
+        const std::uint8_t theirs[5] = {0xE8, 0x11, 0x22, 0x33, 0x44};
+        ASSERT_TRUE(host.Module().WriteHostMemory(b.frame.site, theirs, sizeof theirs));
+        host.Module().UnloadWhileRunning();
+        std::vector<std::uint8_t> expected = pristine;
+        std::memcpy(&expected[b.frame.site - kHostImageBase], theirs, sizeof theirs);
+        EXPECT_TRUE(host.Image(b.codeEnd) == Code(b, expected));
+    }
+    {
+        RealHost host(b.edition, b.build);
+        const std::vector<std::uint8_t> bound = host.Image(b.codeEnd);
+        host.Module().Unload();
+        EXPECT_TRUE(host.Image(b.codeEnd) == bound);
+    }
+}
+
+// A dictionary the host's reader would trust too far never reaches it: the
+// icons get the host's empty dictionary.
+TEST_P(RealBinding, ABrokenDictionaryNeverReachesTheHostsReader) {
+    const BoundBuild& b = GetParam();
+    auto chunk = [](std::uint32_t type, std::uint32_t size) {
+        std::string bytes(12, '\0');
+        const std::uint32_t header[3] = {type, size, 0x1803FFFF};
+        std::memcpy(bytes.data(), header, sizeof header);
+        return bytes;
+    };
+    const std::pair<const char*, std::string> broken[] = {
+        {"a struct of 8 bytes", chunk(0x16, 20) + chunk(1, 8) + std::string(8, '\x01')},
+        {"a struct past its dictionary", chunk(0x16, 16) + chunk(1, 4) + std::string(4, '\x01') + chunk(0x15, 64)},
+    };
+    for (const auto& [what, bytes] : broken) {
+        SCOPED_TRACE(what);
+        RealHost host(b.edition, b.build);
+        std::ofstream(DictionaryFile(host, b), std::ios::binary) << bytes;
+        host.Host().StartRenderer();
+        EXPECT_EQ(host.Host().DictionaryCalls(), std::vector<std::string>{"create"});
+        DriveACar(host, 3);
+        ASSERT_FALSE(host.Host().LastFrame().draws.empty());
+        for (const SimDraw& draw : host.Host().LastFrame().draws) EXPECT_EQ(draw.texture, nullptr);
+        EXPECT_EQ(host.Module().Failure(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RealBinding, testing::ValuesIn(kBoundBuilds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// VC 100's pending station steps: the kit reads the counter that the host's
+// code shows; when those bytes differ it reads no steps at all.
+TEST(RealBindingOfVc100, PendingStepsComeFromTheCounterTheHostsCodeShows) {
+    const BoundBuild& vc = kBoundBuilds[1];
+    const std::vector<std::uint8_t> pristine = PristineImage(vc);
+    constexpr std::uint32_t kRestoreInputCall = 0x5FB7D6;
+    ASSERT_EQ(CallTarget(pristine, kRestoreInputCall), 0x4AA590u);
+    std::uint32_t increment = 0;
+    for (std::uint32_t at = kRestoreInputCall + 5; at < kRestoreInputCall + 64 && increment == 0; ++at)
+        if (ByteAt(pristine, at) == 0xFF && ByteAt(pristine, at + 1) == 0x05) increment = at;
+    ASSERT_NE(increment, 0u);
+
+    // The strip one frame after the steps change, as the module draws it.
+    auto strip = [](EmulatedHostOptions options, std::int32_t steps) {
+        RealHost host(SimEdition::VC, 100, options);
+        host.Host().StartRenderer();
+        DriveACar(host, 30);
+        host.Host().SetPendingSteps(steps);
+        host.Host().RunFrame();
+        host.Host().RunFrame();
+        std::vector<std::vector<float>> rects;
+        for (const SimDraw& draw : host.Host().LastFrame().draws) rects.push_back({draw.rect, draw.rect + 4});
+        EXPECT_FALSE(rects.empty());
+        return rects;
+    };
+    EmulatedHostOptions changed;
+    changed.hostBytes.push_back({increment, {0x90}});
+    EXPECT_NE(strip({}, 2), strip({}, 0));
+    EXPECT_EQ(strip(changed, 2), strip({}, 0));
+}
+
+}  // namespace
