@@ -5,7 +5,8 @@
 # and makes a contact sheet of its key frames. With DIST_DIR it also runs the
 # same drive with the edition's release module from DIST_DIR (the 32-bit
 # Windows module, in the simulated host's CPU emulator) in a game folder of its
-# own and says whether its log equals the native module's. Lines per edition.
+# own and says whether its log equals the native module's, and once more in
+# the emulated host's layout of the game's own executable. Lines per edition.
 # Usage: tools/demo.sh BUILD_DIR OUT_DIR [DIST_DIR]
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -50,6 +51,22 @@ for edition in iii vc sa; do
             echo "    release module $(basename "$module") (i686, emulated): its log equals the native module's"
         else
             echo "    release module $(basename "$module") (i686, emulated): its log DIFFERS from the native module's ($out/$edition-release.jsonl)"
+        fi
+        # The same module in the game's own layout of the executable, bound by
+        # its bytes as in the game; only that layout logs the start-up
+        # routine's result and the host routines' calls.
+        real="$out/$edition-real"
+        rm -rf "$real"
+        mkdir -p "$real"
+        cp -r "$dist/${dist_folder[$edition]}/." "$real/"
+        mkdir -p "$real/frames"
+        (cd "$real" && "$build/bin/radio-slider-sim" --edition "$edition" --module "$real/radio_slider_$edition.asi" \
+            --host-layout real --game-dir "$real" --log "$out/$edition-real.jsonl" "$here/demo/drive-$edition.txt")
+        if sed -e 's/,"startupResult":[0-9]*//' -e 's/^{"event":"unload",.*}$/{"event":"unload"}/' \
+            "$out/$edition-real.jsonl" | cmp -s "$log" -; then
+            echo "    the same module in the executable's own layout (bound by its bytes): its frames equal the native module's"
+        else
+            echo "    the same module in the executable's own layout: its frames DIFFER from the native module's ($out/$edition-real.jsonl)"
         fi
     fi
 done
