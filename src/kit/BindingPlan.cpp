@@ -1,7 +1,6 @@
 #include "kit/BindingPlan.h"
 
 #include <cstring>
-#include <initializer_list>
 
 namespace Kit {
 namespace {
@@ -22,36 +21,117 @@ std::uint32_t U32(const std::uint8_t* bytes) {
     return value;
 }
 
-bool IdentityMatches(const HostBuildTable& table, const HostImage& image) {
-    for (int i = 0; i < table.identityCount; ++i) {
-        std::uint32_t value = 0;
-        if (!image.ReadU32(table.identity[i].address, &value) || value != table.identity[i].value) return false;
-    }
-    return table.identityCount > 0;
+bool Holds(const HostImage& image, const ImageValue& expected, Reading* reading) {
+    std::uint32_t value = 0;
+    const bool read = image.ReadU32(expected.address, &value);
+    *reading = {.address = expected.address, .found = value, .expected = expected.value};
+    return read && value == expected.value;
 }
 
-bool HoldsAll(const HostImage& image, std::initializer_list<std::uint32_t> addresses, std::uint32_t size) {
-    for (std::uint32_t address : addresses)
-        if (address != 0 && !image.Holds(address, size)) return false;
-    return true;
+// A refusal that read one value.
+BindingPlan Refused(Check check, const HostBuildTable* detected, const Reading& reading, const char* role = nullptr) {
+    BindingPlan plan;
+    plan.detected = detected;
+    plan.refusal.check = check;
+    plan.refusal.role = role;
+    plan.refusal.readings[0] = reading;
+    plan.refusal.readingCount = 1;
+    return plan;
+}
+
+// No bound build's detection value: a build the kit knows but never binds, a
+// packed one, or an unknown one, with the values read.
+BindingPlan NotABoundBuild(std::int32_t edition, const HostImage& image) {
+    Reading reading{};
+    for (const UnboundBuild& other : kUnboundBuilds)
+        if (other.edition == edition && Holds(image, other.detection, &reading)) {
+            BindingPlan plan = Refused(Check::UnboundBuild, nullptr, reading);
+            plan.refusal.build = other.build;
+            return plan;
+        }
+    for (const PackedBuild& packed : kPackedBuilds)
+        if (packed.edition == edition && Holds(image, packed.mark, &reading)) {
+            BindingPlan plan = Refused(Check::PackedBuild, nullptr, reading);
+            plan.refusal.build = packed.build;
+            return plan;
+        }
+    BindingPlan plan;
+    plan.refusal.check = Check::UnknownBuild;
+    for (const HostBuildTable& table : kHostBuildTables) {
+        if (table.edition != edition) continue;
+        bool seen = false;
+        for (int i = 0; i < plan.refusal.readingCount; ++i)
+            seen = seen || plan.refusal.readings[i].address == table.detection.address;
+        if (seen || plan.refusal.readingCount == Refusal::kMaxReadings) continue;
+        Holds(image, table.detection, &plan.refusal.readings[plan.refusal.readingCount++]);
+    }
+    return plan;
+}
+
+// The cross-checks of the detected build: every one of the first list, and
+// at least one of the second where it lists any.
+bool CrossChecksHold(const HostBuildTable& table, const HostImage& image, BindingPlan* refused) {
+    Reading reading{};
+    for (const ImageValue& check : table.crossChecks) {
+        if (check.address == 0) break;
+        if (!Holds(image, check, &reading)) {
+            *refused = Refused(Check::CrossCheck, &table, reading);
+            return false;
+        }
+    }
+    BindingPlan either;
+    either.detected = &table;
+    either.refusal.check = Check::EitherCheck;
+    for (const ImageValue& check : table.eitherChecks) {
+        if (check.address == 0) break;
+        if (Holds(image, check, &either.refusal.readings[either.refusal.readingCount++])) return true;
+    }
+    if (either.refusal.readingCount == 0) return true;
+    *refused = either;
+    return false;
 }
 
 // Every address the binding will read, call or write lies in the image.
-bool AddressesInImage(const HostBuildTable& t, const HostImage& image) {
-    return HoldsAll(image, {t.freezeFlagA, t.freezeFlagB, t.freezeFlagD, t.gameTimeMs, t.frameTimeStep, t.screenWidth,
-                            t.screenHeight, t.pendingStationSteps, t.renderEngine},
-                    4) &&
-           HoldsAll(image, {t.freezeObjectC, t.radioOutputObject, t.radioTuner}, kObjectExtent) &&
-           HoldsAll(image, {t.audioObject}, 1) &&
-           HoldsAll(image, {t.playerCharacter, t.playerVehicle, t.playerControls, t.isHideInputActive,
-                            t.isRestoreInputActive, t.isRestoreInputActive2, t.isUserTrackAvailable,
-                            t.currentRadioStation, t.setRadioOutputSetting, t.switchRadioStation, t.isRadioActive,
-                            t.setRenderState, t.drawSprite, t.constructSprite, t.destroySprite,
-                            t.loadTextureDictionary, t.openStream, t.findChunk, t.readTextureDictionary,
-                            t.closeStream, t.createTextureDictionary, t.findTexture},
-                    1) &&
-           HoldsAll(image, {t.redirectSite, t.rendererStartupCall, t.frameProcessCall, t.rendererShutdownCall},
-                    kCallSize);
+bool AddressesInImage(const HostBuildTable& table, const HostImage& image, BindingPlan* refused) {
+    for (const TableRole& role : kTableRoles) {
+        const std::uint32_t address = table.*role.field;
+        if (address == 0 || image.Holds(address, RoleExtent(role.kind))) continue;
+        *refused = Refused(Check::OutsideImage, &table, {.address = address, .found = 0, .expected = 0}, role.name);
+        refused->refusal.imageSize = image.Size();
+        return false;
+    }
+    return true;
+}
+
+// A relative call at each host moment's call site; where they lead.
+bool EventCallsStand(const HostBuildTable& table, const HostImage& image, BindingPlan* plan) {
+    const struct {
+        const char* role;
+        std::uint32_t site;
+        std::uint32_t* target;
+    } events[] = {
+        {"rendererStartupCall", table.rendererStartupCall, &plan->rendererStartupTarget},
+        {"frameProcessCall", table.frameProcessCall, &plan->frameProcessTarget},
+        {"rendererShutdownCall", table.rendererShutdownCall, &plan->rendererShutdownTarget},
+    };
+    for (const auto& event : events) {
+        if (RelativeCallTarget(image, event.site, event.target)) continue;
+        std::uint8_t opcode = 0;
+        image.Read(event.site, &opcode, 1);
+        *plan = Refused(Check::EventCall, &table, {.address = event.site, .found = opcode, .expected = kCall},
+                        event.role);
+        return false;
+    }
+    return true;
+}
+
+// The first bytes of a routine that another module has taken over: a jump,
+// a call or a return where the host's own code begins.
+bool Taken(const std::uint8_t (&first)[2]) {
+    constexpr std::uint8_t kTakenOpcodes[] = {0xE9, 0xEB, 0xE8, 0xC3, 0xC2};
+    for (std::uint8_t opcode : kTakenOpcodes)
+        if (first[0] == opcode) return true;
+    return first[0] == 0xFF && first[1] == 0x25;  // jmp [address]
 }
 
 // The host calls the station-name routine: at the caller itself, or from
@@ -63,6 +143,22 @@ bool RedirectConfirmed(const HostBuildTable& table, const HostImage& image) {
     for (std::uint32_t at = table.redirectCaller; at + kCallSize <= table.redirectCaller + table.callerWindow; ++at)
         if (RelativeCallTarget(image, at, &target) && target == table.redirectSite) return true;
     return false;
+}
+
+bool RedirectSiteFree(const HostBuildTable& table, const HostImage& image, BindingPlan* refused) {
+    std::uint8_t first[2] = {};
+    image.Read(table.redirectSite, first, sizeof first);
+    if (Taken(first)) {
+        const std::uint32_t found = first[0] == 0xFF ? 0xFF25u : first[0];
+        *refused = Refused(Check::RoutineTaken, &table, {.address = table.redirectSite, .found = found, .expected = 0});
+        return false;
+    }
+    if (!RedirectConfirmed(table, image)) {
+        *refused = Refused(Check::RoutineUncalled, &table,
+                           {.address = table.redirectCaller, .found = 0, .expected = table.redirectSite});
+        return false;
+    }
+    return true;
 }
 
 // mov r32, [address]: A1 for EAX, else 8B with a disp32-only operand.
@@ -148,22 +244,25 @@ std::uint32_t FindPendingStepsVariable(const HostBuildTable& table, const HostIm
 }
 
 BindingPlan PlanBinding(std::int32_t edition, const HostImage& image) {
-    if (image.Empty()) return {};
-    for (const HostBuildTable& table : kHostBuildTables) {
-        if (table.edition != edition || !IdentityMatches(table, image)) continue;
+    if (image.Empty()) {
         BindingPlan plan;
-        if (!AddressesInImage(table, image) ||
-            !RelativeCallTarget(image, table.rendererStartupCall, &plan.rendererStartupTarget) ||
-            !RelativeCallTarget(image, table.frameProcessCall, &plan.frameProcessTarget) ||
-            !RelativeCallTarget(image, table.rendererShutdownCall, &plan.rendererShutdownTarget) ||
-            !RedirectConfirmed(table, image))
-            return {};
+        plan.refusal.check = Check::Header;
+        return plan;
+    }
+    for (const HostBuildTable& table : kHostBuildTables) {
+        Reading reading{};
+        if (table.edition != edition || !Holds(image, table.detection, &reading)) continue;
+        BindingPlan plan;
+        plan.detected = &table;
+        if (!CrossChecksHold(table, image, &plan) || !AddressesInImage(table, image, &plan) ||
+            !EventCallsStand(table, image, &plan) || !RedirectSiteFree(table, image, &plan))
+            return plan;
         plan.pendingStationSteps =
             table.pendingStationSteps != 0 ? table.pendingStationSteps : FindPendingStepsVariable(table, image);
         plan.table = &table;
         return plan;
     }
-    return {};
+    return NotABoundBuild(edition, image);
 }
 
 }  // namespace Kit

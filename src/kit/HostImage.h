@@ -23,6 +23,7 @@ public:
     static HostImage OfModule(const void* base);
 
     bool Empty() const { return size_ == 0; }
+    std::uint32_t Size() const { return size_; }
     // Whether [address, address + size) lies inside the image.
     bool Holds(std::uint32_t address, std::uint32_t size) const;
     // False, with nothing read, outside the image.

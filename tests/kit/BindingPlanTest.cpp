@@ -1,9 +1,11 @@
 // The kit's checks of a real host executable before it binds: fake images
 // laid out from the executables' facts, written here on their own, then
-// changed one byte at a time.
+// changed one byte at a time, and the reason given for each refusal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kit/BindingPlan.h"
@@ -38,24 +40,29 @@ struct BuildFacts {
     std::int32_t build;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> identity;
     std::uint32_t startupCall, startupCallee, frameCall, frameCallee, shutdownCall, shutdownCallee;
-    std::uint32_t stationRoutine, caller;  // the call to the station-name routine stands at caller
+    std::uint32_t stationRoutine;
+    // The 2D pass's call of the station-name routine, and (VC, SA) the 2D
+    // routine whose first 0x400 bytes hold it; III's call is its only caller.
+    std::uint32_t caller;
+    std::uint32_t twoDimensionalRoutine;
 };
 
 const BuildFacts kIII100{"iii_100", 0, 100, {{0x5C1E70, 0x53E58955}, {0x61C11C, 0x00598B80}},
-                         0x48D52F, 0x48BBA0, 0x48E49B, 0x48C850, 0x48D540, 0x48BCB0, 0x57E6D0, 0x48E400};
+                         0x48D52F, 0x48BBA0, 0x48E49B, 0x48C850, 0x48D540, 0x48BCB0, 0x57E6D0, 0x48E400, 0};
 const BuildFacts kVC100{"vc_100", 1, 100,
                         {{0x667BF0, 0x53E58955}, {0x667BF5, 0xB85548EC}, {0x6339D0, 0xFFE8874C}, {0x61C11C, 0x74FF5064}},
-                        0x4A5B6B, 0x4A51A0, 0x4A5DA0, 0x4A4410, 0x4A5B8E, 0x4A5110, 0x5F9EE0, 0x4A6190 + 0x73};
-const BuildFacts kSA1001{"sa_1001", 2, 1001, {{0x401000, 0x53EC8B55}},
-                         0x5BF3A1, 0x5BD600, 0x53E981, 0x53BEE0, 0x53D910, 0x53BB80, 0x507030, 0x53E230 + 0x1F0};
-const BuildFacts kSA1002{"sa_1002", 2, 1002, {{0x401000, 0x16197BE9}},
-                         0x5BF3A1, 0x5BD600, 0x53E981, 0x53BEE0, 0x53D910, 0x53BB80, 0x507030, 0x53E230 + 0x10};
+                        0x4A5B6B, 0x4A51A0, 0x4A5DA0, 0x4A4410, 0x4A5B8E, 0x4A5110, 0x5F9EE0, 0x4A64B0, 0x4A6190};
+// Both US executables hold both cross-checks.
+const BuildFacts kSA1001{"sa_1001", 2, 1001, {{0x401000, 0x53EC8B55}, {0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
+                         0x5BF3A1, 0x5BD600, 0x53E981, 0x53BEE0, 0x53D910, 0x53BB80, 0x507030, 0x53E4FA, 0x53E230};
+const BuildFacts kSA1002{"sa_1002", 2, 1002, {{0x401000, 0x16197BE9}, {0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
+                         0x5BF3A1, 0x5BD600, 0x53E981, 0x53BEE0, 0x53D910, 0x53BB80, 0x507030, 0x53E4FA, 0x53E230};
 // Builds whose values the kit knows but never binds.
 const BuildFacts kIII110{"iii_110", 0, 110, {{0x5C2130, 0x53E58955}, {0x61C11C, 0x00598E40}},
-                         0x48D62F, 0x48BC90, 0x48E55B, 0x48C950, 0x48D640, 0x48BDA0, 0x57EA20, 0x48E4C0};
+                         0x48D62F, 0x48BC90, 0x48E55B, 0x48C950, 0x48D640, 0x48BDA0, 0x57EA20, 0x48E4C0, 0};
 const BuildFacts kVC110{"vc_110", 1, 110,
                         {{0x667C40, 0x53E58955}, {0x667C45, 0xB85548EC}, {0x6339D0, 0x0000CC24}, {0x61C11C, 0x00408DC0}},
-                        0x4A5B8B, 0x4A51C0, 0x4A5DC0, 0x4A4430, 0x4A5BAE, 0x4A5130, 0x5F9F00, 0x4A61B0 + 0x20};
+                        0x4A5B8B, 0x4A51C0, 0x4A5DC0, 0x4A4430, 0x4A5BAE, 0x4A5130, 0x5F9F00, 0x4A64D0, 0x4A61B0};
 
 void PrintTo(const BuildFacts& facts, std::ostream* out) { *out << facts.name; }
 
@@ -64,7 +71,20 @@ void LayOut(FakeImage& image, const BuildFacts& facts) {
     image.Call(facts.startupCall, facts.startupCallee);
     image.Call(facts.frameCall, facts.frameCallee);
     image.Call(facts.shutdownCall, facts.shutdownCallee);
+    // The 2D routine's other drawing calls before the station-name call.
+    if (facts.twoDimensionalRoutine != 0)
+        for (std::uint32_t at = facts.twoDimensionalRoutine; at + 5 <= facts.caller; at += 8)
+            image.Call(at, facts.twoDimensionalRoutine + 0x3F0);
     image.Call(facts.caller, facts.stationRoutine);
+    image.PutBytes(facts.stationRoutine, {0xB9, 0x01, 0x02, 0x03, 0x04});  // the host's own first instruction
+}
+
+Kit::BindingPlan Plan(const BuildFacts& facts, const FakeImage& image) { return Kit::PlanBinding(facts.edition, image.Image()); }
+
+std::string Reason(const Kit::BindingPlan& plan) {
+    char text[256];
+    Kit::DescribeRefusal(plan.refusal, plan.detected, text, sizeof text);
+    return text;
 }
 
 class BoundBuild : public testing::TestWithParam<BuildFacts> {};
@@ -73,8 +93,9 @@ TEST_P(BoundBuild, IsPlannedWithTheTargetsFoundAtItsCalls) {
     const BuildFacts& facts = GetParam();
     FakeImage image;
     LayOut(image, facts);
-    const Kit::BindingPlan plan = Kit::PlanBinding(facts.edition, image.Image());
-    ASSERT_NE(plan.table, nullptr);
+    const Kit::BindingPlan plan = Plan(facts, image);
+    ASSERT_NE(plan.table, nullptr) << Reason(plan);
+    EXPECT_EQ(plan.refusal.check, Kit::Check::None);
     EXPECT_EQ(plan.table->build, facts.build);
     EXPECT_EQ(plan.table->redirectSite, facts.stationRoutine);
     EXPECT_EQ(plan.rendererStartupTarget, facts.startupCallee);
@@ -84,20 +105,35 @@ TEST_P(BoundBuild, IsPlannedWithTheTargetsFoundAtItsCalls) {
     EXPECT_EQ(Kit::PlanBinding((facts.edition + 1) % 3, image.Image()).table, nullptr);
 }
 
-// One changed byte anywhere the checks look: no plan at all.
+// One changed byte anywhere the checks look: no plan at all, and the check named.
 TEST_P(BoundBuild, AnyFailedCheckPlansNothing) {
     const BuildFacts& facts = GetParam();
-    std::vector<std::pair<const char*, std::uint32_t>> changes;
-    for (auto [address, value] : facts.identity) changes.push_back({"identity value", address + 3});
-    changes.push_back({"start-up call", facts.startupCall});
-    changes.push_back({"frame call", facts.frameCall});
-    changes.push_back({"shut-down call", facts.shutdownCall});
-    changes.push_back({"call of the station-name routine", facts.caller + 1});
-    for (auto [what, address] : changes) {
+    struct Change {
+        const char* what;
+        std::uint32_t address;
+        Kit::Check check;
+    };
+    std::vector<Change> changes;
+    for (std::size_t i = 0; i < facts.identity.size(); ++i)
+        changes.push_back({"identity value", facts.identity[i].first + 3,
+                           i == 0 ? Kit::Check::UnknownBuild : Kit::Check::CrossCheck});
+    changes.push_back({"start-up call", facts.startupCall, Kit::Check::EventCall});
+    changes.push_back({"frame call", facts.frameCall, Kit::Check::EventCall});
+    changes.push_back({"shut-down call", facts.shutdownCall, Kit::Check::EventCall});
+    changes.push_back({"call of the station-name routine", facts.caller + 1, Kit::Check::RoutineUncalled});
+    for (const Change& change : changes) {
         FakeImage image;
         LayOut(image, facts);
-        *image.At(address) ^= 0x01;
-        EXPECT_EQ(Kit::PlanBinding(facts.edition, image.Image()).table, nullptr) << what;
+        *image.At(change.address) ^= 0x01;
+        // SA's two cross-checks: either one alone still binds.
+        const bool oneOfEither = facts.edition == 2 && change.check == Kit::Check::CrossCheck;
+        const Kit::BindingPlan plan = Plan(facts, image);
+        if (oneOfEither) {
+            EXPECT_NE(plan.table, nullptr) << change.what << " at " << std::hex << change.address;
+            continue;
+        }
+        EXPECT_EQ(plan.table, nullptr) << change.what;
+        EXPECT_EQ(plan.refusal.check, change.check) << change.what << ": " << Reason(plan);
     }
 }
 
@@ -117,24 +153,153 @@ TEST_P(BoundBuild, ChainsToAnotherModulesHook) {
     LayOut(image, facts);
     constexpr std::uint32_t kElsewhere = 0x6F000000;
     image.Call(facts.frameCall, kElsewhere);
-    const Kit::BindingPlan plan = Kit::PlanBinding(facts.edition, image.Image());
+    const Kit::BindingPlan plan = Plan(facts, image);
     ASSERT_NE(plan.table, nullptr);
     EXPECT_EQ(plan.frameProcessTarget, kElsewhere);
+}
+
+// Another module took the station-name routine over first (a jump, a call or
+// a return where the host's code begins): it is left to that module.
+TEST_P(BoundBuild, AStationNameRoutineAnotherModuleOwnsIsLeftToIt) {
+    const BuildFacts& facts = GetParam();
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        const char* shown;
+    } starts[] = {{{0xE9}, "E9"}, {{0xEB}, "EB"}, {{0xE8}, "E8"}, {{0xC3}, "C3"}, {{0xC2}, "C2"}, {{0xFF, 0x25}, "FF 25"}};
+    for (const auto& start : starts) {
+        FakeImage image;
+        LayOut(image, facts);
+        std::memcpy(image.At(facts.stationRoutine), start.bytes.data(), start.bytes.size());
+        const Kit::BindingPlan plan = Plan(facts, image);
+        EXPECT_EQ(plan.table, nullptr) << start.shown;
+        char site[16];
+        std::snprintf(site, sizeof site, "0x%06X", facts.stationRoutine);
+        EXPECT_EQ(Reason(plan), std::string("the station-name routine at ") + site + " begins with " + start.shown +
+                                    ": another module has taken it over");
+    }
+    // FF with anything but 25 is the host's own code.
+    FakeImage image;
+    LayOut(image, facts);
+    image.PutBytes(facts.stationRoutine, {0xFF, 0x15});
+    EXPECT_NE(Plan(facts, image).table, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kit, BoundBuild, testing::Values(kIII100, kVC100, kSA1001, kSA1002),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BindingPlan, BuildsTheKitDoesNotBindAreNotPlanned) {
-    for (const BuildFacts& facts : {kIII110, kVC110}) {
+// VC and SA: the station-name call anywhere in the 2D routine's first 0x400
+// bytes confirms the routine; past them nothing is bound.
+class TwoDimensionalCall : public testing::TestWithParam<BuildFacts> {};
+
+TEST_P(TwoDimensionalCall, CountsWhereverItStandsInTheFirst0x400Bytes) {
+    const BuildFacts& facts = GetParam();
+    const std::uint32_t routine = facts.twoDimensionalRoutine;
+    for (const std::uint32_t offset : {0x40u, 0x3FBu, 0x3FCu, 0x3FFu, 0x400u}) {
         FakeImage image;
         LayOut(image, facts);
-        EXPECT_EQ(Kit::PlanBinding(facts.edition, image.Image()).table, nullptr) << facts.name;
+        image.PutBytes(facts.caller, {0x90, 0x90, 0x90, 0x90, 0x90});  // the call moved away
+        image.Call(routine + offset, facts.stationRoutine);
+        const Kit::BindingPlan plan = Plan(facts, image);
+        const bool inside = offset + 5 <= 0x400;
+        EXPECT_EQ(plan.table != nullptr, inside) << "call at +" << std::hex << offset;
+        if (inside) continue;
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "the 2D routine at 0x%06X holds no call of 0x%06X in its first 0x400 bytes",
+                      routine, facts.stationRoutine);
+        EXPECT_EQ(Reason(plan), expected);
     }
-    FakeImage unknown;
-    unknown.Put32(0x401000, 0x12345678);
-    EXPECT_EQ(Kit::PlanBinding(2, unknown.Image()).table, nullptr);
-    EXPECT_EQ(Kit::PlanBinding(0, Kit::HostImage()).table, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, TwoDimensionalCall, testing::Values(kVC100, kSA1001, kSA1002),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every refusal says which check failed, where, and what it found against
+// what it expected.
+struct Refusal {
+    const char* what;
+    const BuildFacts* facts;
+    void (*change)(FakeImage& image);
+    std::uint32_t imageSize;
+    Kit::Check check;
+    const char* reason;
+};
+
+const Refusal kRefusals[] = {
+    {"an unknown SA executable", &kSA1001, [](FakeImage& i) { i.Put32(0x401000, 0x12345678); }, kImageSize,
+     Kit::Check::UnknownBuild, "not a version the plugin supports (0x401000 holds 0x12345678)"},
+    {"III 110", &kIII110, [](FakeImage&) {}, kImageSize, Kit::Check::UnboundBuild,
+     "build 110, a version the plugin does not bind (0x5C2130 holds 0x53E58955)"},
+    {"VC 110", &kVC110, [](FakeImage&) {}, kImageSize, Kit::Check::UnboundBuild,
+     "build 110, a version the plugin does not bind (0x667C40 holds 0x53E58955)"},
+    {"a packed VC 120", &kVC110, [](FakeImage& i) { i.Put32(0x667C40, 0), i.Put32(0x61C11C, 0x24E58287); }, kImageSize,
+     Kit::Check::PackedBuild,
+     "the executable's code is still packed (0x61C11C holds 0x24E58287, as build 120 does before it unpacks itself)"},
+    {"a packed III 120", &kIII110, [](FakeImage& i) { i.Put32(0x5C2130, 0), i.Put32(0x61C11C, 0x00FFFFFF); }, kImageSize,
+     Kit::Check::PackedBuild,
+     "the executable's code is still packed (0x61C11C holds 0x00FFFFFF, as build 120 does before it unpacks itself)"},
+    {"a regional VC 100", &kVC100, [](FakeImage& i) { i.Put32(0x6339D0, 0xFFE8875C); }, kImageSize,
+     Kit::Check::CrossCheck, "0x6339D0 holds 0xFFE8875C, expected 0xFFE8874C"},
+    {"III 100's entry with 110's second value", &kIII100, [](FakeImage& i) { i.Put32(0x61C11C, 0x00598E40); }, kImageSize,
+     Kit::Check::CrossCheck, "0x61C11C holds 0x00598E40, expected 0x00598B80"},
+    // The EU executable holds the entry routine's value 0x40 bytes further on
+    // and another pointer in its data part.
+    {"SA 1.0 EU", &kSA1001,
+     [](FakeImage& i) { i.Put32(0x82457C, 0), i.Put32(0x8245BC, 0x000094BF), i.Put32(0x8A4004, 0x00833A0A); },
+     kImageSize, Kit::Check::EitherCheck,
+     "none of the cross-checks holds, one must: 0x82457C holds 0x00000000, expected 0x000094BF; "
+     "0x8A4004 holds 0x00833A0A, expected 0x008339CA"},
+    {"an image that ends before the host's variables", &kIII100, [](FakeImage&) {}, 0x300000,
+     Kit::Check::OutsideImage, "freezeFlagA at 0x95CD7C lies outside the image its header declares (0x400000 to 0x700000)"},
+    {"no call at the frame call site", &kSA1002, [](FakeImage& i) { i.PutBytes(0x53E981, {0x90}); }, kImageSize,
+     Kit::Check::EventCall, "frameProcessCall at 0x53E981 holds 90, not a relative call (E8)"},
+    {"a jump at the start-up call site", &kVC100, [](FakeImage& i) { i.PutBytes(0x4A5B6B, {0xE9}); }, kImageSize,
+     Kit::Check::EventCall, "rendererStartupCall at 0x4A5B6B holds E9, not a relative call (E8)"},
+    {"III's one caller calls elsewhere", &kIII100, [](FakeImage& i) { i.Call(0x48E400, 0x57E6E0); }, kImageSize,
+     Kit::Check::RoutineUncalled, "0x48E400 holds no call of 0x57E6D0"},
+    {"SA's 2D routine calls another routine", &kSA1001, [](FakeImage& i) { i.Call(0x53E4FA, 0x507040); }, kImageSize,
+     Kit::Check::RoutineUncalled, "the 2D routine at 0x53E230 holds no call of 0x507030 in its first 0x400 bytes"},
+};
+
+TEST(BindingPlan, EachRefusalSaysWhatFailed) {
+    for (const Refusal& refusal : kRefusals) {
+        FakeImage image;
+        LayOut(image, *refusal.facts);
+        refusal.change(image);
+        const Kit::BindingPlan plan =
+            Kit::PlanBinding(refusal.facts->edition, Kit::HostImage(image.At(kBase), refusal.imageSize));
+        EXPECT_EQ(plan.table, nullptr) << refusal.what;
+        EXPECT_EQ(plan.refusal.check, refusal.check) << refusal.what;
+        EXPECT_EQ(Reason(plan), refusal.reason) << refusal.what;
+    }
+}
+
+TEST(BindingPlan, ANonExecutableIsRefusedForItsHeader) {
+    const Kit::BindingPlan plan = Kit::PlanBinding(0, Kit::HostImage());
+    EXPECT_EQ(plan.table, nullptr);
+    EXPECT_EQ(Reason(plan), "the executable's header is not that of a 32-bit Windows program");
+}
+
+// The detected build is known also when a later check refused it, so that a
+// report can name the version.
+TEST(BindingPlan, NamesTheDetectedBuildWhenALaterCheckFails) {
+    FakeImage image;
+    LayOut(image, kSA1002);
+    image.PutBytes(0x507030, {0xE9});
+    const Kit::BindingPlan plan = Plan(kSA1002, image);
+    ASSERT_NE(plan.detected, nullptr);
+    EXPECT_EQ(plan.detected->build, 1002);
+    EXPECT_STREQ(plan.detected->version, "1.0 US");
+}
+
+TEST(BindingPlan, AReasonIsCutToItsBuffer) {
+    FakeImage image;
+    LayOut(image, kSA1001);
+    image.Put32(0x82457C, 0), image.Put32(0x8A4004, 0);
+    const Kit::BindingPlan plan = Plan(kSA1001, image);
+    char text[12];
+    std::memset(text, 'x', sizeof text);
+    Kit::DescribeRefusal(plan.refusal, plan.detected, text, sizeof text);
+    EXPECT_STREQ(text, "none of the");
 }
 
 // VC 100's pending station steps: the counter the host increments after the
