@@ -25,18 +25,9 @@ void CodePatch::Encode(std::uint8_t opcode, std::uintptr_t site, std::uintptr_t 
 }
 
 bool CodePatch::Write(std::uint8_t* site, const std::uint8_t (&bytes)[kSize]) {
-    std::uint8_t before[kSize];
-    std::memcpy(before, site, kSize);
     if (!Store(site, bytes)) return false;
     at = site;
-    std::memcpy(original, before, kSize);
-    std::memcpy(written, bytes, kSize);
     return true;
-}
-
-void CodePatch::Restore() {
-    if (at != nullptr && std::memcmp(at, written, kSize) == 0) Store(at, original);
-    at = nullptr;
 }
 
 }  // namespace Kit

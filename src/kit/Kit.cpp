@@ -40,6 +40,18 @@ constinit BindingPlan realPlan{};
 constinit HostImage realImage{};
 constinit bool boundToRealHost = false;
 
+// A module loaded into a process pins itself there once it has written
+// anything into the host: other modules chain onto its relays and call them
+// from then on, so it must never be unloaded while the process goes on.
+constinit bool pinOnWrite = false;
+constinit bool pinned = false;
+
+void Wrote() {
+    if (!pinOnWrite || pinned) return;
+    pinned = true;
+    Platform::PinModule(reinterpret_cast<const void*>(&Wrote));
+}
+
 constexpr std::uint8_t kRelativeCall = 0xE8;
 constexpr std::uint8_t kRelativeJump = 0xE9;
 
@@ -119,6 +131,7 @@ void Register(Event& event, Handler handler, EventTiming timing) {
             boundHost->*event.field = event.fieldRelay;
         }
         event.hooked = true;
+        Wrote();
     }
     if (timing == EventTiming::Before) {
         if (event.beforeCount < Event::kCapacity) event.before[event.beforeCount++] = handler;
@@ -127,11 +140,12 @@ void Register(Event& event, Handler handler, EventTiming timing) {
     }
 }
 
-// Gives the host its own call of the moment back, where it still holds the kit's.
+// Forgets the moment's hook (in-process hosts): a host link gets its own
+// call back where it still holds the kit's relay.
 void Unhook(Event& event) {
     if (event.hooked && boundHost != nullptr && !boundToRealHost && boundHost->*event.field == event.fieldRelay)
         boundHost->*event.field = event.hostCall;
-    event.patch.Restore();
+    event.patch = CodePatch{};
     event.hostCall = nullptr;
     event.hostTarget = 0;
     event.hooked = false;
@@ -213,11 +227,16 @@ bool Attach(HostLink* link, std::int32_t edition) {
 // Windows process, the executable itself when its build is one the kit binds.
 bool AttachToProcessHost(std::int32_t edition) {
     static const bool attached = [edition] {
-        if (auto* link = static_cast<HostLink*>(Platform::FindHostSymbol(kHostLinkSymbol))) return Attach(link, edition);
+        if (auto* link = static_cast<HostLink*>(Platform::FindHostSymbol(kHostLinkSymbol))) {
+            if (!Attach(link, edition)) return false;
+            pinOnWrite = true;
+            return true;
+        }
         Detach();
         if (!AttachToRealHost(edition, &realLink, &realPlan, &realImage)) return false;
         boundToRealHost = true;
         boundHost = &realLink;
+        pinOnWrite = true;
         return true;
     }();
     return attached;
@@ -232,14 +251,9 @@ void Detach() {
     Unhook(rendererShutdown);
     redirectPatch = CodePatch{};
     boundToRealHost = false;
+    pinOnWrite = false;
+    pinned = false;
     boundHost = nullptr;
-}
-
-void RestoreHostCode() {
-    Unhook(rendererStartup);
-    Unhook(frameProcess);
-    Unhook(rendererShutdown);
-    redirectPatch.Restore();
 }
 
 bool IsBound() { return boundHost != nullptr; }
@@ -268,7 +282,9 @@ bool RedirectRoutine(std::uint32_t site, void (*routine)()) {
     // Every 32-bit target is in reach: the distance wraps modulo 2^32.
     std::uint8_t jump[CodePatch::kSize];
     CodePatch::Encode(kRelativeJump, reinterpret_cast<std::uintptr_t>(at), target, jump);
-    return redirectPatch.Write(at, jump);
+    if (!redirectPatch.Write(at, jump)) return false;
+    Wrote();
+    return true;
 }
 
 }  // namespace Kit

@@ -17,7 +17,11 @@ using Handler = void (*)();
 // first answer. Bound only when the host's edition is this module's and its
 // build is one the kit knows for that edition. A process that publishes no
 // host is bound by its executable's own bytes, where that is one of the
-// builds the kit binds in the real game and all its checks pass.
+// builds the kit binds in the real game and all its checks pass. Once the kit
+// has written anything into such a host (a hooked call, the redirect), the
+// module is pinned in the process: it stays loaded until the process ends, so
+// that another module that chained onto its relays never calls freed code.
+// Nothing is ever put back.
 bool AttachToProcessHost(std::int32_t edition);
 
 // Binds to the given host (in-process hosts of tests and benchmarks). Returns
@@ -25,15 +29,9 @@ bool AttachToProcessHost(std::int32_t edition);
 // edition, or an unknown build.
 bool Attach(HostLink* link, std::int32_t edition);
 
-// Forgets the binding and every registration (in-process hosts only).
+// Forgets the binding and every registration (in-process hosts of tests and
+// benchmarks only); a host link gets its own calls back.
 void Detach();
-
-// Puts back every byte of host code the kit wrote that still holds what the
-// kit wrote (the station-name jump and the hooked calls of the host moments),
-// and gives a host link its own calls back: the module is being unloaded
-// while the process goes on. Code that someone wrote over the kit's since is
-// left alone.
-void RestoreHostCode();
 
 // The bound host, null while none; read through Host() in the frame's hot path.
 extern constinit HostLink* boundHost;

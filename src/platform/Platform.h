@@ -25,6 +25,10 @@ std::uintptr_t MainModuleBase();
 // Address of a symbol that the host process publishes, or null.
 void* FindHostSymbol(const char* name);
 
+// Keeps the module that holds address loaded until the process ends: a later
+// unload request leaves it in place. False when the system refused.
+bool PinModule(const void* address);
+
 // Makes [address, address + size) writable and executable. On success stores
 // the previous protection of the first page in *previous and returns true.
 bool LiftProtection(void* address, std::size_t size, std::uint32_t* previous);

@@ -1,5 +1,6 @@
 // The Win32 side of the kit layer's services: the main module's handle and
-// file name, symbols the host executable exports, memory protection with
+// file name, symbols the host executable exports, the module's pin in the
+// process (GetModuleHandleExW with the pin flag), memory protection with
 // VirtualProtect, near allocations with VirtualAlloc, modules that are already
 // loaded, and the kit's message box.
 #include <windows.h>
@@ -14,6 +15,12 @@ std::uintptr_t MainModuleBase() { return reinterpret_cast<std::uintptr_t>(GetMod
 void* FindHostSymbol(const char* name) {
     HMODULE host = GetModuleHandleA(nullptr);
     return host != nullptr ? reinterpret_cast<void*>(GetProcAddress(host, name)) : nullptr;
+}
+
+bool PinModule(const void* address) {
+    HMODULE module = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                              static_cast<LPCWSTR>(address), &module) != 0;
 }
 
 bool LiftProtection(void* address, std::size_t size, std::uint32_t* previous) {

@@ -1,9 +1,11 @@
-// The host code the kit writes, and puts back only where it still stands.
+// The host code the kit writes.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kit/CodePatch.h"
 
@@ -21,11 +23,6 @@ protected:
         ASSERT_EQ(mprotect(code, 4096, PROT_READ | PROT_EXEC), 0);
     }
     void TearDown() override { munmap(code, 4096); }
-    void Overwrite(const std::uint8_t (&bytes)[5]) {
-        mprotect(code, 4096, PROT_READ | PROT_WRITE);
-        std::memcpy(code + 100, bytes, 5);
-        mprotect(code, 4096, PROT_READ | PROT_EXEC);
-    }
 
     static constexpr std::uint8_t kOriginal[5] = {0xE8, 0x10, 0x20, 0x30, 0x00};
     std::uint8_t* code = nullptr;
@@ -38,26 +35,28 @@ TEST_F(CodePage, EncodesTheDistanceFromTheInstructionsEnd) {
     EXPECT_EQ(std::memcmp(call, expected, 5), 0);
 }
 
-TEST_F(CodePage, RestorePutsBackWhatStoodThere) {
+// The write lands in read-only code and leaves the page as it found it.
+TEST_F(CodePage, WritesIntoReadOnlyCodeAndKeepsItsProtection) {
     Kit::CodePatch patch;
     const std::uint8_t jump[5] = {0xE9, 1, 2, 3, 4};
     ASSERT_TRUE(patch.Write(code + 100, jump));
     EXPECT_EQ(std::memcmp(code + 100, jump, 5), 0);
-    patch.Restore();
-    EXPECT_EQ(std::memcmp(code + 100, kOriginal, 5), 0);
-    EXPECT_EQ(patch.at, nullptr);
-    patch.Restore();  // a second unload writes nothing
-    EXPECT_EQ(std::memcmp(code + 100, kOriginal, 5), 0);
-}
-
-TEST_F(CodePage, CodeWrittenOverTheKitsIsLeftAlone) {
-    Kit::CodePatch patch;
-    const std::uint8_t ours[5] = {0xE8, 1, 2, 3, 4};
-    const std::uint8_t theirs[5] = {0xE8, 9, 9, 9, 9};
-    ASSERT_TRUE(patch.Write(code + 100, ours));
-    Overwrite(theirs);
-    patch.Restore();
-    EXPECT_EQ(std::memcmp(code + 100, theirs, 5), 0);
+    EXPECT_EQ(patch.at, code + 100);
+    EXPECT_EQ(code[99], 0x90);
+    EXPECT_EQ(code[105], 0x90);
+    // Still not writable: a write here would fault, so look at the mapping.
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    ASSERT_NE(maps, nullptr);
+    char line[512];
+    std::string permissions;
+    const auto page = reinterpret_cast<std::uintptr_t>(code);
+    while (std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long begin = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s", &begin, &end, perms) == 3 && page >= begin && page < end) permissions = perms;
+    }
+    std::fclose(maps);
+    EXPECT_EQ(permissions.substr(0, 3), "r-x");
 }
 
 }  // namespace
