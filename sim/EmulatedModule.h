@@ -55,10 +55,16 @@ public:
                       const std::string& fileName, std::string* error) = 0;
     // Whether the module overwrote the station-name routine while loading.
     virtual bool Redirected() const = 0;
+    // Real layout: whether the kit's own checks, run for the host's edition
+    // on the image as the module found it, bind it; if not, why ("0x82457C
+    // holds 0x00000000, expected 0x000094BF").
+    virtual bool KitBinds(std::string* refused) const = 0;
     // DLL_PROCESS_DETACH as the process ends (lpReserved 1), as at the end of a run.
     virtual void Unload() = 0;
-    // DLL_PROCESS_DETACH while the process goes on (lpReserved 0).
-    virtual void UnloadWhileRunning() = 0;
+    // The module freed while the process goes on: DLL_PROCESS_DETACH
+    // (lpReserved 0) and its image unmapped, unless the module pinned itself.
+    // Whether it is still loaded afterwards.
+    virtual bool UnloadWhileRunning() = 0;
     // Why the emulated module stopped, or empty while it runs.
     virtual const std::string& Failure() const = 0;
 
@@ -74,6 +80,9 @@ public:
     virtual const std::vector<HostCallee>& CalleeOrder() const = 0;
     virtual std::uint32_t LastStartupResult() const = 0;
     virtual void SetStartupAnswer(std::uint8_t answer) = 0;
+    // Real layout: another module that loads after this one hooks the frame
+    // call and chains to what it finds there; false with the reason.
+    virtual bool ChainForeignFrameHook(std::string* error) = 0;
     // Calls a routine of the image as the host's own code would, with ECX set
     // (thiscall) and 32-bit stack arguments; false when the run stopped.
     virtual bool CallHostRoutine(std::uint32_t address, std::uint32_t thisArgument,

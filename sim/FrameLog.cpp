@@ -49,13 +49,31 @@ void FrameLog::Flush() {
     line_.clear();
 }
 
-void FrameLog::Load(const char* edition, std::int32_t build, bool redirected) {
+void FrameLog::Load(const char* edition, std::int32_t build, bool redirected, const Binding* binding) {
     line_ += "{\"event\":\"load\",\"edition\":\"";
     line_ += edition;
     line_ += "\",\"build\":";
     AppendInt(line_, build);
     line_ += ",\"redirected\":";
     line_ += redirected ? "true" : "false";
+    if (binding != nullptr) {
+        line_ += ",\"bound\":";
+        line_ += binding->bound ? "true" : "false";
+        line_ += ",\"refused\":";
+        if (binding->bound) line_ += "null";
+        else AppendString(line_, binding->refused);
+    }
+    line_ += '}';
+    Flush();
+}
+
+void FrameLog::Event(const char* name, const char* flag, bool value) {
+    line_ += "{\"event\":\"";
+    line_ += name;
+    line_ += "\",\"";
+    line_ += flag;
+    line_ += "\":";
+    line_ += value ? "true" : "false";
     line_ += '}';
     Flush();
 }

@@ -17,8 +17,17 @@ class FrameLog {
 public:
     explicit FrameLog(std::FILE* out) : out_(out) {}
 
-    void Load(const char* edition, std::int32_t build, bool redirected);
+    // What the kit's checks say of the host's executable (real layout).
+    struct Binding {
+        bool bound;
+        std::string refused;  // empty when bound
+    };
+    void Load(const char* edition, std::int32_t build, bool redirected, const Binding* binding = nullptr);
+    void Load(const char* edition, std::int32_t build, bool redirected, const Binding& binding) {
+        Load(edition, build, redirected, &binding);
+    }
     void Event(const char* name);
+    void Event(const char* name, const char* flag, bool value);
     // An event with whole-number fields, in order.
     struct Field {
         const char* name;

@@ -30,7 +30,13 @@ void* LoadModule(const std::filesystem::path& path, std::string* error) {
     return module;
 }
 
-void UnloadModule(void* module) { dlclose(module); }
+bool UnloadModule(void* module, const std::filesystem::path& path) {
+    dlclose(module);
+    void* still = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (still == nullptr) return false;
+    dlclose(still);
+    return true;
+}
 
 bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) {
     RadioSliderUser32.getKeyState = getKeyState;

@@ -109,6 +109,7 @@ constexpr CommandShape kCommands[] = {
     {"key-state-function", 1, "present|missing"},
     {"file-delete", 1, "PATH"},
     {"snapshot", 1, "FILE"},
+    {"free-module", 0, ""},
 };
 
 
@@ -312,6 +313,8 @@ bool ParseScript(std::string_view text, const std::string& fileName, SimEdition 
         } else if (name == "snapshot") {
             command.op = ScriptOp::Snapshot;
             command.path = std::string(tokens[1]);
+        } else if (name == "free-module") {
+            command.op = ScriptOp::FreeModule;
         } else if (name == "file-delete") {
             command.op = ScriptOp::FileDelete;
             ok = GamePath(p, name, tokens[1], &command.path);

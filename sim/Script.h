@@ -12,7 +12,7 @@
 enum class ScriptOp {
     Screen, FrameMs, TimeStep, Clock, UserTracks, OnFoot, Enter, NoCharacter, CharacterState, VehicleField,
     Station, RadioActive, Pending, Freeze, HideInput, RestoreInput, RestoreInput2, RadioOutput, TunerFlag,
-    Renderer, Frames, Key, KeyStateFunction, FileWrite, FileDelete, Snapshot,
+    Renderer, Frames, Key, KeyStateFunction, FileWrite, FileDelete, Snapshot, FreeModule,
 };
 
 struct ScriptCommand {

@@ -274,13 +274,16 @@ const txd::Texture* SimHost::TextureAt(const void* texture) const {
     return nullptr;
 }
 
+// A module stays loaded until the process ends once it has pinned itself, so
+// its unload work (VC's slots handed to the destructor) may come when the
+// host's state is already gone: the sprite routines then only do their work.
 void SimHost::ConstructSprite(HostLinkSprite* sprite) {
-    current_->spriteOperations_.push_back({true, sprite, sprite->texture});
+    if (current_ != nullptr) current_->spriteOperations_.push_back({true, sprite, sprite->texture});
     sprite->texture = nullptr;
 }
 
 void SimHost::DestroySprite(HostLinkSprite* sprite) {
-    current_->spriteOperations_.push_back({false, sprite, sprite->texture});
+    if (current_ != nullptr) current_->spriteOperations_.push_back({false, sprite, sprite->texture});
 }
 
 // A missing or unreadable file gives an empty dictionary, in which every lookup fails.

@@ -38,7 +38,10 @@ extern const char* const kModuleSuffix;
 
 // The loaded module, or null with the system's reason in *error.
 void* LoadModule(const std::filesystem::path& path, std::string* error);
-void UnloadModule(void* module);
+// Gives the host's hold on the module back, as a host that frees a module
+// does; whether the module at path is still loaded afterwards (it stays
+// when it has pinned itself in the process).
+bool UnloadModule(void* module, const std::filesystem::path& path);
 
 // Offers the host's key-state function to modules, or withdraws it (null).
 // False where it cannot be withdrawn: on Windows the system's own user32.dll

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -120,6 +121,8 @@ struct ScriptPlace {
     std::string background;
     const EmulatedModule* emulated;
     bool realLayout;
+    // Frees the module while the game goes on; whether it stayed loaded.
+    std::function<bool()> freeModule;
 
     // Whether the emulated module has stopped the run.
     bool ModuleFailed() const { return emulated != nullptr && !emulated->Failure().empty(); }
@@ -211,6 +214,7 @@ bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCom
         case ScriptOp::FileWrite: return WriteGameFile(place, command, error);
         case ScriptOp::FileDelete: return DeleteGameFile(place, command, error);
         case ScriptOp::Snapshot: return WriteSnapshot(host, place, command, error);
+        case ScriptOp::FreeModule: log.Event("free-module", "stayedLoaded", place.freeModule()); break;
     }
     return true;
 }
@@ -336,7 +340,15 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
                   << Shown(moduleFile) << " is none\n";
         return 2;
     }
-    const ScriptPlace place{folder, scriptName, background, emulated.get(), hostOptions.realLayout};
+    void* module = nullptr;
+    bool moduleHeld = false;  // the host still holds the module it loaded
+    auto freeModule = [&] {
+        if (emulated) return emulated->UnloadWhileRunning();
+        if (!moduleHeld) return false;
+        moduleHeld = false;
+        return SimProcess::UnloadModule(module, moduleFile);
+    };
+    const ScriptPlace place{folder, scriptName, background, emulated.get(), hostOptions.realLayout, freeModule};
 
     void (*routine)() = emulated ? emulated->StationNameRoutine() : image.stationNameRoutine(edition, build);
     volatile std::int32_t* ownDisplayRan = emulated ? emulated->OwnDisplayFlag() : image.ownDisplayRan;
@@ -345,7 +357,6 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
 
     SimHost host(edition, build, mainModulePath, routine, ownDisplayRan, image.link);
 
-    void* module = nullptr;
     bool redirected = false;
     if (emulated) {
         if (!emulated->Load(host, Shown(folder / program.filename()), windowsModule, Shown(moduleFile.filename()), &why)) {
@@ -359,15 +370,24 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
             std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
             return 1;
         }
+        moduleHeld = true;
         redirected = std::memcmp(original, reinterpret_cast<const void*>(routine), sizeof original) != 0;
     }
+    // The end of the run is the process's end: a module that pinned itself
+    // stays until then, and whatever it does at the end runs then.
     auto unload = [&] {
         if (emulated) emulated->Unload();
-        else SimProcess::UnloadModule(module);
+        else freeModule();
     };
 
     FrameLog log(logFile);
-    log.Load(layout.name, build, redirected);
+    if (hostOptions.realLayout) {
+        std::string refused;
+        const bool bound = emulated->KitBinds(&refused);
+        log.Load(layout.name, build, redirected, FrameLog::Binding{bound, refused});
+    } else {
+        log.Load(layout.name, build, redirected);
+    }
     for (const ScriptCommand& command : commands) {
         const bool ran = Run(host, log, place, command, &error);
         if (place.ModuleFailed()) {

@@ -52,7 +52,10 @@ void* LoadModule(const std::filesystem::path& path, std::string* error) {
     return reinterpret_cast<void*>(module);
 }
 
-void UnloadModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+bool UnloadModule(void* module, const std::filesystem::path& path) {
+    FreeLibrary(static_cast<HMODULE>(module));
+    return GetModuleHandleW(path.c_str()) != nullptr;
+}
 
 bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) { return getKeyState != nullptr; }
 

@@ -2,6 +2,7 @@
 // host bridge and the module loaded into it.
 #include <cstring>
 
+#include "kit/BindingPlan.h"
 #include "sim/EmulatedModule.h"
 #include "sim/emulated/EmulatedProcess.h"
 #include "sim/emulated/HostBridge.h"
@@ -19,7 +20,8 @@ constexpr std::size_t kSiteBytes = 16;
 
 class EmulatedHost final : public EmulatedModule {
 public:
-    EmulatedHost(std::uint32_t site, const EmulatedHostOptions& options) : bridge_(process_, site, options) {}
+    EmulatedHost(std::uint32_t site, const EmulatedHostOptions& options)
+        : options_(options), bridge_(process_, site, options) {}
 
     void (*StationNameRoutine())() override { return &HostBridge::StationNameRoutine; }
     volatile std::int32_t* OwnDisplayFlag() override { return bridge_.OwnDisplayFlag(); }
@@ -34,6 +36,7 @@ public:
         if (!system_->Install(error)) return false;
         std::uint8_t before[kSiteBytes] = {};
         bridge_.SiteBytes(before, sizeof before);
+        if (options_.realLayout) PlanAsTheKit(host.Edition());
         loader_ = std::make_unique<ModuleLoader>(process_, *system_);
         if (!loader_->Load(file, fileName, kModuleBase, error)) return false;
         std::uint8_t after[kSiteBytes] = {};
@@ -43,11 +46,17 @@ public:
     }
 
     bool Redirected() const override { return redirected_; }
+    bool KitBinds(std::string* refused) const override {
+        *refused = refused_;
+        return kitBinds_;
+    }
     void Unload() override {
         if (loader_) loader_->Unload(true);
     }
-    void UnloadWhileRunning() override {
-        if (loader_) loader_->Unload(false);
+    bool UnloadWhileRunning() override {
+        if (!loader_) return false;
+        loader_->Unload(false);
+        return loader_->Attached();
     }
     const std::string& Failure() const override { return process_.Failure(); }
 
@@ -55,12 +64,13 @@ public:
         return process_.Read(address, out, size);
     }
     bool WriteHostMemory(std::uint32_t address, const void* data, std::size_t size) override {
-        return process_.Write(address, data, size);
+        return process_.WriteCode(address, data, size);
     }
     std::uint32_t CalleeCalls(HostCallee callee) const override { return bridge_.CalleeCalls(callee); }
     const std::vector<HostCallee>& CalleeOrder() const override { return bridge_.CalleeOrder(); }
     std::uint32_t LastStartupResult() const override { return bridge_.LastStartupResult(); }
     void SetStartupAnswer(std::uint8_t answer) override { bridge_.SetStartupAnswer(answer); }
+    bool ChainForeignFrameHook(std::string* error) override { return bridge_.ChainForeignFrameHook(error); }
     bool CallHostRoutine(std::uint32_t address, std::uint32_t thisArgument, const std::vector<std::uint32_t>& arguments,
                          std::uint32_t popBytes, std::uint32_t* result) override {
         return process_.CallWithThis(address, thisArgument, arguments, popBytes, "a call of the host's routine at " +
@@ -68,16 +78,31 @@ public:
     }
 
 private:
+    // The kit's plan for the image as it stands before the module loads.
+    void PlanAsTheKit(SimEdition edition) {
+        std::vector<std::uint8_t> image(kHostImageEnd - kHostImageBase);
+        if (!process_.Read(kHostImageBase, image.data(), image.size())) return;
+        const Kit::BindingPlan plan = Kit::PlanBinding(static_cast<std::int32_t>(edition), Kit::HostImage::OfModule(image.data()));
+        kitBinds_ = plan.table != nullptr;
+        if (kitBinds_) return;
+        char reason[256];
+        Kit::DescribeRefusal(plan.refusal, plan.detected, reason, sizeof reason);
+        refused_ = reason;
+    }
+
     static HostProcessView::KeyStateFunction KeyState(void* self) {
         return static_cast<EmulatedHost*>(self)->host_->KeyStateFunction();
     }
 
+    EmulatedHostOptions options_;
     EmulatedProcess process_;
     HostBridge bridge_;
     SimHost* host_ = nullptr;
     std::unique_ptr<SystemLibrary> system_;
     std::unique_ptr<ModuleLoader> loader_;
     bool redirected_ = false;
+    bool kitBinds_ = false;
+    std::string refused_;
 };
 
 }  // namespace

@@ -153,6 +153,12 @@ bool EmulatedProcess::Map(std::uint32_t address, std::uint32_t size, std::uint32
     return uc_mem_map(engine_, begin, static_cast<std::size_t>(end - begin), protection) == UC_ERR_OK;
 }
 
+bool EmulatedProcess::Unmap(std::uint32_t address, std::uint32_t size) {
+    const std::uint32_t begin = PageDown(address);
+    const std::uint64_t end = PageUp(std::uint64_t{address} + size);
+    return uc_mem_unmap(engine_, begin, static_cast<std::size_t>(end - begin)) == UC_ERR_OK;
+}
+
 bool EmulatedProcess::MapShared(std::uint32_t address, void* memory, std::uint32_t size, std::uint32_t protection) {
     return uc_mem_map_ptr(engine_, address, size, protection, memory) == UC_ERR_OK;
 }
@@ -188,6 +194,13 @@ bool EmulatedProcess::Write(std::uint32_t address, const void* data, std::size_t
     if (size == 0) return true;
     if (std::uint64_t{address} + size > 0x100000000ull) return false;
     return uc_mem_write(engine_, address, data, size) == UC_ERR_OK;
+}
+
+bool EmulatedProcess::WriteCode(std::uint32_t address, const void* data, std::size_t size) {
+    if (!Write(address, data, size)) return false;
+    // Code the emulator has run already is kept translated: drop what it kept.
+    uc_ctl_remove_cache(engine_, std::uint64_t{address}, std::uint64_t{address} + size);
+    return true;
 }
 
 bool EmulatedProcess::ReadText(std::uint32_t address, std::size_t limit, std::string* text) const {

@@ -58,6 +58,8 @@ public:
 
     // Memory. Addresses and sizes are rounded out to whole pages where mapped.
     bool Map(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
+    // Gives the pages back: what lay there reads, writes and runs as unmapped memory.
+    bool Unmap(std::uint32_t address, std::uint32_t size);
     // Maps memory of the simulated host itself (page-aligned, whole pages), so
     // that host and emulated code see the same bytes.
     bool MapShared(std::uint32_t address, void* memory, std::uint32_t size, std::uint32_t protection);
@@ -68,6 +70,8 @@ public:
     bool Write(std::uint32_t address, const void* data, std::size_t size);
     bool ReadU32(std::uint32_t address, std::uint32_t* value) const { return Read(address, value, 4); }
     bool WriteU32(std::uint32_t address, std::uint32_t value) { return Write(address, &value, 4); }
+    // A write from the host's side into code that may have run already.
+    bool WriteCode(std::uint32_t address, const void* data, std::size_t size);
     // The zero-ended text at address, of at most limit characters.
     bool ReadText(std::uint32_t address, std::size_t limit, std::string* text) const;
     // The zero-ended UTF-16 text at address as its low bytes, of at most limit characters.

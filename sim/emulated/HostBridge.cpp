@@ -97,10 +97,10 @@ bool HostBridge::LayOutReal(std::string* error) {
             });
     }
     links.callee = [&callees](RealEvent event) { return callees[static_cast<int>(event)]; };
-    links.routine = [this](RealRole role) { return AddRole(role, real_->routines[static_cast<int>(role)]); };
+    links.routine = [this](RealRole role) { return AddRole(role, RoutineOf(*real_, role)); };
     if (!LayOutRealImage(process_, real_, host_->Edition(), site_, links, error)) return false;
     if (real_ != nullptr && real_->engineBlock != 0)
-        process_.WriteU32(real_->engineBlock + kEngineSetter, real_->routines[static_cast<int>(RealRole::SetRenderState)].address);
+        process_.WriteU32(real_->engineBlock + kEngineSetter, real_->routines.setRenderState.address);
     for (const EmulatedHostOptions::Bytes& change : options_.hostBytes) {
         if (change.address < kRealImageBase || change.address + change.bytes.size() > kRealImageEnd ||
             !process_.Write(change.address, change.bytes.data(), change.bytes.size())) {
@@ -137,6 +137,38 @@ void HostBridge::SyncToEmulated() {
 
 void HostBridge::SyncToHost() {
     for (const Mirror& mirror : mirrors_) process_.Read(mirror.address, mirror.native, mirror.size);
+}
+
+bool HostBridge::ChainForeignFrameHook(std::string* error) {
+    if (real_ == nullptr) {
+        *error = "only the real layout of a known build has a frame call to hook";
+        return false;
+    }
+    const std::uint32_t site = real_->frameProcess.site;
+    std::uint8_t call[5] = {};
+    std::uint32_t distance = 0;
+    if (!process_.Read(site, call, sizeof call) || call[0] != 0xE8) {
+        *error = "no relative call stands at the frame call " + HexAddress(site);
+        return false;
+    }
+    std::memcpy(&distance, call + 1, 4);
+    const std::uint32_t target = site + 5 + distance;
+    const std::uint32_t stub = process_.AddStub("another module's hook", 0, [this](EmulatedProcess&) {
+        Count(HostCallee::ForeignHook);
+        return 0u;
+    });
+    // call stub; call target; ret
+    std::uint8_t hook[11] = {0xE8, 0, 0, 0, 0, 0xE8, 0, 0, 0, 0, 0xC3};
+    const std::uint32_t toStub = stub - (kLateForeignHook + 5), toTarget = target - (kLateForeignHook + 10);
+    std::memcpy(hook + 1, &toStub, 4);
+    std::memcpy(hook + 6, &toTarget, 4);
+    const std::uint32_t toHook = kLateForeignHook - (site + 5);
+    std::memcpy(call + 1, &toHook, 4);
+    if (!process_.WriteCode(kLateForeignHook, hook, sizeof hook) || !process_.WriteCode(site, call, sizeof call)) {
+        *error = "the host's image cannot be written";
+        return false;
+    }
+    return true;
 }
 
 void HostBridge::Count(HostCallee callee) {
@@ -501,7 +533,7 @@ void HostBridge::CallSite(std::uint32_t HostLink32::*site, const char* what) {
 // start-up and shut-down calls share one routine, which it picks between).
 void HostBridge::CallEvent(RealEvent event, const char* what) {
     if (real_ == nullptr) return;  // an executable the table does not know: none of its calls is known
-    const std::uint32_t routine = real_->events[static_cast<int>(event)].routine;
+    const std::uint32_t routine = EventOf(*real_, event).routine;
     if (event == RealEvent::RendererStartup) data_->startupResult = 0;
     process_.Call(routine, {static_cast<std::uint32_t>(event)}, 0, what);
     if (event == RealEvent::RendererStartup) lastStartupResult_ = data_->startupResult;
@@ -522,7 +554,7 @@ void HostBridge::RendererShutdown() {
 // The real layout's 2D pass: the routine that calls the station-name routine.
 void HostBridge::StationNameRoutine() {
     const RealBuild* real = current_->real_;
-    const std::uint32_t routine = real != nullptr ? real->stationNameCaller : current_->site_;
+    const std::uint32_t routine = real != nullptr ? real->twoDimensionalPass : current_->site_;
     current_->process_.Call(routine, {}, 0, "the station-name routine");
 }
 

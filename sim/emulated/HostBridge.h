@@ -67,6 +67,10 @@ public:
     const std::vector<HostCallee>& CalleeOrder() const { return calleeOrder_; }
     std::uint32_t LastStartupResult() const { return lastStartupResult_; }
     void SetStartupAnswer(std::uint8_t answer) { options_.startupAnswer = answer; }
+    // Real layout: another module, loaded after the module, hooks the frame
+    // call as the public kit's modules do: its hook runs, then calls whatever
+    // the call led to (the module's relay). False with the reason.
+    bool ChainForeignFrameHook(std::string* error);
 
 private:
     // A host routine's inputs as its convention passes them: the object

@@ -27,7 +27,7 @@ bool ModuleLoader::Load(const std::vector<std::uint8_t>& file, const std::string
         }
         Relocate(&image_, base);
     }
-    system_.SetModule(base, fileName);
+    system_.SetModule(base, image_.sizeOfImage, fileName);
     if (!Map(error) || !SetUpThreadStorage(error)) return false;
     process_.NameCode(base, image_.sizeOfImage, fileName);
     if (!Notify(kDllProcessAttach, 0, "DLL_PROCESS_ATTACH")) {
@@ -121,8 +121,13 @@ bool ModuleLoader::Notify(std::uint32_t reason, std::uint32_t reserved, const ch
 
 bool ModuleLoader::Unload(bool processEnds) {
     if (!attached_) return true;
+    if (!processEnds && system_.ModulePinned()) return true;  // it stays until the process ends
     attached_ = false;
-    return Notify(kDllProcessDetach, processEnds ? 1 : 0, "DLL_PROCESS_DETACH");
+    if (!Notify(kDllProcessDetach, processEnds ? 1 : 0, "DLL_PROCESS_DETACH")) return false;
+    // Freed while the process goes on: its pages are gone, and whatever still
+    // calls into them stops the run there.
+    if (!processEnds) process_.Unmap(image_.base, image_.sizeOfImage);
+    return true;
 }
 
 }  // namespace emulated

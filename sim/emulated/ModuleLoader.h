@@ -22,8 +22,11 @@ public:
     // Maps and attaches the module file; false with the reason.
     bool Load(const std::vector<std::uint8_t>& file, const std::string& fileName, std::uint32_t base, std::string* error);
     // DLL_PROCESS_DETACH, once, for a module that was attached: as the process
-    // ends (lpReserved 1, as Windows passes at exit) or while it goes on (0).
+    // ends (lpReserved 1, as Windows passes at exit), or while it goes on (0),
+    // after which its image is unmapped. A module that pinned itself stays
+    // loaded while the process goes on: nothing runs and nothing is unmapped.
     bool Unload(bool processEnds);
+    bool Attached() const { return attached_; }
 
     std::uint32_t Base() const { return image_.base; }
 

@@ -11,164 +11,358 @@ namespace emulated {
 namespace {
 
 using C = RealConvention;
-constexpr RealRoutine kNone{0, C::Cdecl, 0};
 
-// The routines of the three editions' bound builds, in RealRole order.
-constexpr RealRoutine kIII100Routines[kRealRoles] = {
-    {0x4A1150, C::Cdecl, 0},         // player character (takes no argument)
-    {0x4A10C0, C::Cdecl, 0},         // player vehicle (takes no argument)
-    {0x492F60, C::Cdecl, 1},         // player controls (index)
-    {0x4935F0, C::ThisControls, 0},  // hide input
-    {0x493870, C::ThisControls, 0},  // restore input
-    kNone,
-    {0x57C9F0, C::ThisAudio, 0},     // user tracks
-    kNone,
-    {0x57C8C0, C::ThisAudio, 1},     // radio output setting
-    {0x57CE60, C::ThisAudio, 1},     // switch station
-    kNone,
-    {0x5A43C0, C::Cdecl, 2},         // render state
-    {0x51ED50, C::ThisSprite, 2},    // draw
-    kNone,
-    kNone,
-    {0x4765B0, C::Cdecl, 1},         // dictionary by path
-    kNone,
-    kNone,
-    kNone,
-    kNone,
-    {0x5A7160, C::Cdecl, 0},         // empty dictionary
-    {0x5A74D0, C::Cdecl, 2},         // texture by name
+// The routines of the three editions' bound builds.
+constexpr RealRoutines kIII100Routines = {
+    .playerCharacter = {0x4A1150, C::Cdecl, 0},  // takes no argument
+    .playerVehicle = {0x4A10C0, C::Cdecl, 0},    // takes no argument
+    .playerControls = {0x492F60, C::Cdecl, 1},   // index
+    .isHideInputActive = {0x4935F0, C::ThisControls, 0},
+    .isRestoreInputActive = {0x493870, C::ThisControls, 0},
+    .isRestoreInputActive2 = {},
+    .isUserTrackAvailable = {0x57C9F0, C::ThisAudio, 0},
+    .currentRadioStation = {},
+    .setRadioOutputSetting = {0x57C8C0, C::ThisAudio, 1},
+    .switchRadioStation = {0x57CE60, C::ThisAudio, 1},
+    .isRadioActive = {},
+    .setRenderState = {0x5A43C0, C::Cdecl, 2},
+    .drawSprite = {0x51ED50, C::ThisSprite, 2},
+    .constructSprite = {},
+    .destroySprite = {},
+    .loadTextureDictionary = {0x4765B0, C::Cdecl, 1},  // by path
+    .openStream = {},
+    .findChunk = {},
+    .readTextureDictionary = {},
+    .closeStream = {},
+    .createTextureDictionary = {0x5A7160, C::Cdecl, 0},
+    .findTexture = {0x5A74D0, C::Cdecl, 2},
 };
 
-constexpr RealRoutine kVC100Routines[kRealRoles] = {
-    {0x4BC120, C::Cdecl, 0},
-    {0x4BC1E0, C::Cdecl, 0},
-    {0x4AB060, C::Cdecl, 1},
-    {0x4AA8F0, C::ThisControls, 0},
-    {0x4AA590, C::ThisControls, 0},
-    kNone,
-    {0x5F9BB0, C::ThisAudio, 0},
-    kNone,
-    {0x5F9D20, C::ThisAudio, 1},
-    {0x5F9730, C::ThisAudio, 1},
-    kNone,
-    {0x649BA0, C::Cdecl, 2},
-    {0x578710, C::ThisSprite, 2},
-    {0x578A60, C::ThisSprite, 0},
-    {0x578A40, C::ThisSprite, 0},
-    kNone,
-    {0x6459C0, C::Cdecl, 3},         // open stream (kind, mode, path)
-    {0x64FAC0, C::Cdecl, 4},         // find chunk (stream, type, length, version)
-    {0x61E710, C::Cdecl, 1},         // read dictionary (stream)
-    {0x6458F0, C::Cdecl, 2},         // close stream (stream, data)
-    {0x64DCF0, C::Cdecl, 0},
-    {0x64E060, C::Cdecl, 2},
+constexpr RealRoutines kVC100Routines = {
+    .playerCharacter = {0x4BC120, C::Cdecl, 0},
+    .playerVehicle = {0x4BC1E0, C::Cdecl, 0},
+    .playerControls = {0x4AB060, C::Cdecl, 1},
+    .isHideInputActive = {0x4AA8F0, C::ThisControls, 0},
+    .isRestoreInputActive = {0x4AA590, C::ThisControls, 0},
+    .isRestoreInputActive2 = {},
+    .isUserTrackAvailable = {0x5F9BB0, C::ThisAudio, 0},
+    .currentRadioStation = {},
+    .setRadioOutputSetting = {0x5F9D20, C::ThisAudio, 1},
+    .switchRadioStation = {0x5F9730, C::ThisAudio, 1},
+    .isRadioActive = {},
+    .setRenderState = {0x649BA0, C::Cdecl, 2},
+    .drawSprite = {0x578710, C::ThisSprite, 2},
+    .constructSprite = {0x578A60, C::ThisSprite, 0},
+    .destroySprite = {0x578A40, C::ThisSprite, 0},
+    .loadTextureDictionary = {},
+    .openStream = {0x6459C0, C::Cdecl, 3},     // kind, mode, path
+    .findChunk = {0x64FAC0, C::Cdecl, 4},      // stream, type, length, version
+    .readTextureDictionary = {0x61E710, C::Cdecl, 1},  // stream
+    .closeStream = {0x6458F0, C::Cdecl, 2},    // stream, data
+    .createTextureDictionary = {0x64DCF0, C::Cdecl, 0},
+    .findTexture = {0x64E060, C::Cdecl, 2},
 };
 
-constexpr RealRoutine kSARoutines[kRealRoles] = {
-    {0x56E210, C::Cdecl, 1},         // player character (index)
-    {0x56E0D0, C::Cdecl, 2},         // player vehicle (index, include remote)
-    {0x53FB70, C::Cdecl, 1},
-    {0x5400D0, C::ThisControls, 0},
-    {0x5405B0, C::ThisControls, 0},
-    {0x5405E0, C::ThisControls, 0},
-    kNone,
-    {0x507040, C::ThisAudio, 0},     // current station
-    {0x506DE0, C::ThisAudio, 1},
-    kNone,
-    {0x4E9800, C::ThisTuner, 0},     // radio active
-    {kSaEngineSetter, C::Cdecl, 2},  // reached through the engine block only
-    {0x728350, C::ThisSprite, 2},
-    {0x727230, C::ThisSprite, 0},
-    kNone,
-    {0x5B3860, C::Cdecl, 1},
-    {0x7ECEF0, C::Cdecl, 3},
-    {0x7ED2D0, C::Cdecl, 4},
-    {0x730FC0, C::Cdecl, 1},
-    {0x7ECE20, C::Cdecl, 2},
-    {0x7F3600, C::Cdecl, 0},
-    {0x7F39F0, C::Cdecl, 2},
+constexpr RealRoutines kSARoutines = {
+    .playerCharacter = {0x56E210, C::Cdecl, 1},  // index
+    .playerVehicle = {0x56E0D0, C::Cdecl, 2},    // index, include remote
+    .playerControls = {0x53FB70, C::Cdecl, 1},
+    .isHideInputActive = {0x5400D0, C::ThisControls, 0},
+    .isRestoreInputActive = {0x5405B0, C::ThisControls, 0},
+    .isRestoreInputActive2 = {0x5405E0, C::ThisControls, 0},
+    .isUserTrackAvailable = {},
+    .currentRadioStation = {0x507040, C::ThisAudio, 0},
+    .setRadioOutputSetting = {0x506DE0, C::ThisAudio, 1},
+    .switchRadioStation = {},
+    .isRadioActive = {0x4E9800, C::ThisTuner, 0},
+    .setRenderState = {kSaEngineSetter, C::Cdecl, 2},  // reached through the engine block only
+    .drawSprite = {0x728350, C::ThisSprite, 2},
+    .constructSprite = {0x727230, C::ThisSprite, 0},
+    .destroySprite = {},
+    .loadTextureDictionary = {0x5B3860, C::Cdecl, 1},
+    .openStream = {0x7ECEF0, C::Cdecl, 3},
+    .findChunk = {0x7ED2D0, C::Cdecl, 4},
+    .readTextureDictionary = {0x730FC0, C::Cdecl, 1},
+    .closeStream = {0x7ECE20, C::Cdecl, 2},
+    .createTextureDictionary = {0x7F3600, C::Cdecl, 0},
+    .findTexture = {0x7F39F0, C::Cdecl, 2},
 };
 
-constexpr RealRoutine kNoRoutines[kRealRoles] = {};
+// Each role's routine in RealRoutines, in RealRole order.
+constexpr RealRoutine RealRoutines::*kRoleRoutines[] = {
+    &RealRoutines::playerCharacter,       &RealRoutines::playerVehicle,
+    &RealRoutines::playerControls,        &RealRoutines::isHideInputActive,
+    &RealRoutines::isRestoreInputActive,  &RealRoutines::isRestoreInputActive2,
+    &RealRoutines::isUserTrackAvailable,  &RealRoutines::currentRadioStation,
+    &RealRoutines::setRadioOutputSetting, &RealRoutines::switchRadioStation,
+    &RealRoutines::isRadioActive,         &RealRoutines::setRenderState,
+    &RealRoutines::drawSprite,            &RealRoutines::constructSprite,
+    &RealRoutines::destroySprite,         &RealRoutines::loadTextureDictionary,
+    &RealRoutines::openStream,            &RealRoutines::findChunk,
+    &RealRoutines::readTextureDictionary, &RealRoutines::closeStream,
+    &RealRoutines::createTextureDictionary, &RealRoutines::findTexture,
+};
+static_assert(std::size(kRoleRoutines) == kRealRoles);
+static_assert(sizeof(RealRoutines) == kRealRoles * sizeof(RealRoutine));
+
+// SA 1001 and 1002 share one layout; only the value that tells them apart
+// differs. Both hold the two values of the US executables' cross-checks: the
+// entry routine's code at 0x82457C and a pointer in the data part at
+// 0x8A4004. The code part ends past the entry routine (its end is our own
+// choice).
+constexpr RealBuild SaBuild(std::int32_t build, std::uint32_t detection) {
+    return {
+        .edition = SimEdition::SA,
+        .build = build,
+        .bound = true,
+        .codeEnd = 0x858000,
+        .entryPoint = 0x401000,
+        .detection = {{.address = 0x401000, .value = detection},
+                      {.address = 0x82457C, .value = 0x000094BF},
+                      {.address = 0x8A4004, .value = 0x008339CA}},
+        .rendererStartup = {.site = 0x5BF3A1, .callee = 0x5BD600, .routine = 0x5BF390},
+        .frameProcess = {.site = 0x53E981, .callee = 0x53BEE0, .routine = 0x53E970},
+        .rendererShutdown = {.site = 0x53D910, .callee = 0x53BB80, .routine = 0x53D910},
+        .stationNameSite = 0x507030,
+        .twoDimensionalPass = 0x53E230,
+        .stationNameCall = 0x53E4FA,
+        .stationNameObject = 0xB6BC90,
+        .hudCall = 0x53E4FF,
+        .freezeFlagA = 0xB7CB49,
+        .freezeFlagB = 0xB7CB48,
+        .freezeObjectC = 0xB6F028,
+        .freezeFlagD = 0xA43088,
+        .clock = 0xB7CB84,
+        .timeStep = 0xB7CB5C,
+        .screenWidth = 0xC17044,
+        .screenHeight = 0xC17048,
+        .pendingSteps = 0,
+        .radioOutputObject = 0xBA6748,
+        .radioOutputBytes = kObjectSize,
+        .audioObject = 0xB6BC90,
+        .radioTuner = 0x8CB6F8,
+        .restoreInputCall = 0,
+        .enginePointer = 0xC97B24,
+        .engineBlock = 0xC98000,
+        .routines = kSARoutines,
+    };
+}
 
 // Detection values: III's entry routine and its second test at 0x61C11C; VC's
-// entry routine with its cross-checks; SA's first code bytes.
+// entry routine with its cross-checks; SA's first code bytes with the US
+// cross-checks. The 2D pass's call of the station-name routine stands where
+// the executables have it: III at +0x320, VC at +0x320 and SA at +0x2CA.
 constexpr RealBuild kBuilds[] = {
-    {SimEdition::III, 100, true, 0x5F0000, 0x5C1E70,
-     {{0x5C1E70, 0x53E58955}, {0x61C11C, 0x00598B80}},
-     {{0x48D52F, 0x48BBA0, 0x48D520}, {0x48E49B, 0x48C850, 0x48E480}, {0x48D540, 0x48BCB0, 0x48D540}},
-     0x57E6D0, 0x48E400, 0x48E3F0,
-     0x95CD7C, 0x95CDB1, 0x6FACF8, 0x95CD5B, 0x885B48, 0x8E2CB4, 0x8F4364, 0x8F4368, 0x650B80,
-     0x5F2E4C, 4, 0x95CDBE, 0, 0, 0, 0, {}},
-    {SimEdition::III, 110, false, 0x5F0000, 0x5C2130,
-     {{0x5C2130, 0x53E58955}, {0x61C11C, 0x00598E40}},
-     {{0x48D62F, 0x48BC90, 0x48D620}, {0x48E55B, 0x48C950, 0x48E540}, {0x48D640, 0x48BDA0, 0x48D640}},
-     0x57EA20, 0x48E4C0, 0x48E4B0,
-     0x95CF34, 0x95CF69, 0x6FACF8, 0x95CF13, 0x885AF8, 0x8E2D68, 0x8F4418, 0x8F441C, 0x650B80,
-     0, 0, 0x95CF76, 0, 0, 0, 0, {}},
-    {SimEdition::III, 120, false, 0x5F0000, 0x5C6FD0,
-     {{0x5C6FD0, 0x53E58955}, {0x61C11C, 0x646E6957}},
-     {{0x48D5BF, 0x48BC20, 0x48D5B0}, {0x48E4EB, 0x48C8E0, 0x48E4D0}, {0x48D5D0, 0x48BD30, 0x48D5D0}},
-     0x57E920, 0x48E450, 0x48E440,
-     0x96D074, 0x96D0A9, 0x70AE38, 0x96D053, 0x895C38, 0x8F2EA8, 0x904558, 0x90455C, 0x660B88,
-     0, 0, 0x96D0B6, 0, 0, 0, 0, {}},
-    {SimEdition::VC, 100, true, 0x680000, 0x667BF0,
-     {{0x667BF0, 0x53E58955}, {0x667BF5, 0xB85548EC}, {0x6339D0, 0xFFE8874C}, {0x61C11C, 0x74FF5064}},
-     {{0x4A5B6B, 0x4A51A0, 0x4A5AD0}, {0x4A5DA0, 0x4A4410, 0x4A5D80}, {0x4A5B8E, 0x4A5110, 0x4A5AD0}},
-     0x5F9EE0, 0x4A61D0, 0x4A6190,
-     0xA10B36, 0xA10B76, 0x7E4688, 0xA10AF6, 0x974B2C, 0x975424, 0x9B48DC, 0x9B48E0, 0x978A10,
-     0x869630, kObjectSize, 0xA10B8A, 0, 0x5FB7D6, 0, 0, {}},
-    {SimEdition::VC, 110, false, 0x680000, 0x667C40,
-     {{0x667C40, 0x53E58955}, {0x667C45, 0xB85548EC}, {0x6339D0, 0x0000CC24}, {0x61C11C, 0x00408DC0}},
-     {{0x4A5B8B, 0x4A51C0, 0x4A5AF0}, {0x4A5DC0, 0x4A4430, 0x4A5DA0}, {0x4A5BAE, 0x4A5130, 0x4A5AF0}},
-     0x5F9F00, 0x4A61F0, 0x4A61B0,
-     0xA10B3E, 0xA10B7F, 0x7E4690, 0xA10AFE, 0x974B34, 0x97542C, 0x9B48E4, 0x9B48E8, 0,
-     0x869638, kObjectSize, 0xA10B93, 0, 0, 0, 0, {}},
-    {SimEdition::VC, 120, false, 0x680000, 0x666BA0,
-     {{0x666BA0, 0x53E58955}, {0x666BA5, 0xB85548EC}, {0x6339D0, 0x2710C781}, {0x61C11C, 0x00004824}},
-     {{0x4A5A3B, 0x4A5070, 0x4A59A0}, {0x4A5C70, 0x4A42D0, 0x4A5C50}, {0x4A5A5E, 0x4A4FE0, 0x4A59A0}},
-     0x5F9B40, 0x4A60A0, 0x4A6060,
-     0xA0FB3F, 0xA0FB80, 0x7E3690, 0xA0FAFE, 0x973B34, 0x97442C, 0x9B38E4, 0x9B38E8, 0,
-     0x868638, kObjectSize, 0xA0FB94, 0, 0, 0, 0, {}},
-    {SimEdition::SA, 1001, true, 0x800000, 0x401000,
-     {{0x401000, 0x53EC8B55}},
-     {{0x5BF3A1, 0x5BD600, 0x5BF390}, {0x53E981, 0x53BEE0, 0x53E970}, {0x53D910, 0x53BB80, 0x53D910}},
-     0x507030, 0x53E270, 0x53E230,
-     0xB7CB49, 0xB7CB48, 0xB6F028, 0xA43088, 0xB7CB84, 0xB7CB5C, 0xC17044, 0xC17048, 0,
-     0xBA6748, kObjectSize, 0xB6BC90, 0x8CB6F8, 0, 0xC97B24, 0xC98000, {}},
-    {SimEdition::SA, 1002, true, 0x800000, 0x401000,
-     {{0x401000, 0x16197BE9}},
-     {{0x5BF3A1, 0x5BD600, 0x5BF390}, {0x53E981, 0x53BEE0, 0x53E970}, {0x53D910, 0x53BB80, 0x53D910}},
-     0x507030, 0x53E270, 0x53E230,
-     0xB7CB49, 0xB7CB48, 0xB6F028, 0xA43088, 0xB7CB84, 0xB7CB5C, 0xC17044, 0xC17048, 0,
-     0xBA6748, kObjectSize, 0xB6BC90, 0x8CB6F8, 0, 0xC97B24, 0xC98000, {}},
+    {
+        .edition = SimEdition::III,
+        .build = 100,
+        .bound = true,
+        .codeEnd = 0x5F0000,
+        .entryPoint = 0x5C1E70,
+        .detection = {{.address = 0x5C1E70, .value = 0x53E58955}, {.address = 0x61C11C, .value = 0x00598B80}},
+        .rendererStartup = {.site = 0x48D52F, .callee = 0x48BBA0, .routine = 0x48D520},
+        .frameProcess = {.site = 0x48E49B, .callee = 0x48C850, .routine = 0x48E480},
+        .rendererShutdown = {.site = 0x48D540, .callee = 0x48BCB0, .routine = 0x48D540},
+        .stationNameSite = 0x57E6D0,
+        .twoDimensionalPass = 0x48E0E0,
+        .stationNameCall = 0x48E400,
+        .stationNameObject = 0,
+        .hudCall = 0,
+        .freezeFlagA = 0x95CD7C,
+        .freezeFlagB = 0x95CDB1,
+        .freezeObjectC = 0x6FACF8,
+        .freezeFlagD = 0x95CD5B,
+        .clock = 0x885B48,
+        .timeStep = 0x8E2CB4,
+        .screenWidth = 0x8F4364,
+        .screenHeight = 0x8F4368,
+        .pendingSteps = 0x650B80,
+        .radioOutputObject = 0x5F2E4C,
+        .radioOutputBytes = 4,
+        .audioObject = 0x95CDBE,
+        .radioTuner = 0,
+        .restoreInputCall = 0,
+        .enginePointer = 0,
+        .engineBlock = 0,
+        .routines = kIII100Routines,
+    },
+    {
+        .edition = SimEdition::III,
+        .build = 110,
+        .bound = false,
+        .codeEnd = 0x5F0000,
+        .entryPoint = 0x5C2130,
+        .detection = {{.address = 0x5C2130, .value = 0x53E58955}, {.address = 0x61C11C, .value = 0x00598E40}},
+        .rendererStartup = {.site = 0x48D62F, .callee = 0x48BC90, .routine = 0x48D620},
+        .frameProcess = {.site = 0x48E55B, .callee = 0x48C950, .routine = 0x48E540},
+        .rendererShutdown = {.site = 0x48D640, .callee = 0x48BDA0, .routine = 0x48D640},
+        .stationNameSite = 0x57EA20,
+        .twoDimensionalPass = 0x48E1A0,  // our own choice: 0x320 before the call
+        .stationNameCall = 0x48E4C0,
+        .stationNameObject = 0,
+        .hudCall = 0,
+        .freezeFlagA = 0x95CF34,
+        .freezeFlagB = 0x95CF69,
+        .freezeObjectC = 0x6FACF8,
+        .freezeFlagD = 0x95CF13,
+        .clock = 0x885AF8,
+        .timeStep = 0x8E2D68,
+        .screenWidth = 0x8F4418,
+        .screenHeight = 0x8F441C,
+        .pendingSteps = 0x650B80,
+        .radioOutputObject = 0,
+        .radioOutputBytes = 0,
+        .audioObject = 0x95CF76,
+        .radioTuner = 0,
+        .restoreInputCall = 0,
+        .enginePointer = 0,
+        .engineBlock = 0,
+        .routines = {},
+    },
+    {
+        .edition = SimEdition::III,
+        .build = 120,
+        .bound = false,
+        .codeEnd = 0x5F0000,
+        .entryPoint = 0x5C6FD0,
+        .detection = {{.address = 0x5C6FD0, .value = 0x53E58955}, {.address = 0x61C11C, .value = 0x646E6957}},
+        .rendererStartup = {.site = 0x48D5BF, .callee = 0x48BC20, .routine = 0x48D5B0},
+        .frameProcess = {.site = 0x48E4EB, .callee = 0x48C8E0, .routine = 0x48E4D0},
+        .rendererShutdown = {.site = 0x48D5D0, .callee = 0x48BD30, .routine = 0x48D5D0},
+        .stationNameSite = 0x57E920,
+        .twoDimensionalPass = 0x48E130,  // our own choice: 0x320 before the call
+        .stationNameCall = 0x48E450,
+        .stationNameObject = 0,
+        .hudCall = 0,
+        .freezeFlagA = 0x96D074,
+        .freezeFlagB = 0x96D0A9,
+        .freezeObjectC = 0x70AE38,
+        .freezeFlagD = 0x96D053,
+        .clock = 0x895C38,
+        .timeStep = 0x8F2EA8,
+        .screenWidth = 0x904558,
+        .screenHeight = 0x90455C,
+        .pendingSteps = 0x660B88,
+        .radioOutputObject = 0,
+        .radioOutputBytes = 0,
+        .audioObject = 0x96D0B6,
+        .radioTuner = 0,
+        .restoreInputCall = 0,
+        .enginePointer = 0,
+        .engineBlock = 0,
+        .routines = {},
+    },
+    {
+        .edition = SimEdition::VC,
+        .build = 100,
+        .bound = true,
+        .codeEnd = 0x680000,
+        .entryPoint = 0x667BF0,
+        .detection = {{.address = 0x667BF0, .value = 0x53E58955},
+                      {.address = 0x667BF5, .value = 0xB85548EC},
+                      {.address = 0x6339D0, .value = 0xFFE8874C},
+                      {.address = 0x61C11C, .value = 0x74FF5064}},
+        .rendererStartup = {.site = 0x4A5B6B, .callee = 0x4A51A0, .routine = 0x4A5AD0},
+        .frameProcess = {.site = 0x4A5DA0, .callee = 0x4A4410, .routine = 0x4A5D80},
+        .rendererShutdown = {.site = 0x4A5B8E, .callee = 0x4A5110, .routine = 0x4A5AD0},
+        .stationNameSite = 0x5F9EE0,
+        .twoDimensionalPass = 0x4A6190,
+        .stationNameCall = 0x4A64B0,
+        .stationNameObject = 0,
+        .hudCall = 0x4A64D0,
+        .freezeFlagA = 0xA10B36,
+        .freezeFlagB = 0xA10B76,
+        .freezeObjectC = 0x7E4688,
+        .freezeFlagD = 0xA10AF6,
+        .clock = 0x974B2C,
+        .timeStep = 0x975424,
+        .screenWidth = 0x9B48DC,
+        .screenHeight = 0x9B48E0,
+        .pendingSteps = 0x978A10,  // our own choice: no source gives it
+        .radioOutputObject = 0x869630,
+        .radioOutputBytes = kObjectSize,
+        .audioObject = 0xA10B8A,
+        .radioTuner = 0,
+        .restoreInputCall = 0x5FB7D6,
+        .enginePointer = 0,
+        .engineBlock = 0,
+        .routines = kVC100Routines,
+    },
+    {
+        .edition = SimEdition::VC,
+        .build = 110,
+        .bound = false,
+        .codeEnd = 0x680000,
+        .entryPoint = 0x667C40,
+        .detection = {{.address = 0x667C40, .value = 0x53E58955},
+                      {.address = 0x667C45, .value = 0xB85548EC},
+                      {.address = 0x6339D0, .value = 0x0000CC24},
+                      {.address = 0x61C11C, .value = 0x00408DC0}},
+        .rendererStartup = {.site = 0x4A5B8B, .callee = 0x4A51C0, .routine = 0x4A5AF0},
+        .frameProcess = {.site = 0x4A5DC0, .callee = 0x4A4430, .routine = 0x4A5DA0},
+        .rendererShutdown = {.site = 0x4A5BAE, .callee = 0x4A5130, .routine = 0x4A5AF0},
+        .stationNameSite = 0x5F9F00,
+        .twoDimensionalPass = 0x4A61B0,
+        .stationNameCall = 0x4A64D0,  // our own choice: +0x320, as in build 100
+        .stationNameObject = 0,
+        .hudCall = 0,
+        .freezeFlagA = 0xA10B3E,
+        .freezeFlagB = 0xA10B7F,
+        .freezeObjectC = 0x7E4690,
+        .freezeFlagD = 0xA10AFE,
+        .clock = 0x974B34,
+        .timeStep = 0x97542C,
+        .screenWidth = 0x9B48E4,
+        .screenHeight = 0x9B48E8,
+        .pendingSteps = 0,
+        .radioOutputObject = 0x869638,
+        .radioOutputBytes = kObjectSize,
+        .audioObject = 0xA10B93,
+        .radioTuner = 0,
+        .restoreInputCall = 0,
+        .enginePointer = 0,
+        .engineBlock = 0,
+        .routines = {},
+    },
+    {
+        .edition = SimEdition::VC,
+        .build = 120,
+        .bound = false,
+        .codeEnd = 0x680000,
+        .entryPoint = 0x666BA0,
+        .detection = {{.address = 0x666BA0, .value = 0x53E58955},
+                      {.address = 0x666BA5, .value = 0xB85548EC},
+                      {.address = 0x6339D0, .value = 0x2710C781},
+                      {.address = 0x61C11C, .value = 0x00004824}},
+        .rendererStartup = {.site = 0x4A5A3B, .callee = 0x4A5070, .routine = 0x4A59A0},
+        .frameProcess = {.site = 0x4A5C70, .callee = 0x4A42D0, .routine = 0x4A5C50},
+        .rendererShutdown = {.site = 0x4A5A5E, .callee = 0x4A4FE0, .routine = 0x4A59A0},
+        .stationNameSite = 0x5F9B40,
+        .twoDimensionalPass = 0x4A6060,
+        .stationNameCall = 0x4A6380,  // our own choice: +0x320, as in build 100
+        .stationNameObject = 0,
+        .hudCall = 0,
+        .freezeFlagA = 0xA0FB3F,
+        .freezeFlagB = 0xA0FB80,
+        .freezeObjectC = 0x7E3690,
+        .freezeFlagD = 0xA0FAFE,
+        .clock = 0x973B34,
+        .timeStep = 0x97442C,
+        .screenWidth = 0x9B38E4,
+        .screenHeight = 0x9B38E8,
+        .pendingSteps = 0,
+        .radioOutputObject = 0x868638,
+        .radioOutputBytes = kObjectSize,
+        .audioObject = 0xA0FB94,
+        .radioTuner = 0,
+        .restoreInputCall = 0,
+        .enginePointer = 0,
+        .engineBlock = 0,
+        .routines = {},
+    },
+    SaBuild(1001, 0x53EC8B55),
+    SaBuild(1002, 0x16197BE9),
 };
-
-// The routine tables, kept apart from the builds above for their length.
-const RealRoutine* RoutinesOf(const RealBuild& build) {
-    if (!build.bound) return kNoRoutines;
-    switch (build.edition) {
-        case SimEdition::III: return kIII100Routines;
-        case SimEdition::VC: return kVC100Routines;
-        case SimEdition::SA: break;
-    }
-    return kSARoutines;
-}
-
-struct Table {
-    RealBuild builds[std::size(kBuilds)];
-    Table() {
-        for (std::size_t i = 0; i < std::size(kBuilds); ++i) {
-            builds[i] = kBuilds[i];
-            std::copy_n(RoutinesOf(kBuilds[i]), kRealRoles, builds[i].routines);
-        }
-    }
-};
-
-const Table& TheTable() {
-    static const Table table;
-    return table;
-}
 
 constexpr std::uint8_t kNop = 0x90, kRet = 0xC3, kInt3 = 0xCC;
 
@@ -302,7 +496,7 @@ bool PlaceRoutine(ImageBuilder& image, std::uint32_t start, const std::vector<Ca
 
 bool PlaceEvents(ImageBuilder& image, const RealBuild& build, const RealImageLinks& links, std::string* error) {
     for (int e = 0; e < kRealEvents; ++e) {
-        const RealCall& event = build.events[e];
+        const RealCall& event = EventOf(build, static_cast<RealEvent>(e));
         if (!image.Place(event.callee, ImageBuilder::Relative(0xE9, event.callee, links.callee(static_cast<RealEvent>(e))),
                          "an event's host routine", error))
             return false;
@@ -310,10 +504,10 @@ bool PlaceEvents(ImageBuilder& image, const RealBuild& build, const RealImageLin
     std::vector<bool> placed(kRealEvents, false);
     for (int e = 0; e < kRealEvents; ++e) {
         if (placed[e]) continue;
-        const RealCall& event = build.events[e];
+        const RealCall& event = EventOf(build, static_cast<RealEvent>(e));
         std::vector<std::pair<int, Call>> calls;
         for (int other = e; other < kRealEvents; ++other) {
-            const RealCall& candidate = build.events[other];
+            const RealCall& candidate = EventOf(build, static_cast<RealEvent>(other));
             if (candidate.routine != event.routine) continue;
             placed[other] = true;
             std::uint32_t target = candidate.callee;
@@ -331,7 +525,7 @@ bool PlaceEvents(ImageBuilder& image, const RealBuild& build, const RealImageLin
         // Another module's hook: it runs, then calls what the site called before.
         std::vector<std::uint8_t> hook = ImageBuilder::Relative(0xE8, kForeignHook, links.foreignStub);
         const std::uint32_t next = kForeignHook + 5;
-        const auto chain = ImageBuilder::Relative(0xE8, next, build.events[1].callee);
+        const auto chain = ImageBuilder::Relative(0xE8, next, build.frameProcess.callee);
         hook.insert(hook.end(), chain.begin(), chain.end());
         hook.push_back(kRet);
         if (!image.Place(kForeignHook, hook, "the foreign hook", error)) return false;
@@ -339,12 +533,50 @@ bool PlaceEvents(ImageBuilder& image, const RealBuild& build, const RealImageLin
     return true;
 }
 
+// The host's 2D pass: its other drawing first (calls of a routine of its own,
+// each followed by a few bytes of other code), so that whoever looks for the
+// station-name call walks past other calls; then the call itself (SA: with
+// the audio object loaded into ECX just before), the HUD's call where the
+// executable has one right after it, and the return. The routine's own
+// drawing calls land on that return.
+bool PlaceTwoDimensionalPass(ImageBuilder& image, const RealBuild& build, std::string* error) {
+    const std::uint32_t start = build.twoDimensionalPass;
+    const std::uint32_t end = (build.hudCall != 0 ? build.hudCall : build.stationNameCall) + 5;
+    const std::uint32_t objectLoad = build.stationNameObject != 0 ? build.stationNameCall - 5 : build.stationNameCall;
+    if (start >= objectLoad || (build.hudCall != 0 && build.hudCall < build.stationNameCall + 5)) {
+        *error = "the 2D pass at " + HexAddress(start) + " leaves no room for its calls";
+        return false;
+    }
+    std::vector<std::uint8_t> code;
+    auto at = [&] { return start + static_cast<std::uint32_t>(code.size()); };
+    constexpr std::uint32_t kDrawingStep = 8;  // a call and three bytes of other code
+    while (at() + kDrawingStep <= objectLoad) {
+        const auto call = ImageBuilder::Relative(0xE8, at(), end);
+        code.insert(code.end(), call.begin(), call.end());
+        code.insert(code.end(), {0x83, 0xC4, 0x00});  // add esp, 0
+    }
+    code.resize(objectLoad - start, kNop);
+    if (build.stationNameObject != 0) {
+        code.push_back(0xB9);  // mov ecx, object
+        Put32(code, build.stationNameObject);
+    }
+    const auto call = ImageBuilder::Relative(0xE8, build.stationNameCall, build.stationNameSite);
+    code.insert(code.end(), call.begin(), call.end());
+    if (build.hudCall != 0) {
+        code.resize(build.hudCall - start, kNop);
+        const auto hud = ImageBuilder::Relative(0xE8, build.hudCall, end);
+        code.insert(code.end(), hud.begin(), hud.end());
+    }
+    code.push_back(kRet);
+    return image.Place(start, code, "the 2D pass", error);
+}
+
 // VC: the host's call of its restore-input routine, then the pending steps
 // counted up and a neighbouring counter set to 20 when the input was given.
 bool PlaceRestoreInputCall(ImageBuilder& image, const RealBuild& build, const RealImageLinks& links,
                            std::string* error) {
     if (build.restoreInputCall == 0) return true;
-    const std::uint32_t restore = build.routines[static_cast<int>(RealRole::IsRestoreInputActive)].address;
+    const std::uint32_t restore = build.routines.isRestoreInputActive.address;
     const std::uint32_t start = build.restoreInputCall - 0x10;
     std::vector<std::uint8_t> code(0x10 - 5, kNop);
     code.push_back(0xB9);  // mov ecx, controls
@@ -377,13 +609,7 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
     if (!image.Place(build.stationNameSite, StationNameRoutine(&build, links.ownDisplayFlag), "the station-name routine",
                      error))
         return false;
-    // Its caller: the 2D pass calls it (III: from the call instruction itself).
-    std::vector<Call> display{{build.stationNameCall, build.stationNameSite, false}};
-    if (build.stationNameCall - build.stationNameCaller >= kRealSiteRoom ||
-        !PlaceRoutine(image, build.stationNameCaller, display, 0, 0, "the station-name routine's caller", error)) {
-        if (error->empty()) *error = "the station-name call lies outside its caller's first 512 bytes";
-        return false;
-    }
+    if (!PlaceTwoDimensionalPass(image, build, error)) return false;
     const struct {
         std::uint32_t address, size;
         const char* what;
@@ -412,7 +638,7 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
     }
     if (!PlaceRestoreInputCall(image, build, links, error)) return false;
     for (int r = 0; r < kRealRoles; ++r) {
-        const RealRoutine& routine = build.routines[r];
+        const RealRoutine& routine = RoutineOf(build, static_cast<RealRole>(r));
         if (routine.address == 0) continue;
         if (routine.address >= build.codeEnd) {
             *error = "a host routine at " + HexAddress(routine.address) + " lies in the data part";
@@ -428,14 +654,27 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
 }  // namespace
 
 const RealBuild* FindRealBuild(SimEdition edition, std::int32_t build) {
-    for (const RealBuild& candidate : TheTable().builds)
+    for (const RealBuild& candidate : kBuilds)
         if (candidate.edition == edition && candidate.build == build) return &candidate;
     return nullptr;
 }
 
 const RealBuild* RealBuilds(std::size_t* count) {
     *count = std::size(kBuilds);
-    return TheTable().builds;
+    return kBuilds;
+}
+
+const RealCall& EventOf(const RealBuild& build, RealEvent event) {
+    switch (event) {
+        case RealEvent::RendererStartup: return build.rendererStartup;
+        case RealEvent::FrameProcess: return build.frameProcess;
+        case RealEvent::RendererShutdown: break;
+    }
+    return build.rendererShutdown;
+}
+
+const RealRoutine& RoutineOf(const RealBuild& build, RealRole role) {
+    return build.routines.*kRoleRoutines[static_cast<int>(role)];
 }
 
 bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEdition, std::uint32_t site,

@@ -77,6 +77,16 @@ struct RealRoutine {
     std::uint8_t stackArguments;  // 32-bit slots the routine reads
 };
 
+// A bound build's routines, by role.
+struct RealRoutines {
+    RealRoutine playerCharacter, playerVehicle, playerControls;
+    RealRoutine isHideInputActive, isRestoreInputActive, isRestoreInputActive2;
+    RealRoutine isUserTrackAvailable, currentRadioStation, setRadioOutputSetting, switchRadioStation, isRadioActive;
+    RealRoutine setRenderState, drawSprite, constructSprite, destroySprite;
+    RealRoutine loadTextureDictionary, openStream, findChunk, readTextureDictionary, closeStream;
+    RealRoutine createTextureDictionary, findTexture;
+};
+
 // A host build's layout. An address of 0 means the build has no such item.
 struct RealBuild {
     SimEdition edition;
@@ -84,14 +94,17 @@ struct RealBuild {
     bool bound;  // whether its routines are laid out (the builds a module binds by address)
     std::uint32_t codeEnd;  // the image's code part is [0x400000, codeEnd), its data part above
     std::uint32_t entryPoint;
-    RealValue detection[4];  // the identifying values; address 0 ends the list
-    RealCall events[kRealEvents];
+    RealValue detection[4];  // the identifying values and their cross-checks; address 0 ends the list
+    RealCall rendererStartup, frameProcess, rendererShutdown;
     std::uint32_t stationNameSite;
-    // III: the call instruction of the station-name routine's one caller;
-    // VC and SA: the start of the routine that calls it (the call lies in its
-    // first 512 bytes).
+    // The host's 2D pass: the routine at twoDimensionalPass calls the
+    // station-name routine at stationNameCall (after loading ECX with
+    // stationNameObject where that is not 0) and, where hudCall is not 0,
+    // the HUD routine right after it.
+    std::uint32_t twoDimensionalPass;
     std::uint32_t stationNameCall;
-    std::uint32_t stationNameCaller;
+    std::uint32_t stationNameObject;
+    std::uint32_t hudCall;
     // Variables and objects.
     std::uint32_t freezeFlagA, freezeFlagB, freezeObjectC, freezeFlagD;
     std::uint32_t clock, timeStep, screenWidth, screenHeight;
@@ -107,8 +120,12 @@ struct RealBuild {
     // SA: the engine pointer whose block holds the render-state setter at +0x20.
     std::uint32_t enginePointer;
     std::uint32_t engineBlock;
-    RealRoutine routines[kRealRoles];
+    RealRoutines routines;
 };
+
+// The build's event call and routine of each role.
+const RealCall& EventOf(const RealBuild& build, RealEvent event);
+const RealRoutine& RoutineOf(const RealBuild& build, RealRole role);
 
 // The build's layout, or null for a build the table does not hold.
 const RealBuild* FindRealBuild(SimEdition edition, std::int32_t build);
@@ -117,7 +134,6 @@ const RealBuild* RealBuilds(std::size_t* count);
 
 inline constexpr std::uint32_t kRealImageBase = kHostImageBase;
 inline constexpr std::uint32_t kRealImageEnd = kHostImageEnd;
-inline constexpr std::uint32_t kRealSiteRoom = 512;  // where the station-name call lies in its caller
 // The byte of the SA engine block that holds the render-state setter.
 inline constexpr std::uint32_t kEngineSetter = 0x20;
 // The host's own routine that sets the render state through the SA engine block.
@@ -125,6 +141,8 @@ inline constexpr std::uint32_t kSaEngineSetter = 0x7FE000;
 // A routine in the image that is no host routine: another module's hook of
 // the frame call, laid out on request.
 inline constexpr std::uint32_t kForeignHook = 0x00401800;
+// Where another module that loads after the module hooks the frame call.
+inline constexpr std::uint32_t kLateForeignHook = 0x00401840;
 
 // What the image's routines reach in the host: the words the host's own code
 // writes, and the stub address of each host routine.

@@ -171,6 +171,33 @@ struct SystemLibrary::Handlers {
     static std::uint32_t GetModuleHandleA(S& s) { return ModuleHandle(s, s.Argument(0), false); }
     static std::uint32_t GetModuleHandleW(S& s) { return ModuleHandle(s, s.Argument(0), true); }
 
+    // GetModuleHandleExW(flags, name or address, module out): with the
+    // from-address flag the module whose image holds the address (the
+    // module's own only); with the pin flag that module stays loaded until the
+    // process ends, whatever unloads it later.
+    static std::uint32_t GetModuleHandleEx(S& s) {
+        constexpr std::uint32_t kPin = 0x1, kFromAddress = 0x4;
+        const std::uint32_t flags = s.Argument(0), name = s.Argument(1), out = s.Argument(2);
+        if (out == 0) {
+            s.SetLastError(kErrorInvalidParameter);
+            return 0;
+        }
+        std::uint32_t module = 0;
+        if ((flags & kFromAddress) != 0) {
+            if (s.moduleSize_ != 0 && name - s.moduleBase_ < s.moduleSize_) module = s.moduleBase_;
+            else s.SetLastError(kErrorModNotFound);
+        } else {
+            module = ModuleHandle(s, name, true);
+        }
+        if (!s.process_.WriteU32(out, module)) {
+            s.process_.Fail("GetModuleHandleExW was given a result in unmapped memory at " + HexAddress(out));
+            return 0;
+        }
+        if (module == 0) return 0;
+        if ((flags & kPin) != 0 && module == s.moduleBase_) s.pinned_ = true;
+        return 1;
+    }
+
     static std::uint32_t LoadLibrary(S& s) {
         s.SetLastError(kErrorModNotFound);
         return 0;
@@ -568,6 +595,7 @@ constexpr SystemLibrary::Function kFunctions[] = {
     {"kernel32.dll", "GetModuleFileNameA", 12, &H::GetModuleFileName},
     {"kernel32.dll", "GetModuleHandleA", 4, &H::GetModuleHandleA},
     {"kernel32.dll", "GetModuleHandleW", 4, &H::GetModuleHandleW},
+    {"kernel32.dll", "GetModuleHandleExW", 12, &H::GetModuleHandleEx},
     {"kernel32.dll", "GetPrivateProfileIntA", 16, &H::GetPrivateProfileInt},
     {"kernel32.dll", "GetProcAddress", 8, &H::GetProcAddress},
     {"kernel32.dll", "InitializeCriticalSection", 4, &H::Zero},
@@ -647,8 +675,9 @@ bool SystemLibrary::Install(std::string* error) {
     return !process_.Failed();
 }
 
-void SystemLibrary::SetModule(std::uint32_t base, const std::string& fileName) {
+void SystemLibrary::SetModule(std::uint32_t base, std::uint32_t size, const std::string& fileName) {
     moduleBase_ = base;
+    moduleSize_ = size;
     moduleFile_ = fileName;
 }
 

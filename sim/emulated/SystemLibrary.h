@@ -40,8 +40,10 @@ public:
 
     // Maps the heap and the C runtime's data, and makes the stubs.
     bool Install(std::string* error);
-    // The module being loaded: its handle and file name, for GetModuleHandle.
-    void SetModule(std::uint32_t base, const std::string& fileName);
+    // The module being loaded: its handle, image size and file name, for GetModuleHandle.
+    void SetModule(std::uint32_t base, std::uint32_t size, const std::string& fileName);
+    // Whether the module pinned itself (GetModuleHandleExW with the pin flag).
+    bool ModulePinned() const { return pinned_; }
     // The address an import slot gets.
     std::uint32_t Resolve(const PeImport& import);
 
@@ -70,7 +72,9 @@ private:
     std::uint32_t mbCurMax_ = 0;
     std::uint32_t initterm_ = 0;
     std::uint32_t moduleBase_ = 0;
+    std::uint32_t moduleSize_ = 0;
     std::string moduleFile_;
+    bool pinned_ = false;
     std::uint64_t tlsUsed_ = 0;
     std::uint32_t nextHandle_ = 0x100;
     HostProcessView::KeyStateFunction keyState_ = nullptr;

@@ -189,7 +189,7 @@ std::vector<std::string> WithoutRealLayoutFields(const SimRun& run) {
     std::vector<std::string> lines;
     for (nlohmann::json line : run.lines) {
         for (const char* field : {"startupResult", "rendererStartupCalls", "frameProcessCalls", "rendererShutdownCalls",
-                                  "foreignHookCalls"})
+                                  "foreignHookCalls", "bound", "refused"})
             line.erase(field);
         lines.push_back(line.dump());
     }
@@ -215,14 +215,23 @@ std::vector<std::string> AsInTheRealLayout(const std::string& edition, const Sim
 
 // The release module bound to the real layout of a build, beside the native
 // module given the same build through the host link.
+// VC and SA may have the 2D pass's call of the station-name routine elsewhere
+// in its first 0x400 bytes: moved to +0x40 (the call at its real place made
+// five NOPs), with the bytes that call the routine from there.
 struct RealDrive {
     const Drive* drive;
     const char* build;
     bool foreignFrameHook;
+    std::vector<std::string> movedCall;  // --host-bytes arguments
 };
 
+const std::vector<std::string> kVcCallAt0x40 = {"0x4A64B0=9090909090", "0x4A61D0=E80B3D1500"};
+const std::vector<std::string> kSaCallAt0x40 = {"0x53E4FA=9090909090", "0x53E270=E8BB8DFCFF"};
+
 void PrintTo(const RealDrive& real, std::ostream* out) {
-    *out << real.drive->edition << " " << real.build << " " << real.drive->name << (real.foreignFrameHook ? " with another module's hook" : "");
+    *out << real.drive->edition << " " << real.build << " " << real.drive->name
+         << (real.foreignFrameHook ? " with another module's hook" : "")
+         << (real.movedCall.empty() ? "" : " with the station-name call at +0x40");
 }
 
 std::vector<RealDrive> RealDrives() {
@@ -230,8 +239,11 @@ std::vector<RealDrive> RealDrives() {
     for (const Drive& drive : kDrives) {
         const std::string edition = drive.edition;
         for (const char* build : edition == "sa" ? std::vector<const char*>{"1001", "1002"} : std::vector<const char*>{"100"})
-            drives.push_back({&drive, build, false});
-        if (std::string(drive.name) == "common") drives.push_back({&drive, edition == "sa" ? "1001" : "100", true});
+            drives.push_back({&drive, build, false, {}});
+        if (std::string(drive.name) != "common") continue;
+        drives.push_back({&drive, edition == "sa" ? "1001" : "100", true, {}});
+        if (edition == "vc") drives.push_back({&drive, "100", false, kVcCallAt0x40});
+        if (edition == "sa") drives.push_back({&drive, "1002", false, kSaCallAt0x40});
     }
     return drives;
 }
@@ -243,6 +255,7 @@ TEST_P(RealLayoutSameFramesAsNative, FrameByFrameAndTheSettingsFile) {
     const Drive& drive = *real.drive;
     std::vector<std::string> options = {"--host-layout", "real", "--build", real.build};
     if (real.foreignFrameHook) options.push_back("--foreign-frame-hook");
+    for (const std::string& bytes : real.movedCall) options.insert(options.end(), {"--host-bytes", bytes});
     const ModuleRun native = RunModule(drive.edition, NativeModule(drive.edition), drive.script, {"--build", real.build});
     const ModuleRun emulated = RunModule(drive.edition, ReleaseModule(drive.edition), drive.script, options);
     ASSERT_EQ(native.run.exitCode, 0) << native.run.errors;
@@ -255,6 +268,10 @@ TEST_P(RealLayoutSameFramesAsNative, FrameByFrameAndTheSettingsFile) {
     EXPECT_EQ(emulated.run.errors, native.run.errors);
     ASSERT_TRUE(native.madeSettings);
     EXPECT_EQ(emulated.settings, native.settings);
+    const nlohmann::json* load = emulated.run.Event("load");
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE((*load)["bound"].get<bool>());
+    EXPECT_TRUE((*load)["refused"].is_null());
     const nlohmann::json* unload = emulated.run.Event("unload");
     ASSERT_NE(unload, nullptr);
     EXPECT_EQ((*unload)["frameProcessCalls"], emulated.run.frames.size());
@@ -263,7 +280,7 @@ TEST_P(RealLayoutSameFramesAsNative, FrameByFrameAndTheSettingsFile) {
 
 INSTANTIATE_TEST_SUITE_P(Drives, RealLayoutSameFramesAsNative, ::testing::ValuesIn(RealDrives()), [](const auto& info) {
     return std::string(info.param.drive->edition) + "_" + info.param.build + "_" + info.param.drive->name +
-           (info.param.foreignFrameHook ? "_foreignFrameHook" : "");
+           (info.param.foreignFrameHook ? "_foreignFrameHook" : "") + (info.param.movedCall.empty() ? "" : "_callAt0x40");
 });
 
 TEST(EmulatedReleaseModule, AnUnknownBuildBindsNothing) {

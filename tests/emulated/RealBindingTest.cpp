@@ -3,6 +3,7 @@
 // table of the executables. The builds' facts used here are written down here.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,18 +34,22 @@ struct BoundBuild {
     std::vector<std::uint32_t> identity;  // addresses of the identifying values
     Call startup, frame, shutdown;
     std::uint32_t stationNameSite;
-    std::uint32_t caller;  // the call itself (III) or the calling routine, whose first 512 bytes hold it
+    std::uint32_t stationNameCall;  // the 2D pass's call of it, where the executable has it
+    std::uint32_t twoDimensional;   // VC, SA: the 2D routine whose first 0x400 bytes must hold the call
+    std::vector<std::uint32_t> eitherChecks;  // SA: the US cross-checks, one of which must hold
 };
 
 const BoundBuild kBoundBuilds[] = {
     {"iii_100", SimEdition::III, "iii", 100, 0x5F0000, {0x5C1E70, 0x61C11C},
-     {0x48D52F, 0x48BBA0}, {0x48E49B, 0x48C850}, {0x48D540, 0x48BCB0}, 0x57E6D0, 0x48E400},
+     {0x48D52F, 0x48BBA0}, {0x48E49B, 0x48C850}, {0x48D540, 0x48BCB0}, 0x57E6D0, 0x48E400, 0, {}},
     {"vc_100", SimEdition::VC, "vc", 100, 0x680000, {0x667BF0, 0x667BF5, 0x6339D0, 0x61C11C},
-     {0x4A5B6B, 0x4A51A0}, {0x4A5DA0, 0x4A4410}, {0x4A5B8E, 0x4A5110}, 0x5F9EE0, 0x4A6190},
-    {"sa_1001", SimEdition::SA, "sa", 1001, 0x800000, {0x401000},
-     {0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}, 0x507030, 0x53E230},
-    {"sa_1002", SimEdition::SA, "sa", 1002, 0x800000, {0x401000},
-     {0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}, 0x507030, 0x53E230},
+     {0x4A5B6B, 0x4A51A0}, {0x4A5DA0, 0x4A4410}, {0x4A5B8E, 0x4A5110}, 0x5F9EE0, 0x4A64B0, 0x4A6190, {}},
+    {"sa_1001", SimEdition::SA, "sa", 1001, 0x858000, {0x401000},
+     {0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}, 0x507030, 0x53E4FA, 0x53E230,
+     {0x82457C, 0x8A4004}},
+    {"sa_1002", SimEdition::SA, "sa", 1002, 0x858000, {0x401000},
+     {0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}, 0x507030, 0x53E4FA, 0x53E230,
+     {0x82457C, 0x8A4004}},
 };
 
 void PrintTo(const BoundBuild& build, std::ostream* out) { *out << build.name; }
@@ -72,14 +77,6 @@ std::uint32_t U32At(const std::vector<std::uint8_t>& image, std::uint32_t addres
 // The relative call's target at site, or 0 when no call stands there.
 std::uint32_t CallTarget(const std::vector<std::uint8_t>& image, std::uint32_t site) {
     return ByteAt(image, site) == 0xE8 ? site + 5 + U32At(image, site + 1) : 0;
-}
-
-// The call of the station-name routine the kit must find.
-std::uint32_t StationNameCall(const BoundBuild& b, const std::vector<std::uint8_t>& image) {
-    if (b.edition == SimEdition::III) return b.caller;
-    for (std::uint32_t at = b.caller; at < b.caller + 512 - 5; ++at)
-        if (CallTarget(image, at) == b.stationNameSite) return at;
-    return 0;
 }
 
 fs::path SettingsFile(const RealHost& host) { return host.Game().Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini"; }
@@ -133,8 +130,7 @@ TEST_P(RealBinding, BindsTheBuildAndRelaysEachHostMoment) {
 TEST_P(RealBinding, OneChangedPlaceWhereTheKitChecksWritesNothing) {
     const BoundBuild& b = GetParam();
     const std::vector<std::uint8_t> pristine = PristineImage(b);
-    const std::uint32_t stationNameCall = StationNameCall(b, pristine);
-    ASSERT_NE(stationNameCall, 0u);
+    ASSERT_EQ(CallTarget(pristine, b.stationNameCall), b.stationNameSite);
     struct Change {
         std::string what;
         std::uint32_t address;
@@ -148,16 +144,28 @@ TEST_P(RealBinding, OneChangedPlaceWhereTheKitChecksWritesNothing) {
         {"start-up call", b.startup.site, flipped(b.startup.site), true},
         {"frame call", b.frame.site, flipped(b.frame.site), true},
         {"shut-down call", b.shutdown.site, flipped(b.shutdown.site), true},
-        {"the station-name routine's caller", stationNameCall, {0x0F, 0x1F, 0x44, 0x00, 0x00}, false}};
+        {"the station-name routine's caller", b.stationNameCall, {0x0F, 0x1F, 0x44, 0x00, 0x00}, false},
+        {"the station-name routine taken over", b.stationNameSite, {0xC3}, false}};
     for (std::uint32_t address : b.identity) changes.push_back({"identifying value", address + 1, flipped(address + 1), true});
+    if (!b.eitherChecks.empty()) {
+        // Both cross-checks changed: the EU executable.
+        Change both{"both cross-checks", b.eitherChecks[0], {0x00, 0x00, 0x00, 0x00}, true};
+        changes.push_back(both);
+    }
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
         EmulatedHostOptions options;
         options.hostBytes.push_back({change.address, change.bytes});
+        if (change.what == "both cross-checks")
+            options.hostBytes.push_back({b.eitherChecks[1], {0x0A, 0x3A, 0x83, 0x00}});
         RealHost host(b.edition, b.build, options);
         std::vector<std::uint8_t> expected = pristine;
-        std::memcpy(&expected[change.address - kHostImageBase], change.bytes.data(), change.bytes.size());
+        for (const auto& bytes : options.hostBytes)
+            std::memcpy(&expected[bytes.address - kHostImageBase], bytes.bytes.data(), bytes.bytes.size());
         EXPECT_FALSE(host.Module().Redirected());
+        std::string refused;
+        EXPECT_FALSE(host.Module().KitBinds(&refused));
+        EXPECT_FALSE(refused.empty());
         host.Host().StartRenderer();
         DriveACar(host, 3);
         EXPECT_EQ(host.Host().LastFrame().hostStationName, change.hostDisplays);
@@ -204,35 +212,83 @@ TEST_P(RealBinding, ChainsToAnotherModulesHookOfTheFrameCall) {
     EXPECT_EQ(frames, expected);
 }
 
-// Unloaded while the process goes on, the module puts back what it wrote,
-// except where another module wrote over it since; at the process's end it
-// leaves the code as it is.
-TEST_P(RealBinding, UnloadPutsBackWhatStillHoldsTheKitsBytes) {
+// The module pins itself once it has written into the host: freed while the
+// process goes on it stays, its hooks still work, and another module that
+// chained onto its frame relay still runs both, frame after frame. At the
+// process's end nothing is put back.
+TEST_P(RealBinding, StaysLoadedOnceItHasWrittenAndItsHooksKeepWorking) {
     const BoundBuild& b = GetParam();
-    const std::vector<std::uint8_t> pristine = PristineImage(b);
-    {
-        RealHost host(b.edition, b.build);
-        host.Host().StartRenderer();
-        DriveACar(host, 2);
-        EXPECT_FALSE(host.Image(b.codeEnd) == Code(b, pristine));
-        host.Module().UnloadWhileRunning();
-        EXPECT_EQ(host.Module().Failure(), "");
-        EXPECT_TRUE(host.Image(b.codeEnd) == Code(b, pristine));
+    RealHost host(b.edition, b.build);
+    host.Host().StartRenderer();
+    DriveACar(host, 2);
+    std::string why;
+    ASSERT_TRUE(host.Module().ChainForeignFrameHook(&why)) << why;
+    const std::vector<std::uint8_t> bound = host.Image(b.codeEnd);
+    EXPECT_TRUE(host.Module().UnloadWhileRunning());
+    EXPECT_EQ(host.Module().Failure(), "");
+    EXPECT_TRUE(host.Image(b.codeEnd) == bound);
+    const std::uint32_t before = host.Module().CalleeCalls(HostCallee::FrameProcess);
+    for (int i = 0; i < 3; ++i) {
+        host.Host().RunFrame();
+        ASSERT_EQ(host.Module().Failure(), "");
+        EXPECT_FALSE(host.Host().LastFrame().hostStationName);
+        EXPECT_FALSE(host.Host().LastFrame().draws.empty());
     }
-    {
-        RealHost host(b.edition, b.build);
-        const std::uint8_t theirs[5] = {0xE8, 0x11, 0x22, 0x33, 0x44};
-        ASSERT_TRUE(host.Module().WriteHostMemory(b.frame.site, theirs, sizeof theirs));
-        host.Module().UnloadWhileRunning();
-        std::vector<std::uint8_t> expected = pristine;
-        std::memcpy(&expected[b.frame.site - kHostImageBase], theirs, sizeof theirs);
-        EXPECT_TRUE(host.Image(b.codeEnd) == Code(b, expected));
+    EXPECT_EQ(host.Module().CalleeCalls(HostCallee::ForeignHook), 3u);
+    EXPECT_EQ(host.Module().CalleeCalls(HostCallee::FrameProcess), before + 3);
+    const std::vector<HostCallee>& order = host.Module().CalleeOrder();
+    ASSERT_GE(order.size(), 6u);
+    const std::vector<HostCallee> lastFrames(order.end() - 6, order.end());
+    const std::vector<HostCallee> expected = {HostCallee::ForeignHook, HostCallee::FrameProcess,
+                                              HostCallee::ForeignHook, HostCallee::FrameProcess,
+                                              HostCallee::ForeignHook, HostCallee::FrameProcess};
+    EXPECT_EQ(lastFrames, expected);
+    host.Module().Unload();
+    EXPECT_TRUE(host.Image(b.codeEnd) == bound);
+}
+
+// The 2D pass's call moved back to +0x40, or to the last place that still
+// fits its first 0x400 bytes: still bound. One byte further: nothing.
+class RealBindingOf2DPass : public testing::TestWithParam<BoundBuild> {};
+
+TEST_P(RealBindingOf2DPass, FindsTheStationNameCallAnywhereInThe2DRoutinesFirst0x400Bytes) {
+    const BoundBuild& b = GetParam();
+    auto callAt = [&](std::uint32_t offset) {
+        const std::uint32_t at = b.twoDimensional + offset;
+        std::vector<std::uint8_t> call{0xE8};
+        const std::uint32_t distance = b.stationNameSite - (at + 5);
+        for (int i = 0; i < 4; ++i) call.push_back(static_cast<std::uint8_t>(distance >> (8 * i)));
+        EmulatedHostOptions options;
+        options.hostBytes.push_back({b.stationNameCall, {0x90, 0x90, 0x90, 0x90, 0x90}});
+        options.hostBytes.push_back({at, call});
+        return options;
+    };
+    for (const std::uint32_t offset : {0x40u, 0x3FBu}) {
+        RealHost host(b.edition, b.build, callAt(offset));
+        EXPECT_TRUE(host.Module().Redirected()) << std::hex << offset;
+        std::string refused;
+        EXPECT_TRUE(host.Module().KitBinds(&refused)) << refused;
     }
-    {
-        RealHost host(b.edition, b.build);
-        const std::vector<std::uint8_t> bound = host.Image(b.codeEnd);
-        host.Module().Unload();
-        EXPECT_TRUE(host.Image(b.codeEnd) == bound);
+    RealHost host(b.edition, b.build, callAt(0x3FC));
+    EXPECT_FALSE(host.Module().Redirected());
+    std::string refused;
+    EXPECT_FALSE(host.Module().KitBinds(&refused));
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "the 2D routine at 0x%06X holds no call of 0x%06X in its first 0x400 bytes",
+                  b.twoDimensional, b.stationNameSite);
+    EXPECT_EQ(refused, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, RealBindingOf2DPass, testing::Values(kBoundBuilds[1], kBoundBuilds[2], kBoundBuilds[3]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// SA: either US cross-check alone is enough.
+TEST(RealBindingOfSa, EitherUsCrossCheckAloneBinds) {
+    for (const std::uint32_t changed : {0x82457Cu, 0x8A4004u}) {
+        EmulatedHostOptions options;
+        options.hostBytes.push_back({changed, {0x00, 0x00, 0x00, 0x00}});
+        RealHost host(SimEdition::SA, 1001, options);
+        EXPECT_TRUE(host.Module().Redirected()) << std::hex << changed;
     }
 }
 

@@ -5,6 +5,7 @@
 // executables' facts written down here, apart from the host's own table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sim/EmulatedModule.h"
@@ -38,34 +40,36 @@ struct EventCall {
 };
 
 // One executable: its identifying values, its event calls (start-up, frame,
-// shut-down), its station-name routine and, for III, the call instruction of
-// its one caller; for VC and SA the routine whose first 512 bytes call it.
+// shut-down), its station-name routine, the 2D routine that calls it and
+// where that call stands (III: the routine's one caller; VC and SA: in the 2D
+// routine's first 0x400 bytes), and SA's object load before the call.
 struct Executable {
     SimEdition edition;
     std::int32_t build;
     std::vector<Value> detection;
     EventCall events[3];
     std::uint32_t site;
-    std::uint32_t caller;
+    std::uint32_t twoDimensional;
+    std::uint32_t call;
 };
 
 const Executable kExecutables[] = {
     {SimEdition::III, 100, {{0x5C1E70, 0x53E58955}, {0x61C11C, 0x00598B80}},
-     {{0x48D52F, 0x48BBA0}, {0x48E49B, 0x48C850}, {0x48D540, 0x48BCB0}}, 0x57E6D0, 0x48E400},
+     {{0x48D52F, 0x48BBA0}, {0x48E49B, 0x48C850}, {0x48D540, 0x48BCB0}}, 0x57E6D0, 0x48E0E0, 0x48E400},
     {SimEdition::III, 110, {{0x5C2130, 0x53E58955}, {0x61C11C, 0x00598E40}},
-     {{0x48D62F, 0x48BC90}, {0x48E55B, 0x48C950}, {0x48D640, 0x48BDA0}}, 0x57EA20, 0x48E4C0},
+     {{0x48D62F, 0x48BC90}, {0x48E55B, 0x48C950}, {0x48D640, 0x48BDA0}}, 0x57EA20, 0x48E1A0, 0x48E4C0},
     {SimEdition::III, 120, {{0x5C6FD0, 0x53E58955}, {0x61C11C, 0x646E6957}},
-     {{0x48D5BF, 0x48BC20}, {0x48E4EB, 0x48C8E0}, {0x48D5D0, 0x48BD30}}, 0x57E920, 0x48E450},
+     {{0x48D5BF, 0x48BC20}, {0x48E4EB, 0x48C8E0}, {0x48D5D0, 0x48BD30}}, 0x57E920, 0x48E130, 0x48E450},
     {SimEdition::VC, 100, {{0x667BF0, 0x53E58955}, {0x667BF5, 0xB85548EC}, {0x6339D0, 0xFFE8874C}, {0x61C11C, 0x74FF5064}},
-     {{0x4A5B6B, 0x4A51A0}, {0x4A5DA0, 0x4A4410}, {0x4A5B8E, 0x4A5110}}, 0x5F9EE0, 0x4A6190},
+     {{0x4A5B6B, 0x4A51A0}, {0x4A5DA0, 0x4A4410}, {0x4A5B8E, 0x4A5110}}, 0x5F9EE0, 0x4A6190, 0x4A64B0},
     {SimEdition::VC, 110, {{0x667C40, 0x53E58955}, {0x667C45, 0xB85548EC}, {0x6339D0, 0x0000CC24}, {0x61C11C, 0x00408DC0}},
-     {{0x4A5B8B, 0x4A51C0}, {0x4A5DC0, 0x4A4430}, {0x4A5BAE, 0x4A5130}}, 0x5F9F00, 0x4A61B0},
+     {{0x4A5B8B, 0x4A51C0}, {0x4A5DC0, 0x4A4430}, {0x4A5BAE, 0x4A5130}}, 0x5F9F00, 0x4A61B0, 0x4A64D0},
     {SimEdition::VC, 120, {{0x666BA0, 0x53E58955}, {0x666BA5, 0xB85548EC}, {0x6339D0, 0x2710C781}, {0x61C11C, 0x00004824}},
-     {{0x4A5A3B, 0x4A5070}, {0x4A5C70, 0x4A42D0}, {0x4A5A5E, 0x4A4FE0}}, 0x5F9B40, 0x4A6060},
-    {SimEdition::SA, 1001, {{0x401000, 0x53EC8B55}},
-     {{0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}}, 0x507030, 0x53E230},
-    {SimEdition::SA, 1002, {{0x401000, 0x16197BE9}},
-     {{0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}}, 0x507030, 0x53E230},
+     {{0x4A5A3B, 0x4A5070}, {0x4A5C70, 0x4A42D0}, {0x4A5A5E, 0x4A4FE0}}, 0x5F9B40, 0x4A6060, 0x4A6380},
+    {SimEdition::SA, 1001, {{0x401000, 0x53EC8B55}, {0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
+     {{0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}}, 0x507030, 0x53E230, 0x53E4FA},
+    {SimEdition::SA, 1002, {{0x401000, 0x16197BE9}, {0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
+     {{0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}}, 0x507030, 0x53E230, 0x53E4FA},
 };
 
 std::string Name(const Executable& e) {
@@ -131,7 +135,7 @@ TEST_P(RealImage, HoldsTheExecutablesHeaderAndIdentifyingValues) {
     EXPECT_EQ(image.U32(pe + 24 + 28), 0x400000u);
     const std::uint32_t sizeOfImage = image.U32(pe + 24 + 56);
     // Every address a module reads by this build's table lies inside the image and is mapped.
-    for (std::uint32_t address : {e.site, e.caller, e.events[0].callee, e.events[2].site, 0x400000u + sizeOfImage - 1}) {
+    for (std::uint32_t address : {e.site, e.call, e.events[0].callee, e.events[2].site, 0x400000u + sizeOfImage - 1}) {
         EXPECT_LT(address, 0x400000u + sizeOfImage) << std::hex << address;
         image.Byte(address);
     }
@@ -154,23 +158,36 @@ TEST_P(RealImage, CallsEachEventsHostRoutineFromItsSite) {
     }
 }
 
-TEST_P(RealImage, CallsTheStationNameRoutineFromItsOneCaller) {
+// The 2D routine calls the station-name routine once, where the executable
+// does, after calls of other routines that whoever looks for it must pass.
+TEST_P(RealImage, CallsTheStationNameRoutineFromThe2DRoutineWhereTheExecutableDoes) {
     const Executable& e = GetParam();
     const LaidOutImage image(e.edition, e.build);
-    if (e.edition == SimEdition::III) {
-        EXPECT_EQ(image.Byte(e.caller), 0xE8);
-        EXPECT_EQ(image.CallTarget(e.caller), e.site);
-    } else {
-        int calls = 0;
-        for (std::uint32_t at = e.caller; at < e.caller + 512; ++at)
-            if (image.Byte(at) == 0xE8 && image.CallTarget(at) == e.site) ++calls;
-        EXPECT_EQ(calls, 1);
+    int calls = 0, otherCalls = 0;
+    std::uint32_t found = 0;
+    for (std::uint32_t at = e.twoDimensional; at + 5 <= e.twoDimensional + 0x400; ++at) {
+        if (image.Byte(at) != 0xE8) continue;
+        if (image.CallTarget(at) == e.site) ++calls, found = at;
+        else if (found == 0) ++otherCalls;
     }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(found, e.call);
+    EXPECT_GT(otherCalls, 10);
     if (e.edition == SimEdition::SA) {
+        const std::vector<std::uint8_t> loadsAudio{0xB9, 0x90, 0xBC, 0xB6, 0x00};
+        EXPECT_EQ(image.Bytes(e.call - 5, 5), loadsAudio);  // mov ecx, audio object
         const std::vector<std::uint8_t> loadsTuner{0xB9, 0xF8, 0xB6, 0x8C, 0x00};
         EXPECT_EQ(image.Bytes(e.site, 5), loadsTuner);
     }
     EXPECT_EQ(image.Protection(e.site), emulated::kRead | emulated::kExecute);
+}
+
+// The HUD's call follows the station-name call where the executables have it.
+TEST(RealImageOf2DPass, TheHudsCallFollowsTheStationNameCall) {
+    for (const auto& [edition, build, hud] : {std::tuple{SimEdition::VC, 100, 0x4A64D0u}, {SimEdition::SA, 1001, 0x53E4FFu}}) {
+        const LaidOutImage image(edition, build);
+        EXPECT_EQ(image.Byte(hud), 0xE8) << std::hex << hud;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, RealImage, ::testing::ValuesIn(kExecutables),
@@ -241,13 +258,16 @@ TEST(ReleaseModuleInTheRealLayout, BindsNothingOnBuildsItDoesNotBind) {
         }
         real.Host().StopRenderer();
         EXPECT_TRUE(real.Image(c.codeEnd) == before);
-        real.Module().UnloadWhileRunning();
+        // Having written nothing, it has not pinned itself: it goes, and the host runs on.
+        EXPECT_FALSE(real.Module().UnloadWhileRunning());
+        real.Host().RunFrame();
+        EXPECT_TRUE(real.Host().LastFrame().hostStationName);
         EXPECT_EQ(real.Module().Failure(), "");
         EXPECT_TRUE(real.Image(c.codeEnd) == before);
         EXPECT_FALSE(fs::exists(real.Game().Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini"));
         if (c.edition != SimEdition::SA) {
             EXPECT_EQ(real.Module().CalleeCalls(HostCallee::RendererStartup), 1u);
-            EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 5u);
+            EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 6u);
             EXPECT_EQ(real.Module().CalleeCalls(HostCallee::RendererShutdown), 1u);
         }
     }
@@ -493,6 +513,88 @@ TEST(RealLayoutCommandLine, LogsTheStartupResultAndTheHostRoutinesCalls) {
     EXPECT_EQ(unload["frameProcessCalls"], 4);
     EXPECT_EQ(unload["rendererShutdownCalls"], 1);
     EXPECT_EQ(unload["foreignHookCalls"], 4);
+}
+
+// The load line says whether the kit's checks bind the executable, and if
+// not, the first check that failed.
+TEST(RealLayoutCommandLine, TheLoadLineGivesTheKitsReason) {
+    const struct {
+        const char* edition;
+        const char* build;
+        std::vector<std::string> hostBytes;
+        const char* refused;  // null: bound
+    } cases[] = {
+        {"sa", "1001", {}, nullptr},
+        {"sa", "1001", {"0x82457C=00000000", "0x8A4004=0A3A8300"},
+         "none of the cross-checks holds, one must: 0x82457C holds 0x00000000, expected 0x000094BF; "
+         "0x8A4004 holds 0x00833A0A, expected 0x008339CA"},
+        {"sa", "1002", {"0x53E4FA=9090909090"},
+         "the 2D routine at 0x53E230 holds no call of 0x507030 in its first 0x400 bytes"},
+        {"vc", "100", {"0x4A5DA0=9090909090"}, "frameProcessCall at 0x4A5DA0 holds 90, not a relative call (E8)"},
+        {"iii", "100", {"0x57E6D0=C20000"}, "the station-name routine at 0x57E6D0 begins with C2: another module has taken it over"},
+        {"iii", "110", {}, "build 110, a version the plugin does not bind (0x5C2130 holds 0x53E58955)"},
+        {"vc", "120", {"0x666BA0=00000000", "0x61C11C=8782E524"},
+         "the executable's code is still packed (0x61C11C holds 0x24E58287, as build 120 does before it unpacks itself)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"--host-layout", "real", "--build", c.build, "--module",
+                                           (kReleaseModules / (std::string("radio_slider_") + c.edition + ".asi")).string()};
+        for (const std::string& bytes : c.hostBytes) arguments.insert(arguments.end(), {"--host-bytes", bytes});
+        const SimRun run = RunSim(c.edition, "enter car\nframes 1\n", arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const nlohmann::json* load = run.Event("load");
+        ASSERT_NE(load, nullptr);
+        EXPECT_EQ((*load)["bound"], c.refused == nullptr) << c.edition << " " << c.build;
+        EXPECT_EQ((*load)["redirected"], c.refused == nullptr) << c.edition << " " << c.build;
+        if (c.refused != nullptr) {
+            EXPECT_EQ((*load)["refused"], c.refused);
+        } else {
+            EXPECT_TRUE((*load)["refused"].is_null());
+        }
+    }
+}
+
+// Another module owns the station-name routine (a jump, a call or a return
+// where it begins): in every edition the module leaves it alone, and the
+// other module's routine (here one that returns at once) runs every frame.
+std::string Le32(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X", value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, value >> 24);
+    return text;
+}
+
+TEST(RealLayoutCommandLine, AStationNameRoutineAnotherModuleOwnsIsLeftToIt) {
+    for (const auto& [edition, build, site] :
+         {std::tuple{"iii", "100", 0x57E6D0u}, {"vc", "100", 0x5F9EE0u}, {"sa", "1001", 0x507030u}}) {
+        // Each takes the routine over and ends in the return at +10.
+        const std::pair<const char*, std::string> takeovers[] = {
+            {"E9", "E905000000" "9090909090" "C3"},
+            {"EB", "EB08" "9090909090909090" "C3"},
+            {"E8", "E805000000" "C3909090" "90" "C3"},
+            {"C3", "C3"},
+            {"C2", "C20000"},
+            {"FF 25", "FF25" + Le32(site + 12) + "90909090" "C390" + Le32(site + 10)},
+        };
+        for (const auto& [shown, bytes] : takeovers) {
+            char at[16];
+            std::snprintf(at, sizeof at, "0x%06X", site);
+            const SimRun run = RunSim(edition, "enter car\nframes 2\n",
+                                      {"--host-layout", "real", "--build", build, "--host-bytes",
+                                       std::string(at) + "=" + bytes, "--module",
+                                       (kReleaseModules / (std::string("radio_slider_") + edition + ".asi")).string()});
+            ASSERT_EQ(run.exitCode, 0) << edition << " " << shown << ": " << run.errors;
+            const nlohmann::json* load = run.Event("load");
+            ASSERT_NE(load, nullptr);
+            EXPECT_FALSE((*load)["redirected"].get<bool>()) << edition << " " << shown;
+            EXPECT_EQ((*load)["refused"], std::string("the station-name routine at ") + at + " begins with " + shown +
+                                              ": another module has taken it over");
+            ASSERT_EQ(run.frames.size(), 2u);
+            for (const auto& frame : run.frames) {
+                EXPECT_FALSE(frame["hostStationName"].get<bool>()) << edition << " " << shown;
+                EXPECT_TRUE(frame["draws"].empty()) << edition << " " << shown;
+            }
+        }
+    }
 }
 
 TEST(RealLayoutCommandLine, RunsTheReleaseModuleUnboundOnBuildsItDoesNotBind) {

@@ -2,6 +2,8 @@
 // what the host shows, and the order of the host's moments in the log.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/scenario/SimRun.h"
 
 namespace {
@@ -76,6 +78,26 @@ TEST(Loading, HostMomentsAreLoggedInOrder) {
     EXPECT_EQ(run.frames[0]["frame"], 1);
     EXPECT_EQ(run.frames[2]["frame"], 3);
     EXPECT_EQ(run.frames[2]["clock"], 60);
+}
+
+// A bound module pins itself: freed while the game goes on it stays, and the
+// strip goes on being drawn; one that bound nothing goes, and the host shows
+// its own name again.
+TEST(Loading, ABoundModuleStaysLoadedWhenTheHostFreesIt) {
+    for (const auto& [edition, build, bound] :
+         {std::tuple{"iii", 100, true}, {"vc", 100, true}, {"sa", 1001, true}, {"sa", 1000, false}}) {
+        const SimRun run = RunSim(edition, "renderer start\nenter car\nframes 2\nfree-module\nframes 3\nrenderer stop\n",
+                                  {"--build", std::to_string(build)});
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const nlohmann::json* freed = run.Event("free-module");
+        ASSERT_NE(freed, nullptr) << edition;
+        EXPECT_EQ((*freed)["stayedLoaded"], bound) << edition << " " << build;
+        ASSERT_EQ(run.frames.size(), 5u);
+        for (const nlohmann::json& frame : run.frames) {
+            EXPECT_EQ(frame["hostStationName"], !bound) << edition;
+            EXPECT_EQ(frame["draws"].empty(), !bound) << edition;
+        }
+    }
 }
 
 TEST(Loading, SliderRunsBeforeTheRendererHasStarted) {
