@@ -16,6 +16,7 @@
 #include "host/Edition.h"
 #include "sim/txd/TextureDictionary.h"
 #include "slider/StationRing.h"
+#include "tools/ProgramVersion.h"
 #include "tools/icons/StationIcons.h"
 
 namespace {
@@ -219,8 +220,9 @@ void WriteHowTo(std::ostream& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintedVersion(argc, argv, "radio-slider-modders-page")) return 0;
     if (argc != 3) {
-        std::fputs("usage: radio-slider-modders-page PACKS_FOLDER OUT.txt\n", stderr);
+        std::fputs("usage: radio-slider-modders-page PACKS_FOLDER OUT.txt\n       radio-slider-modders-page --version\n", stderr);
         return 2;
     }
     std::ostringstream page;

@@ -299,6 +299,7 @@ int List(const std::string& file, const EditionFormat* edition) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Builds, lists and unpacks the radio slider's icon dictionaries", "radio-slider-pack"};
+    app.set_version_flag("--version", "radio-slider-pack " RADIO_SLIDER_VERSION);
     app.require_subcommand(1);
     const CLI::Validator editionCheck(
         [](std::string& value) {

@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
     CLI::App app{"Lays PNG pictures out on one contact sheet, a caption under each."};
+    app.set_version_flag("--version", "radio-slider-sheet " RADIO_SLIDER_VERSION);
     int columns = 4;
     std::string out;
     std::vector<std::string> entries;
