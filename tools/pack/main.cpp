@@ -156,7 +156,10 @@ int LoadImages(const std::vector<fs::path>& files, const EditionFormat& edition,
     for (const fs::path& file : files) {
         txd::Image image;
         std::string error;
-        if (!pack::ReadPng(file.string(), &image, &error)) return Fail(file.string(), error);
+        std::vector<std::string> warnings;
+        const bool read = pack::ReadPng(file.string(), &image, &error, &warnings);
+        for (const std::string& warning : warnings) Warn(file.string(), warning);
+        if (!read) return Fail(file.string(), error);
         image.name = file.stem().string();
         if (!IsIconName(edition, image.name)) Warn(file.string(), NoSuchIcon(edition, image.name));
         images->push_back(std::move(image));
@@ -273,7 +276,10 @@ int Unpack(const std::string& file, const std::string& folder, bool overwrite) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         const txd::Texture& texture = dictionary.textures[i];
         const std::string path = (fs::path(folder) / names[i]).string();
-        if (!pack::WritePng(path, texture.width, texture.height, texture.rgba, &error)) return Fail(path, error);
+        std::vector<std::uint8_t> picture;
+        if (!pack::EncodePng(texture.width, texture.height, texture.rgba, &picture, &error) ||
+            !WriteBytes(path, picture, &error))
+            return Fail(path, error);
         std::printf("wrote %s\n", path.c_str());
     }
     return 0;
