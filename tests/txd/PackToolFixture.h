@@ -155,4 +155,10 @@ inline void WriteLyingPng(const fs::path& path, std::uint32_t width, std::uint32
                                           << PngChunk("IDAT", data) << PngChunk("IEND", "");
 }
 
+// The text with each "{dir}" replaced by the folder.
+inline std::string Expand(std::string text, const fs::path& dir) {
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.string());
+    return text;
+}
+
 }  // namespace packtest

@@ -255,11 +255,6 @@ struct FailureCase {
 
 class PackToolFails : public PackTool, public ::testing::WithParamInterface<FailureCase> {};
 
-std::string Expand(std::string text, const fs::path& dir) {
-    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.string());
-    return text;
-}
-
 TEST_P(PackToolFails, WithItsExitCodeAndMessage) {
     const FailureCase& c = GetParam();
     std::ofstream(dir_ / "garbage.txd") << "this is no texture dictionary at all";

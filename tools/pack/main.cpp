@@ -8,14 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "sim/txd/TextureDictionary.h"
 #include "tools/pack/IconTables.h"
+#include "tools/pack/OutputFile.h"
 #include "tools/pack/PngFile.h"
 
 namespace fs = std::filesystem;
@@ -167,20 +166,6 @@ int LoadImages(const std::vector<fs::path>& files, const EditionFormat& edition,
     return 0;
 }
 
-// False with the system's reason.
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = std::string("cannot write the file: ") + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeReason = errno;
-    if (std::fclose(file) == 0 && written) return true;  // closing flushes the last bytes
-    *error = std::string("cannot write the file: ") + std::strerror(written ? errno : writeReason);
-    return false;
-}
-
 txd::Encoding EncodingOf(bool dxt1, bool dxt3, bool dxt5) {
     if (dxt1) return txd::Encoding::DXT1;
     if (dxt3) return txd::Encoding::DXT3;
@@ -200,6 +185,8 @@ int Pack(const EditionFormat& edition, txd::Encoding encoding, bool mipmaps, con
          const std::string& out) {
     std::vector<fs::path> files;
     if (int status = ListPictures(folder, &files)) return status;
+    if (const std::string occupant = pack::OccupiedBy(out); !occupant.empty())
+        return Fail(out, "cannot write the file: " + occupant);
     for (const fs::path& file : files) {
         std::error_code ignored;
         if (fs::equivalent(out, file, ignored)) return Fail(out, "is one of the input pictures; write elsewhere");
@@ -209,7 +196,7 @@ int Pack(const EditionFormat& edition, txd::Encoding encoding, bool mipmaps, con
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!txd::Write(images, edition.edition, encoding, mipmaps, &bytes, &error)) return Fail(folder, error);
-    if (!WriteBytes(out, bytes, &error)) return Fail(out, error);
+    if (!pack::WriteWholeFile(out, bytes, &error)) return Fail(out, error);
     // Read back what was written: the lines show what the host will see.
     txd::Dictionary dictionary;
     if (!LoadDictionary(out, &dictionary, &error)) return Fail(out, error);
@@ -264,21 +251,22 @@ int Unpack(const std::string& file, const std::string& folder, bool overwrite) {
     std::error_code code;
     fs::create_directories(folder, code);
     if (code) return Fail(folder, "cannot make the folder: " + code.message());
-    // Nothing is written while any picture would replace a file already there.
-    if (!overwrite) {
-        for (const std::string& name : names) {
-            const fs::path path = fs::path(folder) / name;
-            std::error_code ignored;
-            if (fs::exists(fs::symlink_status(path, ignored)))
-                return Fail(path.string(), "exists already; nothing written (--overwrite replaces such files)");
-        }
+    // Nothing is written while any picture's place holds what no picture
+    // replaces (a folder, a pipe), or, without --overwrite, anything at all.
+    for (const std::string& name : names) {
+        const fs::path path = fs::path(folder) / name;
+        if (const std::string occupant = pack::OccupiedBy(path.string()); !occupant.empty())
+            return Fail(path.string(), "cannot write the file: " + occupant + "; nothing written");
+        std::error_code ignored;
+        if (!overwrite && fs::exists(fs::symlink_status(path, ignored)))
+            return Fail(path.string(), "exists already; nothing written (--overwrite replaces such files)");
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const txd::Texture& texture = dictionary.textures[i];
         const std::string path = (fs::path(folder) / names[i]).string();
         std::vector<std::uint8_t> picture;
         if (!pack::EncodePng(texture.width, texture.height, texture.rgba, &picture, &error) ||
-            !WriteBytes(path, picture, &error))
+            !pack::WriteWholeFile(path, picture, &error))
             return Fail(path, error);
         std::printf("wrote %s\n", path.c_str());
     }
