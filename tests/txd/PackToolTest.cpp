@@ -270,6 +270,12 @@ TEST_P(PackToolFails, WithItsExitCodeAndMessage) {
     WriteLyingPng(dir_ / "short" / "lips.png", 4000, 4000);
     WriteBytes(dir_ / "one.txd", txdtest::DictionaryFile({Flat("lips", {1, 2, 3, 255})}));
     fs::create_directories(dir_ / "taken" / "lips.png");
+    fs::create_directories(dir_ / "long");
+    WritePng(dir_ / "long" / "lips.png", RandomPng(2, 2, 15));
+    WritePng(dir_ / "long" / "a_texture_name_of_32_characters_.png", RandomPng(2, 2, 16));
+    fs::create_directories(dir_ / "twice");
+    WritePng(dir_ / "twice" / "lips.png", RandomPng(2, 2, 17));
+    WritePng(dir_ / "twice" / "LIPS.png", RandomPng(2, 2, 18));
     fs::create_directories(dir_ / "empty");
     std::ofstream(dir_ / "empty" / "lips.png");
     fs::create_directories(dir_ / "cut");
@@ -314,6 +320,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"pack_no_folder", "pack --edition iii '{dir}/absent' '{dir}/x.txd'", 1, "not a folder"},
         FailureCase{"pack_dxt_odd_size", "pack --edition iii --dxt1 '{dir}/odd' '{dir}/x.txd'", 1,
                     "multiples of 4"},
+        FailureCase{"pack_dxt_odd_size_names_the_picture", "pack --edition iii --dxt1 '{dir}/odd' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/odd/lips.png: DXT1 needs a width and height that are multiples of 4, "
+                    "not 3x5"},
+        FailureCase{"pack_name_too_long", "pack --edition iii '{dir}/long' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/long/a_texture_name_of_32_characters_.png: a name of 1 to 31 "
+                    "characters is needed"},
+        FailureCase{"pack_name_twice", "pack --edition iii '{dir}/twice' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/twice/lips.png: its texture name \"lips\" is that of "
+                    "{dir}/twice/LIPS.png (texture names are the same in any letter case)"},
         FailureCase{"pack_huge_png_header", "pack --edition iii '{dir}/huge' '{dir}/x.txd'", 1,
                     "{dir}/huge/lips.png: the picture claims 65535x65535 pixels; width and height must be 1 to 8192"},
         FailureCase{"pack_png_shorter_than_its_size", "pack --edition iii '{dir}/short' '{dir}/x.txd'", 1,
