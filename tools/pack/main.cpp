@@ -15,6 +15,7 @@
 #include <set>
 
 #include "sim/txd/TextureDictionary.h"
+#include "tools/pack/DictionaryText.h"
 #include "tools/pack/IconTables.h"
 #include "tools/pack/OutputFile.h"
 #include "tools/pack/PngFile.h"
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using pack::EditionFormat;
+using pack::Hex;
+using pack::Platforms;
 
 int Fail(const std::string& path, const std::string& message) {
     std::fprintf(stderr, "radio-slider-pack: %s: %s\n", path.c_str(), message.c_str());
@@ -42,39 +45,16 @@ std::string Lower(std::string text) {
 
 bool IsPng(const fs::path& path) { return Lower(path.extension().string()) == ".png"; }
 
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
 std::string Versions(const EditionFormat& edition) {
     std::string text;
     for (std::uint32_t version : edition.versions) text += (text.empty() ? "" : " or ") + Hex(version);
     return text;
 }
 
-// The texture platforms of a dictionary, in the order they first appear.
-std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary) {
-    std::vector<std::uint32_t> platforms;
-    for (const txd::Texture& texture : dictionary.textures) {
-        if (std::find(platforms.begin(), platforms.end(), texture.platform) == platforms.end())
-            platforms.push_back(texture.platform);
-    }
-    return platforms;
-}
-
 // "version 0x34003, build 0xFFFF, platform 8, 3 textures"
 std::string Describe(const txd::Dictionary& dictionary) {
-    std::string text = "version " + Hex(txd::VersionOf(dictionary.versionStamp));
-    if (dictionary.versionStamp >> 16) text += ", build " + Hex(dictionary.versionStamp & 0xFFFF);
-    const std::vector<std::uint32_t> platforms = Platforms(dictionary);
-    for (std::size_t i = 0; i < platforms.size(); ++i) {
-        text += (i == 0 ? (platforms.size() == 1 ? ", platform " : ", platforms ") : " and ") +
-                std::to_string(platforms[i]);
-    }
     const std::size_t count = dictionary.textures.size();
-    return text + ", " + std::to_string(count) + (count == 1 ? " texture" : " textures");
+    return pack::FormatStamp(dictionary) + ", " + std::to_string(count) + (count == 1 ? " texture" : " textures");
 }
 
 // Warns when the dictionary's version or a texture's platform is not what the edition reads.
