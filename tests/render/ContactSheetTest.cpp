@@ -100,7 +100,8 @@ bool IsColour(std::uint32_t pixel, const std::array<std::uint8_t, 3>& colour) {
 // Pictures too wide for the sheet are scaled down, all by one factor, so that
 // the cells fill the width the margins leave.
 TEST(ContactSheetTest, PicturesTooWideForTheSheetAreScaledDownByOneFactor) {
-    const std::vector<Picture> wide = {{1000, 400, {200, 30, 30}}, {500, 200, {30, 200, 30}}, {250, 600, {30, 30, 200}}};
+    const std::vector<Picture> wide = {
+        {1000, 400, {200, 30, 30}}, {500, 200, {30, 200, 30}}, {250, 600, {30, 30, 200}}};
     const auto pictures = WritePictures(wide);
     const std::string out = render_test::ScratchPath("sheet_scaled.png");
     std::string error;
@@ -111,15 +112,18 @@ TEST(ContactSheetTest, PicturesTooWideForTheSheetAreScaledDownByOneFactor) {
     const double scale = cellWidth / 1000.0;
     const int cellHeight = static_cast<int>(600 * scale);
     EXPECT_EQ(cairo_image_surface_get_width(sheet), 2 * (cellWidth + kSheetMargin) + kSheetMargin);
-    EXPECT_EQ(cairo_image_surface_get_height(sheet), 2 * (cellHeight + kSheetCaptionHeight + kSheetMargin) + kSheetMargin);
+    EXPECT_EQ(cairo_image_surface_get_height(sheet),
+              2 * (cellHeight + kSheetCaptionHeight + kSheetMargin) + kSheetMargin);
     for (std::size_t i = 0; i < wide.size(); ++i) {
         const int centreX = kSheetMargin + int(i % 2) * (cellWidth + kSheetMargin) + cellWidth / 2;
-        const int centreY = kSheetMargin + int(i / 2) * (cellHeight + kSheetCaptionHeight + kSheetMargin) + cellHeight / 2;
+        const int centreY =
+            kSheetMargin + int(i / 2) * (cellHeight + kSheetCaptionHeight + kSheetMargin) + cellHeight / 2;
         EXPECT_TRUE(IsColour(SheetPixel(sheet, centreX, centreY), wide[i].colour)) << "picture " << i;
         // Just outside the scaled picture, though inside it unscaled.
         const int halfWidth = static_cast<int>(wide[i].width * scale) / 2;
         if (wide[i].width < 1000) {
-            EXPECT_FALSE(IsColour(SheetPixel(sheet, centreX + halfWidth + 3, centreY), wide[i].colour)) << "picture " << i;
+            EXPECT_FALSE(IsColour(SheetPixel(sheet, centreX + halfWidth + 3, centreY), wide[i].colour))
+                << "picture " << i;
         }
     }
     cairo_surface_destroy(sheet);
@@ -143,7 +147,8 @@ int CaptionRows(const std::string& path, int cellWidth, int cellHeight) {
     int rows = 0;
     for (int y = kSheetMargin + cellHeight; y < kSheetMargin + cellHeight + kSheetCaptionHeight; ++y) {
         bool lit = false;
-        for (int x = kSheetMargin; x < kSheetMargin + cellWidth && !lit; ++x) lit = ((SheetPixel(sheet, x, y) >> 16) & 0xff) > 128;
+        for (int x = kSheetMargin; x < kSheetMargin + cellWidth && !lit; ++x)
+            lit = ((SheetPixel(sheet, x, y) >> 16) & 0xff) > 128;
         rows += lit;
     }
     cairo_surface_destroy(sheet);
@@ -188,7 +193,8 @@ TEST(ContactSheetTest, BadInputFailsWithAReason) {
         EXPECT_FALSE(error.empty()) << c.what;
     }
     std::string error;
-    EXPECT_FALSE(WriteContactSheet(pictures, 2, render_test::ScratchPath("sheet_narrow.png"), &error, 3 * kSheetMargin));
+    EXPECT_FALSE(
+        WriteContactSheet(pictures, 2, render_test::ScratchPath("sheet_narrow.png"), &error, 3 * kSheetMargin));
     EXPECT_EQ(error, "a contact sheet of 2 columns cannot be at most 48 pixels wide");
 }
 

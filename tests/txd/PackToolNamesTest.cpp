@@ -99,7 +99,8 @@ const NearestCase kNearestCases[] = {
 
 TEST_F(PackTool, NearestNamesKeepToTheColourOrGreyVariantTheNameAsksFor) {
     fs::create_directories(dir_ / "icons");
-    for (const NearestCase& c : kNearestCases) WritePng(dir_ / "icons" / (std::string(c.name) + ".png"), RandomPng(1, 1, 31));
+    for (const NearestCase& c : kNearestCases)
+        WritePng(dir_ / "icons" / (std::string(c.name) + ".png"), RandomPng(1, 1, 31));
     const ToolRun pack = Tool("pack --edition sa " + Path("icons") + " " + Path("radio_sa.txd"));
     ASSERT_EQ(pack.status, 0) << pack.err;
     for (const NearestCase& c : kNearestCases) {

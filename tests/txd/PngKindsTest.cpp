@@ -128,7 +128,8 @@ void WriteKind(const fs::path& path, const PngKind& kind, const ColourSpace& spa
             paletteAlpha.push_back(c[3]);
         }
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-        if (kind.colourKey) png_set_tRNS(png, info, paletteAlpha.data(), static_cast<int>(paletteAlpha.size()), nullptr);
+        if (kind.colourKey)
+            png_set_tRNS(png, info, paletteAlpha.data(), static_cast<int>(paletteAlpha.size()), nullptr);
     } else if (kind.colourKey) {
         png_color_16 key{};
         const Rgba c = IsGrey(kind) ? Rgba{0, 0, 0, 0} : kColours[5];

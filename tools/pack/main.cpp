@@ -196,7 +196,8 @@ int LoadPictures(const std::vector<fs::path>& files, const EditionFormat& editio
 txd::Image GreyOf(const txd::Image& colour, const std::string& name) {
     txd::Image grey{name, colour.width, colour.height, colour.rgba};
     for (std::size_t i = 0; i + 3 < grey.rgba.size(); i += 4) {
-        const unsigned luminance = (299u * grey.rgba[i] + 587u * grey.rgba[i + 1] + 114u * grey.rgba[i + 2] + 500) / 1000;
+        const unsigned luminance =
+            (299u * grey.rgba[i] + 587u * grey.rgba[i + 1] + 114u * grey.rgba[i + 2] + 500) / 1000;
         grey.rgba[i] = grey.rgba[i + 1] = grey.rgba[i + 2] = static_cast<std::uint8_t>(luminance);
     }
     return grey;
