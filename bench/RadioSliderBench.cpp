@@ -44,6 +44,7 @@
 #include "settings/SliderSettings.h"
 #include "slider/RadioSlider.h"
 #include "sim/txd/TextureDictionary.h"
+#include "tools/ProgramVersion.h"
 
 namespace {
 
@@ -399,6 +400,7 @@ bool WantsAllocationCount(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintedVersion(argc, argv, "radio-slider-bench")) return 0;
     if (WantsAllocationCount(argc, argv)) return CountAllocations();
     if (const char* kind = FlagValue(argc, argv, kCountInstructionsFlag)) return CountInstructions(kind);
     benchmark::Initialize(&argc, argv);

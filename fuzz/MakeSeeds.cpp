@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "sim/txd/TextureDictionary.h"
+#include "tools/ProgramVersion.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ txd::Image Gradient(const char* name, std::uint32_t width, std::uint32_t height)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintedVersion(argc, argv, "txd_fuzz_seeds")) return 0;
     if (argc != 2) {
         std::fprintf(stderr, "usage: txd_fuzz_seeds FOLDER\n");
         return 2;

@@ -223,7 +223,7 @@ bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCom
 
 int RunSimProgram(int argc, char** argv, const HostImage& image) {
     CLI::App app{"Simulated host game: loads a radio slider module and runs a script of host moments."};
-    app.set_version_flag("--version", "radio-slider-sim 1");
+    app.set_version_flag("--version", "radio-slider-sim " RADIO_SLIDER_VERSION);
     app.allow_windows_style_options(false);  // a path such as /tmp/script.txt is no option on Windows either
     std::string editionName;
     std::int32_t build = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The modders' page from the default packs: the rows where the user-track
-# station moves the numbers, the texture no station shows, CR LF line ends;
+# station moves the numbers, the texture no station shows, each pack's format
+# as radio-slider-pack list shows it, CR LF line ends;
 # and a pack that lacks a texture the plugin looks up is refused.
 # Usage: check_modders_page.sh PAGE_TOOL PACK_TOOL PACKS_FOLDER VERSION
 set -euo pipefail
@@ -29,7 +30,14 @@ expect "VC user tracks take 9" "  9       user tracks  mp3                 mp3_g
 expect "VC off station, 10 with user tracks" "  9, 10   radio off    off_button          off_button_gray"
 expect "SA off station" "  13      radio off    off_button          off_button_gray"
 expect "VC texture no station shows" "Loaded but never shown: 810vcn 810vcn_gray"
-expect "SA dictionary" "version 3.6.0.3), textures of platform 9 (the newer PC platform)."
+# Each pack's format as radio-slider-pack list shows it (without the texture count).
+for edition_platform in "iii:older" "vc:older" "sa:newer"; do
+    edition="${edition_platform%%:*}" platform="${edition_platform#*:}"
+    stamp="$("$pack_tool" list "$packs/radio_$edition.txd" | sed -n 's/^dictionary: \(.*\), [0-9]* textures\{0,1\}$/\1/p')"
+    [ -n "$stamp" ] || { echo "$edition: radio-slider-pack list gave no dictionary line"; exit 1; }
+    expect "$edition format as list shows it" "  $stamp (the $platform PC platform)"
+done
+expect "editors" "Any editor that writes the game's texture dictionaries makes a pack the plugin"
 expect "default size" "Default pack: 26 textures, 128 x 128 pixels, 8888, 1 level."
 if [ "$failed" -ne 0 ]; then cat "$scratch/page.txt"; exit 1; fi
 

@@ -25,7 +25,7 @@ for edition in iii vc sa; do
     (cd "$game" && "$build/bin/radio-slider-sim" --edition "$edition" --module "$game/radio_slider_$edition.so" \
         --game-dir "$game" --log "$log" "$here/demo/drive-$edition.txt")
     sheet="$out/$edition-sheet.png"
-    "$build/bin/radio-slider-sheet" --columns 4 "$sheet" \
+    "$build/bin/radio-slider-sheet" --columns 3 "$sheet" \
         "entering=$game/frames/1-entering.png" "centred=$game/frames/2-centred.png" \
         "scrolling=$game/frames/3-scrolling.png" "radio off=$game/frames/4-radio-off.png" \
         "reloaded: gap 4, colour=$game/frames/5-reloaded.png" "fading=$game/frames/6-fading.png" \

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Lays out the player's install folder: one folder per edition holding what a
 # player copies into the game's folder (the release module and the data folder
-# with the default icon pack), and beside them the players' readme (from the
-# release build, with the project's version) and the modders' page (from the
-# native build, written from the plugin's tables and the default packs).
+# with the default icon pack and a copy of the players' readme), and beside
+# them the players' readme (from the release build, with the project's
+# version) and the modders' page (from the native build, written from the
+# plugin's tables and the default packs); then the download of it all,
+# radio-slider-VERSION.zip with its SHA-256 (tools/dist-zip.sh).
 # Usage: tools/dist.sh [RELEASE_BUILD [NATIVE_BUILD [OUTPUT]]]
 #   defaults: build-win32, build and dist in the source tree
 set -euo pipefail
@@ -29,7 +31,11 @@ for edition in "${editions[@]}"; do
     need "$native/packs/radio_$edition.txd" "cmake --preset default && cmake --build --preset default --target icon_packs"
 done
 need "$native/dist/MODDING.txt" "cmake --preset default && cmake --build --preset default --target modders_page"
+need "$release/CMakeCache.txt" "cmake --preset windows-release"
 [ "$missing" -eq 0 ] || exit 1
+# The project's version, as the release build was configured with it.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$release/CMakeCache.txt")"
+[ -n "$version" ] || { echo "dist.sh: $release/CMakeCache.txt names no project version" >&2; exit 1; }
 
 # The output folder is removed first: refuse one that holds the inputs.
 out_real="$(realpath -m "$out")"
@@ -49,7 +55,8 @@ for edition in "${editions[@]}"; do
     data="$game/quarnsby_mods/Tovrala"
     mkdir -p "$data"
     cp "$release/modules/radio_slider_$edition.asi" "$game/"
-    cp "$native/packs/radio_$edition.txd" "$data/"
-    echo "${edition^^}: radio_slider_$edition.asi, quarnsby_mods/Tovrala/radio_$edition.txd"
+    cp "$native/packs/radio_$edition.txd" "$release/README.txt" "$data/"
+    echo "${edition^^}: radio_slider_$edition.asi, quarnsby_mods/Tovrala/radio_$edition.txd and README.txt"
 done
 echo "dist.sh: install folder $out"
+"$root/tools/dist-zip.sh" "$out" "$version"

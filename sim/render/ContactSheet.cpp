@@ -10,12 +10,12 @@
 namespace {
 
 constexpr int kCheckerSize = 8;
-constexpr double kCaptionFontSize = 15.0;
 
 struct SheetLayout {
     int columns = 1;
     int rows = 1;
-    int cellWidth = 0;
+    double scale = 1.0;  // of every picture, at most 1
+    int cellWidth = 0;   // of the largest picture, scaled
     int cellHeight = 0;
     int width = 0;
     int height = 0;
@@ -33,7 +33,11 @@ bool LoadAll(const std::vector<std::pair<std::string, std::string>>& pictures, S
     return true;
 }
 
-SheetLayout LayOut(const Surfaces& surfaces, int columns) {
+// The grid and, where the pictures are too wide for maxWidth, the one scale
+// that makes them fit: the cells' width, the largest picture's scaled and
+// rounded down, fills what the margins leave. False when the margins alone
+// take maxWidth.
+bool LayOut(const Surfaces& surfaces, int columns, int maxWidth, SheetLayout* out, std::string* error) {
     SheetLayout layout;
     const int count = static_cast<int>(surfaces.size());
     layout.columns = std::clamp(columns, 1, count);
@@ -42,12 +46,26 @@ SheetLayout LayOut(const Surfaces& surfaces, int columns) {
         layout.cellWidth = std::max(layout.cellWidth, cairo_image_surface_get_width(surface->get()));
         layout.cellHeight = std::max(layout.cellHeight, cairo_image_surface_get_height(surface->get()));
     }
+    const long margins = static_cast<long>(layout.columns + 1) * kSheetMargin;
+    const long widest = static_cast<long>(layout.columns) * layout.cellWidth + margins;
+    if (widest > maxWidth) {
+        const long room = (maxWidth - margins) / layout.columns;
+        if (room < 1) {
+            render::SetError(error, "a contact sheet of " + std::to_string(layout.columns) +
+                                        " columns cannot be at most " + std::to_string(maxWidth) + " pixels wide");
+            return false;
+        }
+        layout.scale = static_cast<double>(room) / layout.cellWidth;
+        layout.cellWidth = static_cast<int>(room);
+        layout.cellHeight = std::max(1, static_cast<int>(layout.cellHeight * layout.scale));
+    }
     const long width = static_cast<long>(layout.columns) * (layout.cellWidth + kSheetMargin) + kSheetMargin;
     const long height =
         static_cast<long>(layout.rows) * (layout.cellHeight + kSheetCaptionHeight + kSheetMargin) + kSheetMargin;
     layout.width = static_cast<int>(std::min<long>(width, FrameCanvas::kMaxSize + 1L));
     layout.height = static_cast<int>(std::min<long>(height, FrameCanvas::kMaxSize + 1L));
-    return layout;
+    *out = layout;
+    return true;
 }
 
 void PaintChecker(cairo_t* cr, double x, double y, int width, int height) {
@@ -69,11 +87,11 @@ void PaintChecker(cairo_t* cr, double x, double y, int width, int height) {
 // The caption centred under the cell, shrunk to fit the cell's width.
 void PaintCaption(cairo_t* cr, const std::string& caption, double centreX, double baseline, int maxWidth) {
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, kCaptionFontSize);
+    cairo_set_font_size(cr, kSheetCaptionFontSize);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, caption.c_str(), &extents);
     if (extents.x_advance > maxWidth && extents.x_advance > 0) {
-        cairo_set_font_size(cr, kCaptionFontSize * maxWidth / extents.x_advance);
+        cairo_set_font_size(cr, kSheetCaptionFontSize * maxWidth / extents.x_advance);
         cairo_text_extents(cr, caption.c_str(), &extents);
     }
     cairo_set_source_rgb(cr, 0.92, 0.93, 0.95);
@@ -87,14 +105,22 @@ void PaintCell(cairo_t* cr, const SheetLayout& layout, int index, cairo_surface_
     const int row = index / layout.columns;
     const double x = kSheetMargin + column * (layout.cellWidth + kSheetMargin);
     const double y = kSheetMargin + row * (layout.cellHeight + kSheetCaptionHeight + kSheetMargin);
-    const int width = cairo_image_surface_get_width(picture);
-    const int height = cairo_image_surface_get_height(picture);
+    const int width = std::max(1, static_cast<int>(cairo_image_surface_get_width(picture) * layout.scale));
+    const int height = std::max(1, static_cast<int>(cairo_image_surface_get_height(picture) * layout.scale));
     const double px = x + (layout.cellWidth - width) / 2;
     const double py = y + (layout.cellHeight - height) / 2;
     PaintChecker(cr, px, py, width, height);
-    cairo_set_source_surface(cr, picture, px, py);
+    cairo_save(cr);
+    cairo_rectangle(cr, px, py, width, height);
+    cairo_clip(cr);
+    cairo_translate(cr, px, py);
+    cairo_scale(cr, static_cast<double>(width) / cairo_image_surface_get_width(picture),
+                static_cast<double>(height) / cairo_image_surface_get_height(picture));
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
-    const double baseline = y + layout.cellHeight + kSheetCaptionHeight / 2.0 + kCaptionFontSize / 3;
+    cairo_restore(cr);
+    const double baseline = y + layout.cellHeight + kSheetCaptionHeight / 2.0 + kSheetCaptionFontSize / 3;
     PaintCaption(cr, caption, x + layout.cellWidth / 2.0, baseline, std::max(layout.cellWidth, 1));
 }
 
@@ -121,14 +147,15 @@ bool Render(const std::vector<std::pair<std::string, std::string>>& pictures, co
 }  // namespace
 
 bool WriteContactSheet(const std::vector<std::pair<std::string, std::string>>& pictures, int columns,
-                       const std::string& out, std::string* error) {
+                       const std::string& out, std::string* error, int maxWidth) {
     if (pictures.empty()) {
         render::SetError(error, "no pictures for the contact sheet");
         return false;
     }
     Surfaces surfaces;
     if (!LoadAll(pictures, &surfaces, error)) return false;
-    const SheetLayout layout = LayOut(surfaces, columns);
+    SheetLayout layout;
+    if (!LayOut(surfaces, columns, maxWidth, &layout, error)) return false;
     if (layout.width > FrameCanvas::kMaxSize || layout.height > FrameCanvas::kMaxSize) {
         render::SetError(error, "contact sheet would be larger than the canvas limit");
         return false;

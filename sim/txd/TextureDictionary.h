@@ -63,6 +63,11 @@ struct Image {
     std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
 };
 
+// What keeps the image from being written with the encoding (a name that is
+// empty or longer than 31 characters, a DXT size that is no multiple of 4...),
+// or empty when nothing does.
+std::string ImageProblem(const Image& image, Encoding encoding);
+
 // Writes a dictionary of the images with the edition's platform and version
 // stamp (III 0x0800FFFF, platform 8; VC 0x1003FFFF, platform 8; SA 0x1803FFFF,
 // platform 9), each raster 8888 or DXT-compressed, with the full mipmap chain

@@ -196,6 +196,8 @@ std::string CheckImages(const std::vector<Image>& images, Layout layout) {
 
 }  // namespace
 
+std::string ImageProblem(const Image& image, Encoding encoding) { return CheckImage(image, LayoutOf(encoding)); }
+
 bool Write(const std::vector<Image>& images, Edition edition, Encoding encoding, bool mipmaps,
            std::vector<std::uint8_t>* file, std::string* error) {
     const Layout layout = LayoutOf(encoding);

@@ -86,6 +86,93 @@ TEST(ContactSheetTest, PicturesLandCentredInTheirCells) {
     cairo_surface_destroy(sheet);
 }
 
+// The sheet's pixel (x, y) as 0xAARRGGBB.
+std::uint32_t SheetPixel(cairo_surface_t* sheet, int x, int y) {
+    cairo_surface_flush(sheet);
+    const unsigned char* row = cairo_image_surface_get_data(sheet) + y * cairo_image_surface_get_stride(sheet);
+    return reinterpret_cast<const std::uint32_t*>(row)[x];
+}
+
+bool IsColour(std::uint32_t pixel, const std::array<std::uint8_t, 3>& colour) {
+    return ((pixel >> 16) & 0xff) == colour[0] && ((pixel >> 8) & 0xff) == colour[1] && (pixel & 0xff) == colour[2];
+}
+
+// Pictures too wide for the sheet are scaled down, all by one factor, so that
+// the cells fill the width the margins leave.
+TEST(ContactSheetTest, PicturesTooWideForTheSheetAreScaledDownByOneFactor) {
+    const std::vector<Picture> wide = {
+        {1000, 400, {200, 30, 30}}, {500, 200, {30, 200, 30}}, {250, 600, {30, 30, 200}}};
+    const auto pictures = WritePictures(wide);
+    const std::string out = render_test::ScratchPath("sheet_scaled.png");
+    std::string error;
+    ASSERT_TRUE(WriteContactSheet(pictures, 2, out, &error, 1000)) << error;
+    cairo_surface_t* sheet = cairo_image_surface_create_from_png(out.c_str());
+    ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+    const int cellWidth = (1000 - 3 * kSheetMargin) / 2;  // 476: the widest picture at 0.476
+    const double scale = cellWidth / 1000.0;
+    const int cellHeight = static_cast<int>(600 * scale);
+    EXPECT_EQ(cairo_image_surface_get_width(sheet), 2 * (cellWidth + kSheetMargin) + kSheetMargin);
+    EXPECT_EQ(cairo_image_surface_get_height(sheet),
+              2 * (cellHeight + kSheetCaptionHeight + kSheetMargin) + kSheetMargin);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const int centreX = kSheetMargin + int(i % 2) * (cellWidth + kSheetMargin) + cellWidth / 2;
+        const int centreY =
+            kSheetMargin + int(i / 2) * (cellHeight + kSheetCaptionHeight + kSheetMargin) + cellHeight / 2;
+        EXPECT_TRUE(IsColour(SheetPixel(sheet, centreX, centreY), wide[i].colour)) << "picture " << i;
+        // Just outside the scaled picture, though inside it unscaled.
+        const int halfWidth = static_cast<int>(wide[i].width * scale) / 2;
+        if (wide[i].width < 1000) {
+            EXPECT_FALSE(IsColour(SheetPixel(sheet, centreX + halfWidth + 3, centreY), wide[i].colour))
+                << "picture " << i;
+        }
+    }
+    cairo_surface_destroy(sheet);
+}
+
+TEST(ContactSheetTest, ASheetIsAtMost2560PixelsWideUnlessToldOtherwise) {
+    const auto pictures = WritePictures({{3000, 20, {200, 30, 30}}, {40, 40, {30, 200, 30}}});
+    const std::string out = render_test::ScratchPath("sheet_default_width.png");
+    std::string error;
+    ASSERT_TRUE(WriteContactSheet(pictures, 2, out, &error)) << error;
+    cairo_surface_t* sheet = cairo_image_surface_create_from_png(out.c_str());
+    ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(sheet), 2560);
+    cairo_surface_destroy(sheet);
+}
+
+// The rows of the first cell's caption band that hold lit (caption) pixels.
+int CaptionRows(const std::string& path, int cellWidth, int cellHeight) {
+    cairo_surface_t* sheet = cairo_image_surface_create_from_png(path.c_str());
+    EXPECT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+    int rows = 0;
+    for (int y = kSheetMargin + cellHeight; y < kSheetMargin + cellHeight + kSheetCaptionHeight; ++y) {
+        bool lit = false;
+        for (int x = kSheetMargin; x < kSheetMargin + cellWidth && !lit; ++x)
+            lit = ((SheetPixel(sheet, x, y) >> 16) & 0xff) > 128;
+        rows += lit;
+    }
+    cairo_surface_destroy(sheet);
+    return rows;
+}
+
+// A caption is as large under a scaled picture as under one at full size,
+// and large enough to read (its capitals at least 18 pixels tall).
+TEST(ContactSheetTest, CaptionsKeepTheirSizeWhenThePicturesAreScaled) {
+    auto small = WritePictures({{600, 100, {30, 30, 30}}});
+    small[0].first = "EH";
+    const std::string whole = render_test::ScratchPath("sheet_caption_whole.png");
+    std::string error;
+    ASSERT_TRUE(WriteContactSheet(small, 1, whole, &error)) << error;
+    const int wholeRows = CaptionRows(whole, 600, 100);
+
+    auto big = WritePictures({{6000, 1000, {30, 30, 30}}});
+    big[0].first = "EH";
+    const std::string scaled = render_test::ScratchPath("sheet_caption_scaled.png");
+    ASSERT_TRUE(WriteContactSheet(big, 1, scaled, &error, 600 + 2 * kSheetMargin)) << error;
+    EXPECT_EQ(CaptionRows(scaled, 600, 100), wholeRows);
+    EXPECT_GE(wholeRows, 18);
+}
+
 TEST(ContactSheetTest, BadInputFailsWithAReason) {
     const auto pictures = WritePictures(kPictures);
     auto withMissing = pictures;
@@ -105,6 +192,10 @@ TEST(ContactSheetTest, BadInputFailsWithAReason) {
         EXPECT_FALSE(WriteContactSheet(c.pictures, 2, c.out, &error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
+    std::string error;
+    EXPECT_FALSE(
+        WriteContactSheet(pictures, 2, render_test::ScratchPath("sheet_narrow.png"), &error, 3 * kSheetMargin));
+    EXPECT_EQ(error, "a contact sheet of 2 columns cannot be at most 48 pixels wide");
 }
 
 }  // namespace

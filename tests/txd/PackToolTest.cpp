@@ -1,153 +1,13 @@
 // radio-slider-pack run as a process: pack a folder of PNGs, list and unpack
 // the result, and the exit codes and messages for bad files and bad usage.
-#include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
+#include <map>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
-
-#include "tests/txd/FileBuilder.h"
+#include "tests/txd/PackToolFixture.h"
 
 namespace fs = std::filesystem;
+using namespace packtest;
 
 namespace {
-
-struct Png {
-    std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-};
-
-void WritePng(const fs::path& path, const Png& image) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = image.width;
-    png.height = image.height;
-    png.format = PNG_FORMAT_RGBA;
-    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr)) << png.message;
-}
-
-Png ReadPng(const fs::path& path) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    Png image;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-    png.format = PNG_FORMAT_RGBA;
-    image.rgba.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) return Png{};
-    image.width = png.width;
-    image.height = png.height;
-    return image;
-}
-
-Png RandomPng(std::uint32_t width, std::uint32_t height, unsigned seed) {
-    std::mt19937 random(seed);
-    Png image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
-    for (std::uint8_t& byte : image.rgba) byte = static_cast<std::uint8_t>(random());
-    return image;
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-    std::vector<std::string> lines;  // of out
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class PackTool : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("txd_pack_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    ToolRun Tool(const std::string& args) {
-        ToolRun run;
-        const std::string command = std::string("'") + RADIO_SLIDER_PACK + "' " + args + " >'" +
-                                    (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
-        const int status = std::system(command.c_str());
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = Slurp(dir_ / "out.txt");
-        run.err = Slurp(dir_ / "err.txt");
-        std::istringstream lines(run.out);
-        for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-        return run;
-    }
-
-    std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
-
-    fs::path dir_;
-};
-
-bool HasLine(const ToolRun& run, const std::string& line) {
-    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
-}
-
-std::size_t CountPrefix(const ToolRun& run, const std::string& prefix) {
-    return std::count_if(run.lines.begin(), run.lines.end(),
-                         [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-}
-
-void WriteBytes(const fs::path& path, const txdtest::Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A dictionary file of the natives with the version stamp on every chunk's place that matters to a reader.
-txdtest::Bytes DictionaryWithStamp(const std::vector<txdtest::Native>& natives, std::uint32_t stamp) {
-    txdtest::Bytes file = txdtest::DictionaryFile(natives);
-    txdtest::Set32(&file, 8, stamp);
-    return file;
-}
-
-// A 1x1 8888 texture of the name with the colour.
-txdtest::Native Flat(const std::string& name, std::vector<std::uint8_t> bgra) {
-    txdtest::Native n;
-    n.name = name;
-    n.levels = {std::move(bgra)};
-    return n;
-}
-
-std::uint32_t Crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
-std::string Be32(std::uint32_t v) {
-    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-std::string PngChunk(const std::string& type, const std::string& data) {
-    return Be32(std::uint32_t(data.size())) + type + data + Be32(Crc32(type + data));
-}
-
-// A well-formed PNG header claiming the size, followed by a few bytes of pixel
-// data (a zlib stream of ten zero bytes) and the end chunk: 68 bytes in all.
-void WriteLyingPng(const fs::path& path, std::uint32_t width, std::uint32_t height) {
-    const std::string header = Be32(width) + Be32(height) + std::string("\x08\x06\0\0\0", 5);
-    const std::string data("\x78\x9c\x63\x60\x80\x00\x00\x00\x0a\x00\x01", 11);
-    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" << PngChunk("IHDR", header)
-                                          << PngChunk("IDAT", data) << PngChunk("IEND", "");
-}
 
 TEST_F(PackTool, PacksListsAndUnpacksAFolderOfPngs) {
     fs::create_directories(dir_ / "icons");
@@ -273,6 +133,21 @@ TEST_F(PackTool, SkipsFolderEntriesItCannotInspectWithAWarning) {
     }
 }
 
+// Every picture is read before anything is written: one bad picture among
+// good ones is named, and the dictionary there stays as it was.
+TEST_F(PackTool, OneBadPictureAmongGoodOnesIsNamedAndNothingIsWritten) {
+    fs::create_directories(dir_ / "icons");
+    WritePng(dir_ / "icons" / "kjah.png", RandomPng(2, 2, 13));
+    std::ofstream(dir_ / "icons" / "lips.png");
+    WritePng(dir_ / "icons" / "rise.png", RandomPng(2, 2, 14));
+    std::ofstream(dir_ / "radio_iii.txd") << "the pack that was there";
+    const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path("radio_iii.txd"));
+    EXPECT_EQ(pack.status, 1);
+    EXPECT_EQ(pack.err, "radio-slider-pack: " + (dir_ / "icons" / "lips.png").string() +
+                            ": the file is empty, not a PNG picture\n");
+    EXPECT_EQ(Slurp(dir_ / "radio_iii.txd"), "the pack that was there");
+}
+
 TEST_F(PackTool, RefusesToWriteOverOneOfItsInputPictures) {
     fs::create_directories(dir_ / "icons");
     WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 8));
@@ -380,11 +255,6 @@ struct FailureCase {
 
 class PackToolFails : public PackTool, public ::testing::WithParamInterface<FailureCase> {};
 
-std::string Expand(std::string text, const fs::path& dir) {
-    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.string());
-    return text;
-}
-
 TEST_P(PackToolFails, WithItsExitCodeAndMessage) {
     const FailureCase& c = GetParam();
     std::ofstream(dir_ / "garbage.txd") << "this is no texture dictionary at all";
@@ -400,6 +270,24 @@ TEST_P(PackToolFails, WithItsExitCodeAndMessage) {
     WriteLyingPng(dir_ / "short" / "lips.png", 4000, 4000);
     WriteBytes(dir_ / "one.txd", txdtest::DictionaryFile({Flat("lips", {1, 2, 3, 255})}));
     fs::create_directories(dir_ / "taken" / "lips.png");
+    fs::create_directories(dir_ / "long");
+    WritePng(dir_ / "long" / "lips.png", RandomPng(2, 2, 15));
+    WritePng(dir_ / "long" / "a_texture_name_of_32_characters_.png", RandomPng(2, 2, 16));
+    fs::create_directories(dir_ / "twice");
+    WritePng(dir_ / "twice" / "lips.png", RandomPng(2, 2, 17));
+    WritePng(dir_ / "twice" / "LIPS.png", RandomPng(2, 2, 18));
+    fs::create_directories(dir_ / "empty");
+    std::ofstream(dir_ / "empty" / "lips.png");
+    fs::create_directories(dir_ / "cut");
+    WritePng(dir_ / "cut" / "lips.png", RandomPng(16, 16, 12));
+    fs::resize_file(dir_ / "cut" / "lips.png", fs::file_size(dir_ / "cut" / "lips.png") / 2);
+    fs::create_directories(dir_ / "damaged");
+    WriteLyingPng(dir_ / "damaged" / "lips.png", 2, 2);
+    {
+        std::fstream damaged(dir_ / "damaged" / "lips.png", std::ios::in | std::ios::out | std::ios::binary);
+        damaged.seekp(29);  // the IHDR chunk's CRC
+        damaged.put('\x55');
+    }
 
     const ToolRun run = Tool(Expand(c.args, dir_));
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
@@ -419,10 +307,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "radio-slider-pack: {dir}/garbage.txd: "},
         FailureCase{"pack_bad_png", "pack --edition iii '{dir}/broken' '{dir}/x.txd'", 1,
                     "radio-slider-pack: {dir}/broken/bad.png: "},
+        FailureCase{"pack_text_as_png", "pack --edition iii '{dir}/broken' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/broken/bad.png: the file is not a PNG picture (it does not start with "
+                    "the PNG signature)"},
+        FailureCase{"pack_empty_png", "pack --edition iii '{dir}/empty' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/empty/lips.png: the file is empty, not a PNG picture"},
+        FailureCase{"pack_png_cut_short", "pack --edition iii '{dir}/cut' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/cut/lips.png: the file ends before the picture does"},
+        FailureCase{"pack_damaged_png", "pack --edition iii '{dir}/damaged' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/damaged/lips.png: the picture is damaged: IHDR: CRC error"},
         FailureCase{"pack_no_pngs", "pack --edition iii '{dir}/nopngs' '{dir}/x.txd'", 1, "no .png files"},
         FailureCase{"pack_no_folder", "pack --edition iii '{dir}/absent' '{dir}/x.txd'", 1, "not a folder"},
         FailureCase{"pack_dxt_odd_size", "pack --edition iii --dxt1 '{dir}/odd' '{dir}/x.txd'", 1,
                     "multiples of 4"},
+        FailureCase{"pack_dxt_odd_size_names_the_picture", "pack --edition iii --dxt1 '{dir}/odd' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/odd/lips.png: DXT1 needs a width and height that are multiples of 4, "
+                    "not 3x5"},
+        FailureCase{"pack_name_too_long", "pack --edition iii '{dir}/long' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/long/a_texture_name_of_32_characters_.png: a name of 1 to 31 "
+                    "characters is needed"},
+        FailureCase{"pack_name_twice", "pack --edition iii '{dir}/twice' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/twice/lips.png: its texture name \"lips\" is that of "
+                    "{dir}/twice/LIPS.png (texture names are the same in any letter case)"},
         FailureCase{"pack_huge_png_header", "pack --edition iii '{dir}/huge' '{dir}/x.txd'", 1,
                     "{dir}/huge/lips.png: the picture claims 65535x65535 pixels; width and height must be 1 to 8192"},
         FailureCase{"pack_png_shorter_than_its_size", "pack --edition iii '{dir}/short' '{dir}/x.txd'", 1,

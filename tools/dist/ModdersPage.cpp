@@ -16,6 +16,8 @@
 #include "host/Edition.h"
 #include "sim/txd/TextureDictionary.h"
 #include "slider/StationRing.h"
+#include "tools/ProgramVersion.h"
+#include "tools/pack/DictionaryText.h"
 #include "tools/icons/StationIcons.h"
 
 namespace {
@@ -30,23 +32,6 @@ std::string DictionaryName(const EditionTraits& traits) {
 
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return text;
-}
-
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
-}
-
-// The library version a stamp stands for, as the format's tools show it.
-std::string LibraryVersion(std::uint32_t stamp) {
-    // An old-style stamp is the version itself without its last two digits (0x310: 3.1.0.0).
-    const std::uint32_t version = (stamp >> 16) != 0 ? 0x30000 + ((stamp >> 14) & 0x3FF00) + ((stamp >> 16) & 0x3F)
-                                                      : stamp << 8;
-    char text[32];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", version >> 16 & 0xF, version >> 12 & 0xF, version >> 8 & 0xF,
-                  version & 0xFF);
     return text;
 }
 
@@ -127,12 +112,6 @@ std::string PackShapes(const txd::Dictionary& pack) {
     return text;
 }
 
-std::set<std::uint32_t> PackPlatforms(const txd::Dictionary& pack) {
-    std::set<std::uint32_t> platforms;
-    for (const txd::Texture& texture : pack.textures) platforms.insert(texture.platform);
-    return platforms;
-}
-
 const char* PlatformName(std::uint32_t platform) {
     switch (platform) {
         case 8: return "the older PC platform";
@@ -163,11 +142,11 @@ bool WriteEdition(std::ostream& page, Edition edition, const std::filesystem::pa
 
     const std::string title = Upper(traits.name) + ": " + traits.dictionaryFile;
     page << title << "\n" << std::string(title.size(), '-') << "\n";
-    page << "Format, as the game's own dictionaries: version stamp " << Hex(pack.versionStamp) << " (library\n"
-         << "version " << LibraryVersion(pack.versionStamp) << ")";
-    for (const std::uint32_t platform : PackPlatforms(pack))
-        page << ", textures of platform " << platform << " (" << PlatformName(platform) << ")";
-    page << ".\nDefault pack: " << pack.textures.size() << " textures, " << PackShapes(pack) << ".\n\n";
+    page << "Format, as the game's own dictionaries and as radio-slider-pack list shows it:\n  "
+         << pack::FormatStamp(pack) << " (";
+    const std::vector<std::uint32_t> platforms = pack::Platforms(pack);
+    for (std::size_t i = 0; i < platforms.size(); ++i) page << (i == 0 ? "" : " and ") << PlatformName(platforms[i]);
+    page << ")\nDefault pack: " << pack.textures.size() << " textures, " << PackShapes(pack) << ".\n\n";
     page << "  " << Padded("Number", 8) << Padded("Station", 13) << Padded("Colour texture", 20) << "Grey texture\n";
     for (const StationRow& row : StationRows(edition)) {
         page << "  " << Padded(row.numbers, 8) << Padded(row.station, 13) << Padded(row.colour, 20) << row.grey
@@ -192,6 +171,13 @@ void WriteIntroduction(std::ostream& page) {
             "built-in ColorType 2). Texture names match without regard to case. A texture\n"
             "the dictionary lacks shows as a plain box in its place. The strip scales every\n"
             "icon to its place on the screen, so the size of the pictures is yours to choose.\n"
+            "Keep a station's colour and grey pictures the same size and shape: the centre\n"
+            "icon draws the grey one under the colour one while it cross-fades between them,\n"
+            "so any part of the grey picture outside the colour one shows round it.\n"
+            "\n"
+            "Any editor that writes the game's texture dictionaries makes a pack the plugin\n"
+            "reads: the names, the format and the platform below are all it looks for.\n"
+            "Our radio-slider-pack (at the end of this page) is one such tool.\n"
             "\n"
             "The tables list each edition's stations in strip order, left to right; after\n"
             "the last comes the first again. Number is the game's own number of the\n"
@@ -210,7 +196,9 @@ void WriteHowTo(std::ostream& page) {
             "      or draws the default pictures anew, NAME.png and NAME_gray.png\n"
             "Edit or replace the pictures (PNG with transparency), keeping the names, then\n"
             "  radio-slider-pack pack --edition vc [--dxt1|--dxt3|--dxt5] [--mipmaps] icons radio_vc.txd\n"
-            "      makes the edition's dictionary: 8888 pixels, or DXT-compressed\n"
+            "      makes the edition's dictionary: 8888 pixels, or DXT-compressed; with\n"
+            "      --gray-from-colour a station needs only its colour picture, and its\n"
+            "      missing grey icon is made from it\n"
             "  radio-slider-pack list radio_vc.txd --edition vc\n"
             "      shows each texture's size and format and names the icons it lacks\n"
             "Copy the new dictionary over the one in quarnsby_mods\\Tovrala.\n";
@@ -219,8 +207,9 @@ void WriteHowTo(std::ostream& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintedVersion(argc, argv, "radio-slider-modders-page")) return 0;
     if (argc != 3) {
-        std::fputs("usage: radio-slider-modders-page PACKS_FOLDER OUT.txt\n", stderr);
+        std::fputs("usage: radio-slider-modders-page PACKS_FOLDER OUT.txt\n       radio-slider-modders-page --version\n", stderr);
         return 2;
     }
     std::ostringstream page;

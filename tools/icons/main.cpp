@@ -11,6 +11,7 @@
 
 #include "BadgePainter.h"
 #include "StationIcons.h"
+#include "tools/ProgramVersion.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct Arguments {
 };
 
 void PrintUsage(std::FILE* out) {
-    std::fputs("usage: radio-slider-icons --edition iii|vc|sa OUTFOLDER\n", out);
+    std::fputs("usage: radio-slider-icons --edition iii|vc|sa OUTFOLDER\n       radio-slider-icons --version\n", out);
 }
 
 // Accepts "--edition NAME" or "--edition=NAME" and one folder, in any order.
@@ -82,6 +83,7 @@ bool WriteEdition(const EditionIcons& edition, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintedVersion(argc, argv, "radio-slider-icons")) return 0;
     Arguments arguments;
     if (!ParseArguments(argc, argv, &arguments)) {
         PrintUsage(stderr);

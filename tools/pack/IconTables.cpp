@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace pack {
 namespace {
@@ -76,17 +77,41 @@ const std::vector<std::string>& IconNames(txd::Edition edition) {
 }
 
 const std::string& NearestIconName(txd::Edition edition, const std::string& name) {
+    // The station by the name without its grey marker, then the variant by the marker.
+    std::string base = name;
+    bool grey = false;
+    for (const char* marker : {"gray", "grey"}) {
+        std::string lower = base;
+        std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+        const std::size_t at = lower.find(marker);
+        if (at == std::string::npos) continue;
+        std::size_t from = at;
+        while (from > 0 && std::string_view("_- .").find(base[from - 1]) != std::string_view::npos) --from;
+        base.erase(from, at + 4 - from);
+        grey = true;
+        break;
+    }
     const std::vector<std::string>& names = IconNames(edition);
-    const std::string* nearest = &names.front();
-    std::size_t best = EditDistance(name, *nearest);
-    for (const std::string& candidate : names) {
-        const std::size_t distance = EditDistance(name, candidate);
+    std::size_t nearest = 0;
+    std::size_t best = EditDistance(base, names[0]);
+    for (std::size_t colour = 2; colour < names.size(); colour += 2) {
+        const std::size_t distance = EditDistance(base, names[colour]);
         if (distance < best) {
             best = distance;
-            nearest = &candidate;
+            nearest = colour;
         }
     }
-    return *nearest;
+    return names[nearest + (grey ? 1 : 0)];
+}
+
+const std::string* GreyIconOf(txd::Edition edition, const std::string& colour) {
+    const std::vector<std::string>& names = IconNames(edition);
+    for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+        if (names[i].size() == colour.size() && std::equal(names[i].begin(), names[i].end(), colour.begin(),
+                                                           [](char x, char y) { return Lower(x) == Lower(y); }))
+            return &names[i + 1];
+    }
+    return nullptr;
 }
 
 }  // namespace pack

@@ -27,8 +27,16 @@ const EditionFormat* FindEdition(const std::string& name);
 
 const std::vector<std::string>& IconNames(txd::Edition edition);
 
-// The icon name of the edition closest to the name (fewest single-letter
-// edits, ignoring case; the first in table order on a tie).
+// The icon name of the edition closest to the name, never the other variant
+// of the station: a name holding "gray" or "grey" (in any letter case) gets a
+// grey icon name, any other a colour one; the station is the one whose colour
+// name lies fewest single-letter edits from the name without that marker and
+// the separator before it, ignoring case (the first in table order on a tie).
+// "radio_KDST copy" is nearest to "radio_KDST", "radio_kdst_grey" to
+// "radio_KDST_gray".
 const std::string& NearestIconName(txd::Edition edition, const std::string& name);
+
+// The grey icon name of a colour icon name of the edition (ignoring case), or null.
+const std::string* GreyIconOf(txd::Edition edition, const std::string& colour);
 
 }  // namespace pack

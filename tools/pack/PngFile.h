@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/txd/TextureDictionary.h"
 
@@ -12,12 +13,21 @@ namespace pack {
 // icon, and its RGBA pixels (256 MiB) fit a texture's level many times over.
 constexpr std::uint32_t kMaxPictureSide = 8192;
 
-// Any PNG, converted to RGBA. False with a message; a picture larger than
+// Any PNG (grey, grey and alpha, palette, RGB, RGBA; 1 to 16 bits a sample;
+// interlaced or not) as 8-bit RGBA, the samples as stored: 16-bit samples
+// scaled to 8 bits (v × 255 / 65535, rounded), a palette or transparency
+// chunk made into RGBA. No gamma is converted unless the file declares one
+// other than the 1/2.2 the game's textures carry, by a gAMA chunk without an
+// sRGB chunk: then each colour sample s (0 to 1) becomes s^(1 / (2.2 gamma)),
+// computed from the 16-bit samples. False with a message for a file that
+// is empty, not a PNG, cut short or damaged; a picture larger than
 // kMaxPictureSide, or larger than a file of its size can hold, is refused
-// before its pixels are allocated.
-bool ReadPng(const std::string& path, txd::Image* image, std::string* error);
-// False with a message that gives the system's reason.
-bool WritePng(const std::string& path, std::uint32_t width, std::uint32_t height,
-              const std::vector<std::uint8_t>& rgba, std::string* error);
+// before its pixels are allocated. libpng's warnings about a readable file
+// (a damaged ancillary chunk) go to warnings.
+bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std::vector<std::string>* warnings);
+
+// An 8-bit RGBA picture as the bytes of a PNG file. False with a message.
+bool EncodePng(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba,
+               std::vector<std::uint8_t>* bytes, std::string* error);
 
 }  // namespace pack

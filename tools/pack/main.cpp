@@ -1,21 +1,23 @@
 // radio-slider-pack: builds, lists and unpacks the slider's icon dictionaries.
-//   pack --edition iii|vc|sa [--dxt1|--dxt3|--dxt5] [--mipmaps] FOLDER OUT.txd
+//   pack --edition iii|vc|sa [--dxt1|--dxt3|--dxt5] [--mipmaps] [--gray-from-colour] [--force] FOLDER OUT.txd
 //   unpack [--overwrite] FILE.txd FOLDER
 //   list FILE.txd [--edition iii|vc|sa]
-// Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.
+// Exit status: 0 done, 1 a file could not be read or written (or pack's
+// pictures are named for another edition, without --force), 2 bad usage.
 // Warnings (on standard error) leave the status at 0.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "sim/txd/TextureDictionary.h"
+#include "tools/pack/DictionaryText.h"
 #include "tools/pack/IconTables.h"
+#include "tools/pack/OutputFile.h"
 #include "tools/pack/PngFile.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using pack::EditionFormat;
+using pack::Hex;
+using pack::Platforms;
 
 int Fail(const std::string& path, const std::string& message) {
     std::fprintf(stderr, "radio-slider-pack: %s: %s\n", path.c_str(), message.c_str());
@@ -41,39 +45,16 @@ std::string Lower(std::string text) {
 
 bool IsPng(const fs::path& path) { return Lower(path.extension().string()) == ".png"; }
 
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
 std::string Versions(const EditionFormat& edition) {
     std::string text;
     for (std::uint32_t version : edition.versions) text += (text.empty() ? "" : " or ") + Hex(version);
     return text;
 }
 
-// The texture platforms of a dictionary, in the order they first appear.
-std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary) {
-    std::vector<std::uint32_t> platforms;
-    for (const txd::Texture& texture : dictionary.textures) {
-        if (std::find(platforms.begin(), platforms.end(), texture.platform) == platforms.end())
-            platforms.push_back(texture.platform);
-    }
-    return platforms;
-}
-
 // "version 0x34003, build 0xFFFF, platform 8, 3 textures"
 std::string Describe(const txd::Dictionary& dictionary) {
-    std::string text = "version " + Hex(txd::VersionOf(dictionary.versionStamp));
-    if (dictionary.versionStamp >> 16) text += ", build " + Hex(dictionary.versionStamp & 0xFFFF);
-    const std::vector<std::uint32_t> platforms = Platforms(dictionary);
-    for (std::size_t i = 0; i < platforms.size(); ++i) {
-        text += (i == 0 ? (platforms.size() == 1 ? ", platform " : ", platforms ") : " and ") +
-                std::to_string(platforms[i]);
-    }
     const std::size_t count = dictionary.textures.size();
-    return text + ", " + std::to_string(count) + (count == 1 ? " texture" : " textures");
+    return pack::FormatStamp(dictionary) + ", " + std::to_string(count) + (count == 1 ? " texture" : " textures");
 }
 
 // Warns when the dictionary's version or a texture's platform is not what the edition reads.
@@ -101,6 +82,30 @@ bool IsIconName(const EditionFormat& edition, const std::string& name) {
 std::string NoSuchIcon(const EditionFormat& edition, const std::string& name) {
     return "no " + std::string(edition.name) + " icon is named \"" + txd::Printable(name) + "\" (nearest: \"" +
            pack::NearestIconName(edition.edition, name) + "\")";
+}
+
+// The edition the names belong to when it is not the chosen one: more than
+// half of them are its icon names, and more than are the chosen edition's
+// (the off button's are everyone's); or null.
+const EditionFormat* OtherEdition(const std::vector<std::string>& names, const EditionFormat& chosen) {
+    const auto iconsOf = [&](const EditionFormat& edition) {
+        return static_cast<std::size_t>(std::count_if(
+            names.begin(), names.end(), [&](const std::string& name) { return IsIconName(edition, name); }));
+    };
+    const std::size_t own = iconsOf(chosen);
+    for (const EditionFormat& other : pack::Editions()) {
+        const std::size_t theirs = iconsOf(other);
+        if (&other != &chosen && 2 * theirs > names.size() && theirs > own) return &other;
+    }
+    return nullptr;
+}
+
+// "these are SA icon names; use --edition sa"
+std::string TheseAreNamesOf(const EditionFormat& edition) {
+    std::string shown = edition.name;
+    std::transform(shown.begin(), shown.end(), shown.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return "these are " + shown + " icon names; use --edition " + edition.name;
 }
 
 // The edition's icon names that the dictionary lacks, one line each.
@@ -152,30 +157,64 @@ int ListPictures(const std::string& folder, std::vector<fs::path>* files) {
     return 0;
 }
 
-int LoadImages(const std::vector<fs::path>& files, const EditionFormat& edition, std::vector<txd::Image>* images) {
+// A picture to pack and the file it comes from.
+struct Picture {
+    fs::path file;
+    txd::Image image;
+};
+
+// Reads every picture, each named after its file, and checks it against the
+// encoding and the names before it; a fault is said with the file's path.
+// With nameWarnings, a name that is no icon of the edition is warned about.
+int LoadPictures(const std::vector<fs::path>& files, const EditionFormat& edition, txd::Encoding encoding,
+                 bool nameWarnings, std::vector<Picture>* pictures) {
+    std::map<std::string, std::string> taken;  // lower-case texture name -> its file
     for (const fs::path& file : files) {
-        txd::Image image;
+        Picture picture{file, {}};
         std::string error;
-        if (!pack::ReadPng(file.string(), &image, &error)) return Fail(file.string(), error);
+        std::vector<std::string> warnings;
+        const bool read = pack::ReadPng(file.string(), &picture.image, &error, &warnings);
+        for (const std::string& warning : warnings) Warn(file.string(), warning);
+        if (!read) return Fail(file.string(), error);
+        txd::Image& image = picture.image;
         image.name = file.stem().string();
-        if (!IsIconName(edition, image.name)) Warn(file.string(), NoSuchIcon(edition, image.name));
-        images->push_back(std::move(image));
+        if (const std::string problem = txd::ImageProblem(image, encoding); !problem.empty())
+            return Fail(file.string(), problem);
+        const auto [first, fresh] = taken.emplace(Lower(image.name), file.string());
+        if (!fresh) {
+            return Fail(file.string(), "its texture name \"" + txd::Printable(image.name) + "\" is that of " +
+                                           first->second + " (texture names are the same in any letter case)");
+        }
+        if (nameWarnings && !IsIconName(edition, image.name)) Warn(file.string(), NoSuchIcon(edition, image.name));
+        pictures->push_back(std::move(picture));
     }
     return 0;
 }
 
-// False with the system's reason.
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = std::string("cannot write the file: ") + std::strerror(errno);
-        return false;
+// A grey picture of the colour one: each pixel's luminance (0.299 R + 0.587 G
+// + 0.114 B, rounded, as the default icons' grey is made), its alpha kept.
+txd::Image GreyOf(const txd::Image& colour, const std::string& name) {
+    txd::Image grey{name, colour.width, colour.height, colour.rgba};
+    for (std::size_t i = 0; i + 3 < grey.rgba.size(); i += 4) {
+        const unsigned luminance =
+            (299u * grey.rgba[i] + 587u * grey.rgba[i + 1] + 114u * grey.rgba[i + 2] + 500) / 1000;
+        grey.rgba[i] = grey.rgba[i + 1] = grey.rgba[i + 2] = static_cast<std::uint8_t>(luminance);
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeReason = errno;
-    if (std::fclose(file) == 0 && written) return true;  // closing flushes the last bytes
-    *error = std::string("cannot write the file: ") + std::strerror(written ? errno : writeReason);
-    return false;
+    return grey;
+}
+
+// --gray-from-colour: after each colour icon of the edition whose grey icon
+// has no picture, a grey picture made from it; a line says so.
+void AddGreyIcons(const EditionFormat& edition, std::vector<Picture>* pictures) {
+    std::set<std::string> names;
+    for (const Picture& picture : *pictures) names.insert(Lower(picture.image.name));
+    for (std::size_t i = 0; i < pictures->size(); ++i) {
+        const std::string* grey = pack::GreyIconOf(edition.edition, (*pictures)[i].image.name);
+        if (grey == nullptr || !names.insert(Lower(*grey)).second) continue;
+        Picture made{(*pictures)[i].file, GreyOf((*pictures)[i].image, *grey)};
+        std::printf("made %s from the colour picture %s\n", grey->c_str(), made.file.string().c_str());
+        pictures->insert(pictures->begin() + static_cast<std::ptrdiff_t>(++i), std::move(made));
+    }
 }
 
 txd::Encoding EncodingOf(bool dxt1, bool dxt3, bool dxt5) {
@@ -193,20 +232,40 @@ const EditionFormat* EditionLoading(const fs::path& path) {
     return nullptr;
 }
 
-int Pack(const EditionFormat& edition, txd::Encoding encoding, bool mipmaps, const std::string& folder,
-         const std::string& out) {
+struct PackOptions {
+    txd::Encoding encoding;
+    bool mipmaps;
+    bool force;           // pack another edition's names all the same
+    bool greyFromColour;  // make missing grey icons from the colour ones
+};
+
+int Pack(const EditionFormat& edition, const PackOptions& options, const std::string& folder, const std::string& out) {
     std::vector<fs::path> files;
     if (int status = ListPictures(folder, &files)) return status;
+    if (const std::string occupant = pack::OccupiedBy(out); !occupant.empty())
+        return Fail(out, "cannot write the file: " + occupant);
     for (const fs::path& file : files) {
         std::error_code ignored;
         if (fs::equivalent(out, file, ignored)) return Fail(out, "is one of the input pictures; write elsewhere");
     }
+    std::vector<std::string> names;
+    for (const fs::path& file : files) names.push_back(file.stem().string());
+    const EditionFormat* other = OtherEdition(names, edition);
+    if (other != nullptr && !options.force) {
+        return Fail(folder, TheseAreNamesOf(*other) + "; nothing written (--force packs them for " + edition.name +
+                                " all the same)");
+    }
+    if (other != nullptr) Warn(folder, TheseAreNamesOf(*other));
+    std::vector<Picture> pictures;
+    if (int status = LoadPictures(files, edition, options.encoding, other == nullptr, &pictures)) return status;
+    if (options.greyFromColour) AddGreyIcons(edition, &pictures);
     std::vector<txd::Image> images;
-    if (int status = LoadImages(files, edition, &images)) return status;
+    for (Picture& picture : pictures) images.push_back(std::move(picture.image));
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!txd::Write(images, edition.edition, encoding, mipmaps, &bytes, &error)) return Fail(folder, error);
-    if (!WriteBytes(out, bytes, &error)) return Fail(out, error);
+    if (!txd::Write(images, edition.edition, options.encoding, options.mipmaps, &bytes, &error))
+        return Fail(folder, error);
+    if (!pack::WriteWholeFile(out, bytes, &error)) return Fail(out, error);
     // Read back what was written: the lines show what the host will see.
     txd::Dictionary dictionary;
     if (!LoadDictionary(out, &dictionary, &error)) return Fail(out, error);
@@ -261,19 +320,23 @@ int Unpack(const std::string& file, const std::string& folder, bool overwrite) {
     std::error_code code;
     fs::create_directories(folder, code);
     if (code) return Fail(folder, "cannot make the folder: " + code.message());
-    // Nothing is written while any picture would replace a file already there.
-    if (!overwrite) {
-        for (const std::string& name : names) {
-            const fs::path path = fs::path(folder) / name;
-            std::error_code ignored;
-            if (fs::exists(fs::symlink_status(path, ignored)))
-                return Fail(path.string(), "exists already; nothing written (--overwrite replaces such files)");
-        }
+    // Nothing is written while any picture's place holds what no picture
+    // replaces (a folder, a pipe), or, without --overwrite, anything at all.
+    for (const std::string& name : names) {
+        const fs::path path = fs::path(folder) / name;
+        if (const std::string occupant = pack::OccupiedBy(path.string()); !occupant.empty())
+            return Fail(path.string(), "cannot write the file: " + occupant + "; nothing written");
+        std::error_code ignored;
+        if (!overwrite && fs::exists(fs::symlink_status(path, ignored)))
+            return Fail(path.string(), "exists already; nothing written (--overwrite replaces such files)");
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const txd::Texture& texture = dictionary.textures[i];
         const std::string path = (fs::path(folder) / names[i]).string();
-        if (!pack::WritePng(path, texture.width, texture.height, texture.rgba, &error)) return Fail(path, error);
+        std::vector<std::uint8_t> picture;
+        if (!pack::EncodePng(texture.width, texture.height, texture.rgba, &picture, &error) ||
+            !pack::WriteWholeFile(path, picture, &error))
+            return Fail(path, error);
         std::printf("wrote %s\n", path.c_str());
     }
     return 0;
@@ -285,8 +348,14 @@ int List(const std::string& file, const EditionFormat* edition) {
     if (!LoadDictionary(file, &dictionary, &error)) return Fail(file, error);
     if (edition != nullptr) {
         WarnUnsuited(file, dictionary, *edition);
-        for (const txd::Texture& texture : dictionary.textures) {
-            if (!IsIconName(*edition, texture.name)) Warn(file, NoSuchIcon(*edition, texture.name));
+        std::vector<std::string> names;
+        for (const txd::Texture& texture : dictionary.textures) names.push_back(texture.name);
+        if (const EditionFormat* other = OtherEdition(names, *edition)) {
+            Warn(file, TheseAreNamesOf(*other));
+        } else {
+            for (const std::string& name : names) {
+                if (!IsIconName(*edition, name)) Warn(file, NoSuchIcon(*edition, name));
+            }
         }
     }
     std::printf("dictionary: %s\n", Describe(dictionary).c_str());
@@ -299,6 +368,7 @@ int List(const std::string& file, const EditionFormat* edition) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Builds, lists and unpacks the radio slider's icon dictionaries", "radio-slider-pack"};
+    app.set_version_flag("--version", "radio-slider-pack " RADIO_SLIDER_VERSION);
     app.require_subcommand(1);
     const CLI::Validator editionCheck(
         [](std::string& value) {
@@ -310,13 +380,17 @@ int main(int argc, char** argv) {
         "iii|vc|sa (any case)");
 
     std::string edition, folder, out, file;
-    bool dxt1 = false, dxt3 = false, dxt5 = false, mipmaps = false, overwrite = false;
+    bool dxt1 = false, dxt3 = false, dxt5 = false, mipmaps = false, overwrite = false, force = false,
+         greyFromColour = false;
     CLI::App* pack = app.add_subcommand("pack", "Packs every .png of a folder into a dictionary");
     pack->add_option("--edition", edition, "Edition: iii, vc or sa")->required()->transform(editionCheck);
     CLI::Option* d1 = pack->add_flag("--dxt1", dxt1, "DXT1-compress (1-bit alpha)");
     CLI::Option* d3 = pack->add_flag("--dxt3", dxt3, "DXT3-compress")->excludes(d1);
     pack->add_flag("--dxt5", dxt5, "DXT5-compress")->excludes(d1)->excludes(d3);
     pack->add_flag("--mipmaps", mipmaps, "Store the full mipmap chain");
+    pack->add_flag("--gray-from-colour", greyFromColour,
+                   "Make each station's missing grey icon from its colour picture (its luminance, the same alpha)");
+    pack->add_flag("--force", force, "Pack pictures named for another edition all the same");
     pack->add_option("FOLDER", folder, "Folder of .png files")->required();
     pack->add_option("OUT", out, "Dictionary file to write")->required();
 
@@ -337,7 +411,8 @@ int main(int argc, char** argv) {
         return status == 0 ? 0 : 2;
     }
     const EditionFormat* chosen = edition.empty() ? nullptr : pack::FindEdition(edition);
-    if (pack->parsed()) return Pack(*chosen, EncodingOf(dxt1, dxt3, dxt5), mipmaps, folder, out);
+    if (pack->parsed())
+        return Pack(*chosen, {EncodingOf(dxt1, dxt3, dxt5), mipmaps, force, greyFromColour}, folder, out);
     if (unpack->parsed()) return Unpack(file, folder, overwrite);
     return List(file, chosen);
 }

@@ -1,5 +1,6 @@
 // radio-slider-sheet: lays PNG pictures out on one contact sheet with a caption
-// under each. Usage: radio-slider-sheet [--columns N] OUT.png CAPTION=PICTURE.png...
+// under each, the pictures scaled down where the sheet would be wider than
+// --max-width. Usage: radio-slider-sheet [--columns N] [--max-width PIXELS] OUT.png CAPTION=PICTURE.png...
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
@@ -10,10 +11,14 @@
 
 int main(int argc, char** argv) {
     CLI::App app{"Lays PNG pictures out on one contact sheet, a caption under each."};
+    app.set_version_flag("--version", "radio-slider-sheet " RADIO_SLIDER_VERSION);
     int columns = 4;
+    int maxWidth = kSheetMaxWidth;
     std::string out;
     std::vector<std::string> entries;
     app.add_option("--columns", columns, "Pictures a row")->check(CLI::Range(1, 64));
+    app.add_option("--max-width", maxWidth, "Widest sheet in pixels; wider pictures are scaled down (2560)")
+        ->check(CLI::Range(1, FrameCanvas::kMaxSize));
     app.add_option("OUT", out, "The sheet to write (PNG)")->required();
     app.add_option("PICTURES", entries, "CAPTION=PICTURE.png, in order")->required();
     try {
@@ -31,7 +36,7 @@ int main(int argc, char** argv) {
         pictures.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
     }
     std::string error;
-    const bool written = WriteContactSheet(pictures, columns, out, &error);
+    const bool written = WriteContactSheet(pictures, columns, out, &error, maxWidth);
     ReleaseRenderCaches();
     if (!written) {
         std::cerr << "radio-slider-sheet: " << error << '\n';

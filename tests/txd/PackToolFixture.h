@@ -1,0 +1,164 @@
+// radio-slider-pack run as a process, in a scratch folder of its own per
+// test: the fixture, PNG pictures and dictionary files for its tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/txd/FileBuilder.h"
+
+namespace packtest {
+
+namespace fs = std::filesystem;
+
+struct Png {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+inline void WritePng(const fs::path& path, const Png& image) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = image.width;
+    png.height = image.height;
+    png.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr)) << png.message;
+}
+
+inline Png ReadPng(const fs::path& path) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    Png image;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+    png.format = PNG_FORMAT_RGBA;
+    image.rgba.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) return Png{};
+    image.width = png.width;
+    image.height = png.height;
+    return image;
+}
+
+inline Png RandomPng(std::uint32_t width, std::uint32_t height, unsigned seed) {
+    std::mt19937 random(seed);
+    Png image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+    for (std::uint8_t& byte : image.rgba) byte = static_cast<std::uint8_t>(random());
+    return image;
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> lines;  // of out
+};
+
+inline std::string Slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PackTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("txd_pack_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    ToolRun Tool(const std::string& args) {
+        ToolRun run;
+        const std::string command = std::string("'") + RADIO_SLIDER_PACK + "' " + args + " >'" +
+                                    (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = Slurp(dir_ / "out.txt");
+        run.err = Slurp(dir_ / "err.txt");
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+        return run;
+    }
+
+    std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+
+    fs::path dir_;
+};
+
+inline bool HasLine(const ToolRun& run, const std::string& line) {
+    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
+}
+
+inline std::size_t CountPrefix(const ToolRun& run, const std::string& prefix) {
+    return std::count_if(run.lines.begin(), run.lines.end(),
+                         [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+inline void WriteBytes(const fs::path& path, const txdtest::Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A dictionary file of the natives with the version stamp on every chunk's place that matters to a reader.
+inline txdtest::Bytes DictionaryWithStamp(const std::vector<txdtest::Native>& natives, std::uint32_t stamp) {
+    txdtest::Bytes file = txdtest::DictionaryFile(natives);
+    txdtest::Set32(&file, 8, stamp);
+    return file;
+}
+
+// A 1x1 8888 texture of the name with the colour.
+inline txdtest::Native Flat(const std::string& name, std::vector<std::uint8_t> bgra) {
+    txdtest::Native n;
+    n.name = name;
+    n.levels = {std::move(bgra)};
+    return n;
+}
+
+inline std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+inline std::string Be32(std::uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+inline std::string PngChunk(const std::string& type, const std::string& data) {
+    return Be32(std::uint32_t(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+// A well-formed PNG header claiming the size, followed by a few bytes of pixel
+// data (a zlib stream of ten zero bytes) and the end chunk: 68 bytes in all.
+inline void WriteLyingPng(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+    const std::string header = Be32(width) + Be32(height) + std::string("\x08\x06\0\0\0", 5);
+    const std::string data("\x78\x9c\x63\x60\x80\x00\x00\x00\x0a\x00\x01", 11);
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" << PngChunk("IHDR", header)
+                                          << PngChunk("IDAT", data) << PngChunk("IEND", "");
+}
+
+// The text with each "{dir}" replaced by the folder.
+inline std::string Expand(std::string text, const fs::path& dir) {
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.string());
+    return text;
+}
+
+}  // namespace packtest

@@ -1,0 +1,34 @@
+#include "tools/pack/DictionaryText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pack {
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary) {
+    std::vector<std::uint32_t> platforms;
+    for (const txd::Texture& texture : dictionary.textures) {
+        if (std::find(platforms.begin(), platforms.end(), texture.platform) == platforms.end())
+            platforms.push_back(texture.platform);
+    }
+    return platforms;
+}
+
+std::string FormatStamp(const txd::Dictionary& dictionary) {
+    std::string text = "version " + Hex(txd::VersionOf(dictionary.versionStamp));
+    if (dictionary.versionStamp >> 16) text += ", build " + Hex(dictionary.versionStamp & 0xFFFF);
+    const std::vector<std::uint32_t> platforms = Platforms(dictionary);
+    for (std::size_t i = 0; i < platforms.size(); ++i) {
+        text += (i == 0 ? (platforms.size() == 1 ? ", platform " : ", platforms ") : " and ") +
+                std::to_string(platforms[i]);
+    }
+    return text;
+}
+
+}  // namespace pack

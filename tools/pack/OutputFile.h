@@ -1,0 +1,24 @@
+// The pack tool's output files (a dictionary, an unpacked picture).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pack {
+
+// Why the path cannot take an output file: empty when nothing stands there, or
+// a regular file or a symbolic link does (both are replaced); else "Is a
+// directory" or "it is a pipe, not a regular file" and the like. Nothing is
+// opened, so a pipe is never waited on.
+std::string OccupiedBy(const std::string& path);
+
+// Writes the bytes as the file at path: whole, into a new file beside it,
+// which then takes the path's place. A failed write leaves what stood there
+// as it was, and a symbolic link at the path is replaced itself, never the
+// file it points to. A new file gets the usual permissions (0666 less the
+// umask), a replaced regular file keeps its own. False with "cannot write the
+// file: REASON" where OccupiedBy gives a reason or the system refuses.
+bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error);
+
+}  // namespace pack
