@@ -264,7 +264,8 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
                    "the host's executable laid out as the build's own, and no link table")
         ->check(CLI::IsMember({"link", "real"}));
     app.add_option("--host-bytes", hostBytes, "Real layout: ADDR=HEX bytes written over the host's image before the "
-                                              "module loads (repeatable)");
+                                              "module loads (repeatable)")
+        ->allow_extra_args(false);  // one value each: the script may follow
     app.add_option("--startup-answer", startupAnswer, "Real layout: what the host's renderer start-up routine answers")
         ->check(CLI::Range(0, 255));
     app.add_flag("--foreign-frame-hook", foreignFrameHook,

@@ -42,8 +42,9 @@ for edition in iii vc sa; do
     ini="$game/quarnsby_mods/Tovrala/tovrala.ini"
     [ -f "$ini" ] || { echo "$edition: no settings file at $ini"; exit 1; }
     # The check a player runs there (its 64-bit build in place of the
-    # shipped one), beside the game's executable as the simulated host
-    # writes it, and a plugin loader's file.
+    # shipped one), with the release module back in place, beside the game's
+    # executable as the simulated host writes it, and a plugin loader's file.
+    cp "$folder/radio_slider_$edition.asi" "$module"
     build=100
     [ "$edition" = sa ] && build=1001
     "$native/bin/radio-slider-sim" --edition "$edition" --host-layout real --build "$build" --write-image "$game/game.exe"
