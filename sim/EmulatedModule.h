@@ -53,6 +53,10 @@ public:
     // programPath is the host executable's path on this system.
     virtual bool Load(SimHost& host, const std::string& programPath, const std::vector<std::uint8_t>& file,
                       const std::string& fileName, std::string* error) = 0;
+    // Real layout: lays out the host without loading any module and writes its
+    // image [kHostImageBase, kHostImageEnd) to path as the program file it
+    // stands for (its sections lie in the file where they lie in the image).
+    virtual bool WriteHostImage(SimHost& host, const std::string& path, std::string* error) = 0;
     // Whether the module overwrote the station-name routine while loading.
     virtual bool Redirected() const = 0;
     // Real layout: whether the kit's own checks, run for the host's edition

@@ -219,6 +219,22 @@ bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCom
     return true;
 }
 
+// The real layout's image of the build, written as its program file.
+int WriteHostImage(SimEdition edition, std::int32_t build, const EmulatedHostOptions& options, const std::string& path) {
+    std::string why;
+    std::unique_ptr<EmulatedModule> emulated = CreateEmulatedModule(StationNameSite(edition, build), options, &why);
+    if (!emulated) {
+        std::cerr << "radio-slider-sim: --write-image: " << why << '\n';
+        return 1;
+    }
+    SimHost host(edition, build, "", emulated->StationNameRoutine(), emulated->OwnDisplayFlag());
+    if (!emulated->WriteHostImage(host, path, &why)) {
+        std::cerr << "radio-slider-sim: --write-image: " << why << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunSimProgram(int argc, char** argv, const HostImage& image) {
@@ -248,12 +264,16 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
                    "the host's executable laid out as the build's own, and no link table")
         ->check(CLI::IsMember({"link", "real"}));
     app.add_option("--host-bytes", hostBytes, "Real layout: ADDR=HEX bytes written over the host's image before the "
-                                              "module loads (repeatable)");
+                                              "module loads (repeatable)")
+        ->allow_extra_args(false);  // one value each: the script may follow
     app.add_option("--startup-answer", startupAnswer, "Real layout: what the host's renderer start-up routine answers")
         ->check(CLI::Range(0, 255));
     app.add_flag("--foreign-frame-hook", foreignFrameHook,
                  "Real layout: another module's hook at the frame call, laid out before the module loads");
-    app.add_option("SCRIPT", scriptPath, "Script of host moments, or - for standard input")->required();
+    std::string writeImage;
+    app.add_option("--write-image", writeImage,
+                   "Real layout: write the host's executable as laid out (with --host-bytes) to this file and exit");
+    app.add_option("SCRIPT", scriptPath, "Script of host moments, or - for standard input");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -289,6 +309,17 @@ int RunSimProgram(int argc, char** argv, const HostImage& image) {
     const SimEdition edition = editionName == "iii" ? SimEdition::III : editionName == "vc" ? SimEdition::VC : SimEdition::SA;
     const HostLayout& layout = kHostLayouts[static_cast<int>(edition)];
     if (app.count("--build") == 0) build = layout.defaultBuild;
+    if (!writeImage.empty()) {
+        if (!hostOptions.realLayout || !scriptPath.empty() || !modulePath.empty()) {
+            std::cerr << "radio-slider-sim: --write-image takes --host-layout real, and neither a module nor a script\n";
+            return 2;
+        }
+        return WriteHostImage(edition, build, hostOptions, writeImage);
+    }
+    if (scriptPath.empty()) {
+        std::cerr << "radio-slider-sim: SCRIPT is required\nRun with --help for more information.\n";
+        return 2;
+    }
 
     std::string scriptText;
     std::string error;

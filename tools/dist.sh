@@ -3,8 +3,9 @@
 # player copies into the game's folder (the release module and the data folder
 # with the default icon pack and a copy of the players' readme), and beside
 # them the players' readme (from the release build, with the project's
-# version) and the modders' page (from the native build, written from the
-# plugin's tables and the default packs); then the download of it all,
+# version), the modders' page (from the native build, written from the
+# plugin's tables and the default packs) and the check players run in their
+# game folder (radio-slider-check.exe); then the download of it all,
 # radio-slider-VERSION.zip with its SHA-256 (tools/dist-zip.sh).
 # Usage: tools/dist.sh [RELEASE_BUILD [NATIVE_BUILD [OUTPUT]]]
 #   defaults: build-win32, build and dist in the source tree
@@ -27,6 +28,7 @@ for edition in "${editions[@]}"; do
         "cmake --preset windows-release && cmake --build --preset windows-release"
 done
 need "$release/README.txt" "cmake --preset windows-release"
+need "$release/bin/radio-slider-check.exe" "cmake --preset windows-release && cmake --build --preset windows-release"
 for edition in "${editions[@]}"; do
     need "$native/packs/radio_$edition.txd" "cmake --preset default && cmake --build --preset default --target icon_packs"
 done
@@ -47,8 +49,9 @@ done
 rm -rf "$out"
 mkdir -p "$out"
 
-# Players open both pages on Windows: their builds wrote them with CR LF line ends.
-cp "$release/README.txt" "$native/dist/MODDING.txt" "$out/"
+# Players open both pages on Windows: their builds wrote them with CR LF line
+# ends. The check players run goes beside them.
+cp "$release/README.txt" "$native/dist/MODDING.txt" "$release/bin/radio-slider-check.exe" "$out/"
 
 for edition in "${editions[@]}"; do
     game="$out/${edition^^}"

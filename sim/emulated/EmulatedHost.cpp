@@ -1,6 +1,9 @@
 // The emulated module: one emulated process with the system library, the
 // host bridge and the module loaded into it.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "kit/BindingPlan.h"
 #include "sim/EmulatedModule.h"
@@ -42,6 +45,33 @@ public:
         std::uint8_t after[kSiteBytes] = {};
         bridge_.SiteBytes(after, sizeof after);
         redirected_ = std::memcmp(before, after, sizeof before) != 0;
+        return true;
+    }
+
+    bool WriteHostImage(SimHost& host, const std::string& path, std::string* error) override {
+        host_ = &host;
+        if (!process_.Open(error) || !bridge_.Install(host, error)) return false;
+        std::vector<std::uint8_t> image(kHostImageEnd - kHostImageBase);
+        if (!process_.Read(kHostImageBase, image.data(), image.size())) {
+            *error = "the host's image cannot be read back";
+            return false;
+        }
+        std::error_code code;
+        const auto status = std::filesystem::status(path, code);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            *error = path + " exists and is not a regular file";
+            return false;
+        }
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr) {
+            *error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        const bool written = std::fwrite(image.data(), 1, image.size(), out) == image.size();
+        if (std::fclose(out) != 0 || !written) {
+            *error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
         return true;
     }
 

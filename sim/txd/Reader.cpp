@@ -445,11 +445,6 @@ bool ReadFile(const std::string& path, Dictionary* dictionary, std::string* erro
     return Read(bytes.data(), bytes.size(), dictionary, error, warnings);
 }
 
-std::uint32_t VersionOf(std::uint32_t stamp) {
-    if ((stamp >> 16) == 0) return stamp;
-    return 0x30000 + ((stamp >> 14) & 0x3FF00) + ((stamp >> 16) & 0x3F);
-}
-
 std::string Printable(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {

@@ -45,7 +45,10 @@ const Texture* Find(const Dictionary& dictionary, const std::string& name);
 // The format version a chunk's version stamp stands for: 0x30000 +
 // ((stamp >> 14) & 0x3FF00) + ((stamp >> 16) & 0x3F) for a stamp with upper
 // bits (0x1803FFFF is 0x36003), else the stamp itself (the old-style 0x310).
-std::uint32_t VersionOf(std::uint32_t stamp);
+inline std::uint32_t VersionOf(std::uint32_t stamp) {
+    if ((stamp >> 16) == 0) return stamp;
+    return 0x30000 + ((stamp >> 14) & 0x3FF00) + ((stamp >> 16) & 0x3F);
+}
 
 // Text from a file (a texture name) fit to print: quotes, backslashes and
 // bytes outside printable ASCII escaped as in a JSON string, so an escape

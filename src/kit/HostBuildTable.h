@@ -38,10 +38,16 @@ struct HostBuildTable {
     std::uint32_t redirectCaller;
     std::uint32_t callerWindow;
 
-    // Relative calls (E8) of the host moments' routines.
+    // Relative calls (E8) of the host moments' routines, and the host's own
+    // routines they call. The kit calls whatever the call leads to when it
+    // hooks it (another module's hook, too); the routines are named for
+    // reports of what an executable holds.
     std::uint32_t rendererStartupCall;
     std::uint32_t frameProcessCall;
     std::uint32_t rendererShutdownCall;
+    std::uint32_t rendererStartupCallee;
+    std::uint32_t frameProcessCallee;
+    std::uint32_t rendererShutdownCallee;
 
     // Variables (32 bits at most) and objects (fields within their first 0x80 bytes).
     std::uint32_t freezeFlagA, freezeFlagB, freezeObjectC, freezeFlagD;
@@ -92,6 +98,9 @@ constexpr HostBuildTable SaLayout(std::int32_t build, std::uint32_t detection) {
         .rendererStartupCall = 0x5BF3A1,
         .frameProcessCall = 0x53E981,
         .rendererShutdownCall = 0x53D910,
+        .rendererStartupCallee = 0x5BD600,
+        .frameProcessCallee = 0x53BEE0,
+        .rendererShutdownCallee = 0x53BB80,
         .freezeFlagA = 0xB7CB49,
         .freezeFlagB = 0xB7CB48,
         .freezeObjectC = 0xB6F028,
@@ -147,6 +156,9 @@ inline constexpr HostBuildTable kHostBuildTables[] = {
         .rendererStartupCall = 0x48D52F,
         .frameProcessCall = 0x48E49B,
         .rendererShutdownCall = 0x48D540,
+        .rendererStartupCallee = 0x48BBA0,
+        .frameProcessCallee = 0x48C850,
+        .rendererShutdownCallee = 0x48BCB0,
         .freezeFlagA = 0x95CD7C,
         .freezeFlagB = 0x95CDB1,
         .freezeObjectC = 0x6FACF8,
@@ -201,6 +213,9 @@ inline constexpr HostBuildTable kHostBuildTables[] = {
         .rendererStartupCall = 0x4A5B6B,
         .frameProcessCall = 0x4A5DA0,
         .rendererShutdownCall = 0x4A5B8E,
+        .rendererStartupCallee = 0x4A51A0,
+        .frameProcessCallee = 0x4A4410,
+        .rendererShutdownCallee = 0x4A5110,
         .freezeFlagA = 0xA10B36,
         .freezeFlagB = 0xA10B76,
         .freezeObjectC = 0x7E4688,
@@ -325,6 +340,9 @@ inline constexpr TableRole kTableRoles[] = {
     {.name = "closeStream", .field = &HostBuildTable::closeStream, .kind = RoleKind::Routine},
     {.name = "createTextureDictionary", .field = &HostBuildTable::createTextureDictionary, .kind = RoleKind::Routine},
     {.name = "findTexture", .field = &HostBuildTable::findTexture, .kind = RoleKind::Routine},
+    {.name = "rendererStartupCallee", .field = &HostBuildTable::rendererStartupCallee, .kind = RoleKind::Routine},
+    {.name = "frameProcessCallee", .field = &HostBuildTable::frameProcessCallee, .kind = RoleKind::Routine},
+    {.name = "rendererShutdownCallee", .field = &HostBuildTable::rendererShutdownCallee, .kind = RoleKind::Routine},
     {.name = "redirectSite", .field = &HostBuildTable::redirectSite, .kind = RoleKind::CallSite},
     {.name = "rendererStartupCall", .field = &HostBuildTable::rendererStartupCall, .kind = RoleKind::CallSite},
     {.name = "frameProcessCall", .field = &HostBuildTable::frameProcessCall, .kind = RoleKind::CallSite},

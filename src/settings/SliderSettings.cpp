@@ -11,12 +11,6 @@ constexpr const char* kRelativePath = "quarnsby_mods\\Tovrala\\tovrala.ini";
 constexpr const char* kSection = "Settings";
 constexpr const char* kHeader = "; tovrala.ini - Tovrala Configuration\n";
 
-struct SettingKey {
-    const char* name;
-    std::int32_t SliderSettings::*field;
-    const char* comment;
-};
-
 // The keys in file order, with the comment written after each value.
 constexpr SettingKey kKeys[] = {
     {"ReloadKey", &SliderSettings::ReloadKey, "Key to reload configuration"},
@@ -46,6 +40,11 @@ static_assert(sizeof kKeys / sizeof *kKeys == 13);
 const char* SettingsPath() { return HostGame::GameDirectoryPath(kRelativePath); }
 
 }  // namespace
+
+const SettingKey* SliderSettings::Keys(int* count) {
+    *count = static_cast<int>(sizeof kKeys / sizeof *kKeys);
+    return kKeys;
+}
 
 void SliderSettings::EnsureFile() {
     const char* path = SettingsPath();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct SettingKey;
+
 struct SliderSettings {
     std::int32_t ReloadKey = 162;  // the left Control key
     std::int32_t ColorType = 2;
@@ -31,6 +33,16 @@ struct SliderSettings {
     // Load and Save on the file at path, which they compose under the game directory.
     bool LoadFrom(const char* path);
     void SaveTo(const char* path);
+
+    // The keys of section "Settings", in file order.
+    static const SettingKey* Keys(int* count);
+};
+
+// One key of the settings file: its name, its field and the comment written after its value.
+struct SettingKey {
+    const char* name;
+    std::int32_t SliderSettings::*field;
+    const char* comment;
 };
 
 // The module's one settings record. It holds the built-in values from the

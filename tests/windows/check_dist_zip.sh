@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The install folder and its download: every edition's data folder holds the
 # players' readme; radio-slider-VERSION.zip holds exactly the edition folders
-# and both readmes, which unpack to the same bytes, and the SHA-256 file
-# beside it checks it; once the folder holds the check tool
-# radio-slider-check.exe, the zip holds it too.
+# and both readmes and the check tool radio-slider-check.exe, which unpack to
+# the same bytes, and the SHA-256 file beside it checks it; a folder without
+# the check tool gives a zip without it.
 # Usage: check_dist_zip.sh SOURCE RELEASE_BUILD NATIVE_BUILD VERSION
 set -euo pipefail
 source_dir="$1" release="$2" native="$3" version="$4"
@@ -36,10 +36,12 @@ check_zip() {  # WHAT
 }
 check_zip "the install folder"
 unzip -Z1 "$dist/$zip" | grep -q -x "SA/radio_slider_sa.asi" || { echo "no SA module in $zip"; exit 1; }
-if unzip -Z1 "$dist/$zip" | grep -q "radio-slider-check"; then echo "$zip holds a check tool that is not there"; exit 1; fi
+unzip -Z1 "$dist/$zip" | grep -q -x "radio-slider-check.exe" || { echo "no check tool in $zip"; exit 1; }
 
-printf 'MZ stand-in for the check tool' > "$dist/radio-slider-check.exe"
+# An install folder without the check tool makes a zip without it.
+rm "$dist/radio-slider-check.exe"
 "$source_dir/tools/dist-zip.sh" "$dist" "$version" >/dev/null
-check_zip "with the check tool"
+check_zip "without the check tool"
+if unzip -Z1 "$dist/$zip" | grep -q "radio-slider-check"; then echo "$zip holds a check tool that is not there"; exit 1; fi
 [ "$(find "$dist" -maxdepth 1 -name '*.zip' | wc -l)" -eq 1 ] || { echo "more than one zip in the install folder"; exit 1; }
-echo "$zip holds the install folder (and the check tool once it is there); its SHA-256 checks it"
+echo "$zip holds the install folder with the check tool; its SHA-256 checks it"

@@ -1,0 +1,118 @@
+#include "tests/check/CheckRun.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/common/WineCommand.h"
+
+namespace checktest {
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Join(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (const std::string& argument : arguments) line += " " + ShellQuote(argument);
+    return line;
+}
+
+}  // namespace
+
+Folder::Folder() {
+    char pattern[] = "/tmp/radio-slider-check-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path_ = made != nullptr ? fs::path(made) : fs::temp_directory_path();
+}
+
+Folder::~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+Command RunCommand(const std::string& line) {
+    const Folder scratch;
+    const fs::path out = scratch.Path() / "out", errors = scratch.Path() / "errors";
+    const int status = std::system((line + " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(errors.string())).c_str());
+    Command command;
+    command.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    command.out = ReadFile(out);
+    command.errors = ReadFile(errors);
+    return command;
+}
+
+bool WriteImage(const std::string& edition, int build, const std::vector<std::string>& hostBytes, const fs::path& file) {
+    std::vector<std::string> arguments = {"--edition", edition, "--host-layout", "real", "--build",
+                                          std::to_string(build), "--write-image", file.string()};
+    for (const std::string& bytes : hostBytes) arguments.insert(arguments.end(), {"--host-bytes", bytes});
+    const Command command = RunCommand(ShellQuote(RADIO_SLIDER_SIM) + Join(arguments));
+    EXPECT_EQ(command.exitCode, 0) << command.errors;
+    return command.exitCode == 0;
+}
+
+fs::path ReleaseModule(const std::string& edition) {
+    return fs::path(RADIO_SLIDER_RELEASE_BUILD) / "modules" / ("radio_slider_" + edition + ".asi");
+}
+
+fs::path DefaultPack(const std::string& edition) { return fs::path(RADIO_SLIDER_PACK_DIR) / ("radio_" + edition + ".txd"); }
+
+void MakeGame(const Folder& game, const std::string& edition, int build, const std::vector<std::string>& hostBytes) {
+    ASSERT_TRUE(WriteImage(edition, build, hostBytes, game.Path() / "game.exe"));
+    fs::create_directories(game.Data());
+    fs::copy_file(ReleaseModule(edition), game.Path() / ReleaseModule(edition).filename());
+    fs::copy_file(DefaultPack(edition), game.Data() / DefaultPack(edition).filename());
+    WriteText(game.Path() / "dinput8.dll", "a plugin loader stands here");
+}
+
+CheckRun RunCheck(const std::vector<std::string>& arguments) {
+    const Command command = RunCommand(ShellQuote(RADIO_SLIDER_CHECK) + Join(arguments));
+    return {command.exitCode, command.out, command.errors, {}};
+}
+
+CheckRun RunCheckJson(const fs::path& folder, const std::vector<std::string>& more) {
+    std::vector<std::string> arguments = {folder.string(), "--json"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    CheckRun run = RunCheck(arguments);
+    run.report = nlohmann::json::parse(run.text, nullptr, false);
+    EXPECT_FALSE(run.report.is_discarded()) << run.text << run.errors;
+    return run;
+}
+
+bool HaveWindowsBuild() {
+#if defined(RADIO_SLIDER_WINDOWS_CHECK)
+    return fs::exists(RADIO_SLIDER_WINDOWS_CHECK);
+#else
+    return false;
+#endif
+}
+
+CheckRun RunWindowsCheckJson(const fs::path& folder, const fs::path& programFolder) {
+    CheckRun run;
+#if defined(RADIO_SLIDER_WINDOWS_CHECK)
+    const fs::path program = programFolder / "radio-slider-check.exe";
+    fs::copy_file(RADIO_SLIDER_WINDOWS_CHECK, program, fs::copy_options::overwrite_existing);
+    const Command command = RunCommand(WineCommandPrefix(RADIO_SLIDER_WINE, RADIO_SLIDER_WINE_PREFIX) + " " +
+                                       ShellQuote(WinePath(program)) + " --json " + ShellQuote(WinePath(folder)));
+    run = {command.exitCode, command.out, command.errors, nlohmann::json::parse(command.out, nullptr, false)};
+#else
+    (void)folder, (void)programFolder;
+#endif
+    return run;
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+}  // namespace checktest

@@ -1,0 +1,183 @@
+#include "tools/check/ExecutableImage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace check {
+namespace {
+
+constexpr std::uint32_t kHeaderPage = 0x1000;
+constexpr std::uint32_t kPeOffsetField = 0x3C;
+constexpr std::uint16_t kMachineI386 = 0x14C;
+constexpr std::uint16_t kOptionalPe32 = 0x10B;
+constexpr std::uint16_t kCharacteristicDll = 0x2000;
+constexpr std::uint32_t kSectionExecute = 0x20000000;
+constexpr std::uint32_t kSectionCode = 0x00000020;
+constexpr std::uint32_t kMaxSections = 96;
+
+std::string Hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+template <typename T>
+T At(const std::uint8_t* bytes, std::size_t offset) {
+    T value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+}
+
+// The headers' facts, from the file's first page.
+struct Headers {
+    std::uint32_t fileHeader = 0;  // offset of the COFF file header
+    std::uint16_t sections = 0;
+    std::uint16_t optionalSize = 0;
+    std::uint16_t characteristics = 0;
+    std::uint32_t imageBase = 0;
+    std::uint32_t sizeOfImage = 0;
+    std::uint32_t sizeOfHeaders = 0;
+};
+
+bool ReadHeaders(const std::uint8_t* page, std::size_t size, Headers* headers, std::string* error) {
+    if (size < 0x40 || page[0] != 'M' || page[1] != 'Z') {
+        *error = "not a Windows program (it does not start with MZ)";
+        return false;
+    }
+    const std::uint32_t pe = At<std::uint32_t>(page, kPeOffsetField);
+    if (pe > size || size - pe < 24 || std::memcmp(page + pe, "PE\0\0", 4) != 0) {
+        *error = "not a Windows program (no PE header in its first page)";
+        return false;
+    }
+    headers->fileHeader = pe + 4;
+    const std::uint16_t machine = At<std::uint16_t>(page, pe + 4);
+    if (machine != kMachineI386) {
+        *error = "a Windows program for machine " + Hex(machine) + ", not a 32-bit one (0x14C)";
+        return false;
+    }
+    headers->sections = At<std::uint16_t>(page, pe + 6);
+    headers->optionalSize = At<std::uint16_t>(page, pe + 20);
+    headers->characteristics = At<std::uint16_t>(page, pe + 22);
+    const std::uint32_t optional = pe + 24;
+    if (headers->optionalSize < 96 || optional + headers->optionalSize > size) {
+        *error = "its optional header does not fit its first page";
+        return false;
+    }
+    if (At<std::uint16_t>(page, optional) != kOptionalPe32) {
+        *error = "not a 32-bit program (its optional header is not PE32)";
+        return false;
+    }
+    headers->imageBase = At<std::uint32_t>(page, optional + 28);
+    headers->sizeOfImage = At<std::uint32_t>(page, optional + 56);
+    headers->sizeOfHeaders = At<std::uint32_t>(page, optional + 60);
+    return true;
+}
+
+std::size_t ReadPage(const std::filesystem::path& path, std::uint8_t (&page)[kHeaderPage]) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 0;
+    in.read(reinterpret_cast<char*>(page), sizeof page);
+    return static_cast<std::size_t>(in.gcount());
+}
+
+}  // namespace
+
+bool IsWindowsProgram32(const std::filesystem::path& path) {
+    std::uint8_t page[kHeaderPage] = {};
+    const std::size_t size = ReadPage(path, page);
+    Headers headers;
+    std::string ignored;
+    return ReadHeaders(page, size, &headers, &ignored) && (headers.characteristics & kCharacteristicDll) == 0;
+}
+
+bool ExecutableImage::Read(const std::filesystem::path& path, std::string* error) {
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code)) {
+        *error = "not a regular file";
+        return false;
+    }
+    const std::uintmax_t fileSize = std::filesystem::file_size(path, code);
+    if (code) {
+        *error = "its size cannot be read: " + code.message();
+        return false;
+    }
+    std::uint8_t page[kHeaderPage] = {};
+    const std::size_t pageSize = ReadPage(path, page);
+    Headers headers;
+    if (!ReadHeaders(page, pageSize, &headers, error)) return false;
+    if ((headers.characteristics & kCharacteristicDll) != 0) {
+        *error = "a DLL, not a program";
+        return false;
+    }
+    if (headers.sizeOfImage < kHeaderPage) {
+        *error = "its header declares an image of " + Hex(headers.sizeOfImage) + " bytes, smaller than its headers";
+        return false;
+    }
+    if (headers.sizeOfImage > kMaxImageSize) {
+        *error = "its header declares an image of " + Hex(headers.sizeOfImage) +
+                 " bytes, more than a 32-bit process can hold (" + Hex(kMaxImageSize) + "): it is not laid out";
+        return false;
+    }
+    if (headers.sections > kMaxSections) {
+        *error = "it claims " + std::to_string(headers.sections) + " sections, more than a program has (96)";
+        return false;
+    }
+    const std::uint32_t table = headers.fileHeader + 20 + headers.optionalSize;
+    if (table + 40u * headers.sections > pageSize) {
+        *error = "its section table runs past its first page";
+        return false;
+    }
+
+    std::uint8_t* bytes = static_cast<std::uint8_t*>(std::calloc(headers.sizeOfImage, 1));
+    if (bytes == nullptr) {
+        *error = "its image of " + Hex(headers.sizeOfImage) + " bytes does not fit this process's memory";
+        return false;
+    }
+    bytes_.reset(bytes);
+    size_ = headers.sizeOfImage;
+    preferredBase_ = headers.imageBase;
+    std::memcpy(bytes, page, std::min<std::size_t>({pageSize, headers.sizeOfImage, headers.sizeOfHeaders}));
+
+    std::ifstream in(path, std::ios::binary);
+    sections_.clear();
+    for (std::uint32_t i = 0; i < headers.sections; ++i) {
+        const std::uint8_t* entry = page + table + 40 * i;
+        ExecutableSection section;
+        section.name.assign(reinterpret_cast<const char*>(entry), strnlen(reinterpret_cast<const char*>(entry), 8));
+        const std::uint32_t virtualSize = At<std::uint32_t>(entry, 8);
+        section.rva = At<std::uint32_t>(entry, 12);
+        const std::uint32_t rawSize = At<std::uint32_t>(entry, 16);
+        const std::uint32_t rawOffset = At<std::uint32_t>(entry, 20);
+        const std::uint32_t flags = At<std::uint32_t>(entry, 36);
+        section.size = virtualSize != 0 ? virtualSize : rawSize;
+        section.executable = (flags & (kSectionExecute | kSectionCode)) != 0;
+        const std::string which = "section " + std::to_string(i + 1) + " (" + section.name + ")";
+        if (section.rva > size_ || section.size > size_ - section.rva) {
+            *error = which + " at " + Hex(section.rva) + " of " + Hex(section.size) +
+                     " bytes runs past the image its header declares (" + Hex(size_) + " bytes)";
+            return false;
+        }
+        const std::uint32_t copied = std::min(rawSize, section.size);
+        if (copied == 0) {
+            sections_.push_back(section);
+            continue;
+        }
+        if (rawOffset > fileSize || copied > fileSize - rawOffset) {
+            *error = which + " holds " + Hex(copied) + " bytes from file offset " + Hex(rawOffset) +
+                     ", past the end of the file (" + Hex(fileSize) + " bytes): the file is cut short";
+            return false;
+        }
+        in.seekg(static_cast<std::streamoff>(rawOffset));
+        in.read(reinterpret_cast<char*>(bytes + section.rva), copied);
+        if (static_cast<std::uint32_t>(in.gcount()) != copied) {
+            *error = which + " cannot be read from the file";
+            return false;
+        }
+        sections_.push_back(section);
+    }
+    return true;
+}
+
+}  // namespace check

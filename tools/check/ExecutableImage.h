@@ -1,0 +1,56 @@
+// A 32-bit Windows program file laid out as the loader would map it, without
+// running anything: its headers and sections at their addresses, the image as
+// large as its header says. Every size read from the file is checked against
+// the file and the image, so a truncated, oversized or hostile file is refused
+// with the reason, and nothing is read or allocated beyond the image a 32-bit
+// process could hold.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace check {
+
+// The most a 32-bit process could hold: its 2 GiB of user address space.
+inline constexpr std::uint32_t kMaxImageSize = 0x80000000u;
+
+struct ExecutableSection {
+    std::string name;
+    std::uint32_t rva;
+    std::uint32_t size;  // in the image
+    bool executable;
+};
+
+class ExecutableImage {
+public:
+    std::uint32_t PreferredBase() const { return preferredBase_; }
+    std::uint32_t Size() const { return size_; }
+    // The image from its first byte (its headers), size bytes.
+    const std::uint8_t* Bytes() const { return bytes_.get(); }
+    const std::vector<ExecutableSection>& Sections() const { return sections_; }
+
+    // Lays the file out. False with the reason for a file that is not a
+    // 32-bit Windows program this can lay out.
+    bool Read(const std::filesystem::path& path, std::string* error);
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::uint32_t preferredBase_ = 0;
+    std::uint32_t size_ = 0;
+    // Zero pages that nothing writes cost no memory: the image is taken from
+    // calloc, not filled.
+    std::unique_ptr<std::uint8_t, Free> bytes_;
+    std::vector<ExecutableSection> sections_;
+};
+
+// Whether the file starts as a 32-bit Windows program (PE32, i386, not a
+// DLL). Reads only its first page.
+bool IsWindowsProgram32(const std::filesystem::path& path);
+
+}  // namespace check

@@ -1,0 +1,150 @@
+#include "tools/check/ModuleFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace check {
+namespace {
+
+constexpr std::uint64_t kMaxModuleBytes = 64u << 20;
+constexpr std::uint32_t kResourceDirectory = 2;
+constexpr std::uint32_t kVersionType = 16;
+constexpr int kMaxDepth = 8;
+
+class Bytes {
+public:
+    explicit Bytes(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
+    bool Has(std::uint64_t at, std::uint64_t size) const { return at <= data_.size() && size <= data_.size() - at; }
+    std::uint16_t U16(std::uint64_t at) const { return Has(at, 2) ? std::uint16_t(data_[at] | data_[at + 1] << 8) : 0; }
+    std::uint32_t U32(std::uint64_t at) const {
+        std::uint32_t value = 0;
+        if (Has(at, 4)) std::memcpy(&value, data_.data() + at, 4);
+        return value;
+    }
+    std::size_t Size() const { return data_.size(); }
+
+private:
+    std::vector<std::uint8_t> data_;
+};
+
+// File offsets of the sections, to find an RVA in the file.
+struct Section {
+    std::uint32_t rva, size, raw;
+};
+
+bool RvaToOffset(const std::vector<Section>& sections, std::uint32_t rva, std::uint64_t* offset) {
+    for (const Section& s : sections)
+        if (rva >= s.rva && rva - s.rva < s.size) {
+            *offset = std::uint64_t{s.raw} + (rva - s.rva);
+            return true;
+        }
+    return false;
+}
+
+// The UTF-16 text at `at`, up to its NUL or `end`, as ASCII (others as '?').
+std::string Utf16(const Bytes& bytes, std::uint64_t at, std::uint64_t end, std::uint64_t* after) {
+    std::string text;
+    while (at + 2 <= end && bytes.Has(at, 2)) {
+        const std::uint16_t unit = bytes.U16(at);
+        at += 2;
+        if (unit == 0) break;
+        text += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    *after = at;
+    return text;
+}
+
+std::uint64_t Align4(std::uint64_t at) { return (at + 3) & ~std::uint64_t{3}; }
+
+// A block of the version resource at `at` (length, value length, type, key,
+// value, children, each aligned to 4 bytes), and its children in turn: the
+// string values named InternalName and FileVersion.
+void ReadBlock(const Bytes& bytes, std::uint64_t at, std::uint64_t end, int depth, std::string* internalName,
+               std::string* version) {
+    if (depth > kMaxDepth || at + 6 > end) return;
+    const std::uint16_t length = bytes.U16(at), valueLength = bytes.U16(at + 2), type = bytes.U16(at + 4);
+    if (length < 6 || at + length > end) return;
+    const std::uint64_t blockEnd = at + length;
+    std::uint64_t after = 0;
+    const std::string key = Utf16(bytes, at + 6, blockEnd, &after);
+    const std::uint64_t value = Align4(after);
+    const std::uint64_t valueBytes = type == 1 ? 2ull * valueLength : valueLength;
+    if (type == 1 && valueLength > 0) {
+        std::uint64_t ignored = 0;
+        const std::string text = Utf16(bytes, value, std::min(blockEnd, value + valueBytes), &ignored);
+        if (key == "InternalName") *internalName = text;
+        if (key == "FileVersion") *version = text;
+    }
+    for (std::uint64_t child = Align4(value + valueBytes); child + 6 <= blockEnd;) {
+        const std::uint16_t childLength = bytes.U16(child);
+        if (childLength < 6) break;
+        ReadBlock(bytes, child, blockEnd, depth + 1, internalName, version);
+        child = Align4(child + childLength);
+    }
+}
+
+// The first entry of a resource directory, or of the one with this id.
+bool DirectoryEntry(const Bytes& bytes, std::uint64_t root, std::uint64_t directory, std::uint32_t id, bool any,
+                    std::uint32_t* target) {
+    const std::uint32_t named = bytes.U16(directory + 12), ids = bytes.U16(directory + 14);
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(named + ids, 256); ++i) {
+        const std::uint64_t entry = directory + 16 + 8 * i;
+        if (!bytes.Has(entry, 8)) return false;
+        if (!any && bytes.U32(entry) != id) continue;
+        *target = bytes.U32(entry + 4);
+        return root + (*target & 0x7FFFFFFF) < bytes.Size();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ReadModuleFile(const std::filesystem::path& path, ModuleFile* module) {
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code)) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(
+        std::min<std::uintmax_t>(std::filesystem::file_size(path, code), kMaxModuleBytes)));
+    if (code || !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) return false;
+    const Bytes bytes(std::move(data));
+    if (bytes.U16(0) != 0x5A4D) return false;  // "MZ"
+    const std::uint32_t pe = bytes.U32(0x3C);
+    if (bytes.U32(pe) != 0x00004550 || bytes.U16(pe + 24) != 0x10B) return false;
+    const std::uint16_t count = bytes.U16(pe + 6), optionalSize = bytes.U16(pe + 20);
+    if (optionalSize < 96 + 8 * (kResourceDirectory + 1)) return false;
+    const std::uint32_t resourceRva = bytes.U32(pe + 24 + 96 + 8 * kResourceDirectory);
+    std::vector<Section> sections;
+    for (std::uint32_t i = 0; i < std::min<std::uint16_t>(count, 96); ++i) {
+        const std::uint64_t entry = std::uint64_t{pe} + 24 + optionalSize + 40 * i;
+        if (!bytes.Has(entry, 40)) return false;
+        sections.push_back({bytes.U32(entry + 12), std::max(bytes.U32(entry + 8), bytes.U32(entry + 16)), bytes.U32(entry + 20)});
+    }
+    std::uint64_t root = 0;
+    if (resourceRva == 0 || !RvaToOffset(sections, resourceRva, &root)) return false;
+    std::uint32_t type = 0, name = 0, language = 0;
+    if (!DirectoryEntry(bytes, root, root, kVersionType, false, &type) || (type & 0x80000000u) == 0) return false;
+    if (!DirectoryEntry(bytes, root, root + (type & 0x7FFFFFFF), 0, true, &name) || (name & 0x80000000u) == 0) return false;
+    if (!DirectoryEntry(bytes, root, root + (name & 0x7FFFFFFF), 0, true, &language) || (language & 0x80000000u) != 0)
+        return false;
+    const std::uint64_t dataEntry = root + language;
+    std::uint64_t block = 0;
+    if (!bytes.Has(dataEntry, 16) || !RvaToOffset(sections, bytes.U32(dataEntry), &block)) return false;
+    const std::uint32_t size = bytes.U32(dataEntry + 4);
+    if (!bytes.Has(block, size)) return false;
+    std::string internalName, version;
+    ReadBlock(bytes, block, block + size, 0, &internalName, &version);
+    static const char* const kInternalNames[] = {"radio_slider_iii", "radio_slider_vc", "radio_slider_sa"};
+    for (int edition = 0; edition < 3; ++edition) {
+        if (internalName != kInternalNames[edition]) continue;
+        module->path = path;
+        module->edition = edition;
+        module->version = version;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace check

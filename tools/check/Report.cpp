@@ -1,0 +1,136 @@
+#include "tools/check/Report.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace check {
+namespace {
+
+constexpr const char* kEditionIds[] = {"iii", "vc", "sa"};
+constexpr const char* kEditionNames[] = {"III", "VC", "SA"};
+
+std::string Hex(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+std::string Verdict(const FolderReport& report) {
+    return report.works ? "the plugin will work here" : "the plugin will not work here: " + report.reason;
+}
+
+std::string Text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::string ReportText(const FolderReport& report, bool evidence) {
+    std::string out = "radio-slider-check: " + Verdict(report) + "\n\nGame folder: " + Text(report.folder) + "\n";
+    out += "\nExecutables\n";
+    if (report.executables.empty()) out += "  none\n";
+    for (const ExecutableReport& e : report.executables) {
+        out += "  " + e.path.filename().string() + ": " + e.summary + "\n";
+        if (!e.binds && !e.refused.empty() && e.summary.find(e.refused) == std::string::npos)
+            out += "    the check that failed: " + e.refused + "\n";
+        for (const std::string& note : e.notes) out += "    note: " + note + "\n";
+        if (!evidence || e.evidence.empty()) continue;
+        out += "    evidence in its code (relative calls of each routine; 32-bit operands naming each variable):\n";
+        for (const Evidence& row : e.evidence) {
+            out += "      " + std::string(row.role) + " " + Hex(row.address, 6) + ": " + std::to_string(row.count) +
+                   (row.routine ? " calls" : " operands") + (row.count == 0 ? " (unconfirmed)" : "") + "\n";
+        }
+    }
+    for (const std::string& skipped : report.skipped) out += "  skipped " + skipped + "\n";
+
+    out += "\nThe plugin's modules\n";
+    if (report.modules.empty()) out += "  none\n";
+    for (const ModuleFile& module : report.modules)
+        out += "  " + Text(module.path.lexically_relative(report.folder)) + ": the " + kEditionNames[module.edition] +
+               " module, version " + module.version + "\n";
+    for (const std::string& warning : report.warnings) out += "  warning: " + warning + "\n";
+
+    const SettingsReport& settings = report.settings;
+    out += "\nSettings: quarnsby_mods\\Tovrala\\tovrala.ini\n";
+    if (!settings.exists) out += "  missing: the plugin writes it with the built-in values at the first start\n";
+    for (const SettingsProblem& problem : settings.problems)
+        out += "  " + (problem.line > 0 ? "line " + std::to_string(problem.line) + ": " : std::string()) +
+               (problem.key.empty() ? "" : problem.key + " ") + problem.message + "\n";
+    out += "  values the plugin reads:";
+    for (const auto& [key, value] : settings.values) out += " " + key + "=" + std::to_string(value);
+    out += "\n";
+
+    for (const DictionaryReport& d : report.dictionaries) {
+        out += "\nIcons: quarnsby_mods\\Tovrala\\" + d.path.filename().string() + "\n";
+        if (!d.problem.empty()) {
+            out += "  " + d.problem + "\n";
+            continue;
+        }
+        out += "  passes the structure check; format version " + Hex(d.version, 1) + ", " +
+               std::to_string(d.textures.size()) + " textures\n";
+        for (const std::string& warning : d.warnings) out += "  warning: " + warning + "\n";
+        for (const auto& [name, nearest] : d.missing)
+            out += "  missing " + name + (nearest.empty() ? "" : " (nearest it holds: " + nearest + ")") +
+                   ": that icon will be a plain box\n";
+        for (const std::string& name : d.unused) out += "  unused texture " + name + "\n";
+    }
+    out += "\n" + Verdict(report) + "\n";
+    return out;
+}
+
+std::string ReportJson(const FolderReport& report) {
+    using nlohmann::json;
+    json out;
+    out["verdict"] = report.works ? "works" : "stopped";
+    out["reason"] = report.works ? json(nullptr) : json(report.reason);
+    out["folder"] = Text(report.folder);
+    out["executables"] = json::array();
+    for (const ExecutableReport& e : report.executables) {
+        json evidence = json::object();
+        for (const Evidence& row : e.evidence) evidence[row.role] = row.count;
+        out["executables"].push_back({
+            {"path", Text(e.path)},
+            {"edition", e.edition >= 0 ? json(kEditionIds[e.edition]) : json(nullptr)},
+            {"build", e.build != 0 ? json(e.build) : json(nullptr)},
+            {"binds", e.binds},
+            {"refused", e.binds ? json(nullptr) : json(e.refused)},
+            {"summary", e.summary},
+            {"notes", e.notes},
+            {"evidence", evidence},
+        });
+    }
+    out["skipped"] = report.skipped;
+    out["modules"] = json::array();
+    for (const ModuleFile& module : report.modules)
+        out["modules"].push_back({{"path", Text(module.path)}, {"edition", kEditionIds[module.edition]},
+                                  {"version", module.version}});
+    out["warnings"] = report.warnings;
+    const SettingsReport& settings = report.settings;
+    json values = json::object();
+    for (const auto& [key, value] : settings.values) values[key] = value;
+    json problems = json::array();
+    for (const SettingsProblem& problem : settings.problems)
+        problems.push_back({{"line", problem.line}, {"key", problem.key}, {"message", problem.message}});
+    out["settings"] = {{"path", Text(settings.path)}, {"exists", settings.exists}, {"values", values},
+                       {"problems", problems}};
+    // Every edition's dictionary under "dictionaries"; the one of the edition
+    // the verdict rests on (or the first) under "dictionary".
+    out["dictionaries"] = json::array();
+    for (const DictionaryReport& d : report.dictionaries) {
+        json missing = json::array();
+        for (const auto& [name, nearest] : d.missing) missing.push_back(name);
+        out["dictionaries"].push_back({{"path", Text(d.path)}, {"edition", kEditionIds[d.edition]},
+                                       {"exists", d.exists}, {"passesCheck", d.passesCheck},
+                                       {"problem", d.problem.empty() ? json(nullptr) : json(d.problem)},
+                                       {"version", d.version}, {"platforms", d.platforms}, {"warnings", d.warnings},
+                                       {"missing", missing}, {"unused", d.unused}});
+    }
+    out["dictionary"] = nullptr;
+    for (std::size_t i = 0; i < report.dictionaries.size(); ++i)
+        if (out["dictionary"].is_null() || report.dictionaries[i].edition == report.edition)
+            out["dictionary"] = out["dictionaries"][i];
+    return out.dump(2) + "\n";
+}
+
+}  // namespace check

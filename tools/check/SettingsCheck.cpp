@@ -1,0 +1,240 @@
+#include "tools/check/SettingsCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+
+#include "settings/SliderSettings.h"
+#include "tools/check/FolderFiles.h"
+
+namespace check {
+namespace {
+
+// Far more than a settings file holds; a bigger file is not read at all.
+constexpr std::uintmax_t kMaxSettingsBytes = 1u << 20;
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string_view Trim(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The file's text as the profile calls read it: a byte-order mark says UTF-16
+// (either byte order) or UTF-8; the text is kept as UTF-8 for the check.
+std::string Decode(const std::string& bytes, std::string* encoding) {
+    auto utf16 = [&](bool big) {
+        std::string text;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const unsigned a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+            const unsigned unit = big ? (a << 8 | b) : (b << 8 | a);
+            if (unit < 0x80) text += static_cast<char>(unit);
+            else text += '?';  // keys and numbers are ASCII; anything else only needs a place
+        }
+        return text;
+    };
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+        *encoding = "UTF-8 text with a byte-order mark";
+        return bytes.substr(3);
+    }
+    if (bytes.rfind("\xFF\xFE", 0) == 0) {
+        *encoding = "UTF-16 text, little-endian";
+        return utf16(false);
+    }
+    if (bytes.rfind("\xFE\xFF", 0) == 0) {
+        *encoding = "UTF-16 text, big-endian";
+        return utf16(true);
+    }
+    return bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+bool SectionName(std::string_view line, std::string* name) {
+    line = Trim(line);
+    if (line.empty() || line.front() != '[') return false;
+    line.remove_prefix(1);
+    const std::size_t close = line.rfind(']');
+    if (close == std::string_view::npos) return false;
+    *name = std::string(Trim(line.substr(0, close)));
+    return true;
+}
+
+bool KeyLine(std::string_view line, std::string* key, std::string* value) {
+    line = Trim(line);
+    if (line.empty() || line.front() == ';') return false;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return false;
+    *key = std::string(Trim(line.substr(0, equals)));
+    *value = std::string(Trim(line.substr(equals + 1)));
+    return true;
+}
+
+// A whole number, optionally followed by a comment after "#", as the plugin
+// itself writes its values ("162 #Key to reload configuration").
+bool PlainInteger(const std::string& value) {
+    std::size_t i = 0;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
+    const std::size_t digits = i;
+    while (i < value.size() && std::isdigit(static_cast<unsigned char>(value[i]))) ++i;
+    if (i == digits) return false;
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+    return i == value.size() || value[i] == '#';
+}
+
+// Where a key's value read means nothing sensible.
+std::string OutOfRange(const std::string& key, std::int32_t value) {
+    const std::string shown = std::to_string(value);
+    if ((key == "Alpha1stNonActive" || key == "Alpha2ndNonActive") && (value < 0 || value > 255))
+        return shown + " is outside 0-255: the opacity wraps around";
+    if (key == "ColorType" && (value < 1 || value > 3)) return shown + " is outside 1-3: no colour scheme has it";
+    if ((key == "IconGap" || key == "IconSizeMultiplier") && value <= 0)
+        return shown + " is 0 or less: the strip is not drawn as meant";
+    if (key == "ReloadKey" && value > 254) return shown + " is outside 1-254: no key has that code (0 or less turns the key off)";
+    return {};
+}
+
+}  // namespace
+
+std::string Nearest(const std::string& name, const std::vector<std::string>& names) {
+    std::string best;
+    std::size_t bestDistance = SIZE_MAX;
+    for (const std::string& candidate : names) {
+        const std::size_t distance = EditDistance(name, candidate);
+        if (distance < bestDistance) best = candidate, bestDistance = distance;
+    }
+    return best;
+}
+
+SettingsReport CheckSettings(const std::filesystem::path& gameFolder) {
+    const std::string relative = "quarnsby_mods\\Tovrala\\tovrala.ini";
+    return CheckSettingsFile(FindInFolder(gameFolder, relative), PluginPath(gameFolder, relative));
+}
+
+SettingsReport CheckSettingsFile(const std::filesystem::path& path, const std::string& pathAsThePluginNamesIt) {
+    SettingsReport report;
+    report.path = path;
+    int count = 0;
+    const SettingKey* keys = SliderSettings::Keys(&count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(keys[i].name);
+    const SliderSettings builtIn;
+    auto builtInValues = [&] {
+        report.values.clear();
+        for (int i = 0; i < count; ++i) report.values.push_back({keys[i].name, builtIn.*keys[i].field});
+    };
+    builtInValues();
+
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (code || !std::filesystem::exists(status)) return report;  // written at the first start
+    report.exists = true;
+    if (!std::filesystem::is_regular_file(status)) {
+        const char* what = std::filesystem::is_directory(status) ? "a folder" : "not a regular file (a pipe or a device)";
+        report.problems.push_back({0, "", std::string("is ") + what + ": the plugin cannot read it and keeps its built-in values"});
+        return report;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    if (code || size > kMaxSettingsBytes) {
+        report.problems.push_back({0, "", "is " + std::to_string(size) + " bytes, far more than a settings file: not checked"});
+        return report;
+    }
+
+    // The values as the plugin reads them, with its own code.
+    SliderSettings read;
+    if (read.LoadFrom(pathAsThePluginNamesIt.c_str()))
+        for (int i = 0; i < count; ++i) report.values[static_cast<std::size_t>(i)].second = read.*keys[i].field;
+
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string encoding;
+    const std::vector<std::string> lines = Lines(Decode(bytes, &encoding));
+    if (!encoding.empty())
+        report.problems.push_back({1, "", "the file is " + encoding + "; the plugin reads it so, but plain text is safer"});
+
+    std::string section;
+    bool inSettings = false;
+    int settingsHeader = 0;
+    std::map<std::string, int> firstLine;  // key in lower case -> the line read
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        std::string key, value;
+        if (SectionName(lines[i], &section)) {
+            const bool settings = Lower(section) == "settings";
+            if (settings && settingsHeader != 0) {
+                report.problems.push_back({number, "", "a second [Settings] section: the plugin reads only the first, at line " +
+                                                           std::to_string(settingsHeader)});
+            }
+            inSettings = settings && settingsHeader == 0;
+            if (settings && settingsHeader == 0) settingsHeader = number;
+            continue;
+        }
+        if (!KeyLine(lines[i], &key, &value)) continue;
+        const auto known = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return Lower(n) == Lower(key); });
+        if (!inSettings) {
+            if (known == names.end()) continue;
+            std::string where;
+            if (section.empty()) where = "stands before any section: the plugin reads it only under [Settings]";
+            else if (Lower(section) == "settings")
+                where = "stands in a second [Settings] section: the plugin reads only the first";
+            else where = "stands in [" + section + "]: the plugin reads it only in the first [Settings]";
+            report.problems.push_back({number, key, where});
+            continue;
+        }
+        if (known == names.end()) {
+            report.problems.push_back({number, key, "is no key of the plugin's; the nearest is " + Nearest(key, names)});
+            continue;
+        }
+        const auto [seen, first] = firstLine.emplace(Lower(key), number);
+        if (!first) {
+            report.problems.push_back({number, key, "repeats the key of line " + std::to_string(seen->second) +
+                                                        ": the plugin reads line " + std::to_string(seen->second)});
+            continue;
+        }
+        const std::int32_t got = report.values[static_cast<std::size_t>(known - names.begin())].second;
+        if (value.empty()) {
+            report.problems.push_back({number, key, "has no value: the plugin keeps " + std::to_string(got)});
+        } else if (!PlainInteger(value)) {
+            report.problems.push_back({number, key, "'" + value + "' is not a plain whole number: the plugin reads " +
+                                                        std::to_string(got)});
+        }
+        const std::string range = OutOfRange(*known, got);
+        if (!range.empty()) report.problems.push_back({number, key, range});
+    }
+    return report;
+}
+
+}  // namespace check

@@ -1,0 +1,77 @@
+// radio-slider-check: will the plugin work in this game folder, and if not, why.
+//   radio-slider-check [GAME_FOLDER] [--exe FILE] [--json] [--evidence]
+// Reads files only: runs nothing and changes nothing in the game folder.
+// Exit status: 0 it will work, 1 something stops it, 2 a bad command line.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "tools/check/CheckConsole.h"
+#include "tools/check/GameFolderCheck.h"
+#include "tools/check/Report.h"
+
+namespace {
+
+// The report beside the program, for a bug report; never through anything
+// that is not a regular file.
+void WriteReportFile(const std::string& text) {
+    const std::filesystem::path file = check::ProgramFolder() / "radio-slider-check.txt";
+    std::error_code code;
+    const auto status = std::filesystem::symlink_status(file, code);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        std::fprintf(stderr, "radio-slider-check: %s is not a regular file: the report is not written there\n",
+                     file.string().c_str());
+        return;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+        std::fprintf(stderr, "radio-slider-check: cannot write the report to %s\n", file.string().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Checks whether the radio slider will work in a game folder, and if not, why."};
+    app.set_version_flag("--version", "radio-slider-check " RADIO_SLIDER_VERSION);
+    app.allow_windows_style_options(false);
+    std::string folder;
+    std::string exe;
+    bool json = false;
+    bool evidence = false;
+    app.add_option("GAME_FOLDER", folder, "The game's folder (default: the folder the check was started from)");
+    app.add_option("--exe", exe, "The game's executable, instead of every .exe in the folder");
+    app.add_flag("--json", json, "The report as one JSON object (with the evidence)");
+    app.add_flag("--evidence", evidence, "List the evidence the executable's code gives for each fact");
+    const bool ownConsole = check::HasConsoleOfItsOwn();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        if (ownConsole) check::WaitForEnter();
+        return code == 0 ? 0 : 2;
+    }
+    std::error_code code;
+    const std::filesystem::path gameFolder = folder.empty() ? std::filesystem::current_path(code) : std::filesystem::path(folder);
+    if (!std::filesystem::is_directory(gameFolder, code)) {
+        std::fprintf(stderr, "radio-slider-check: %s is not a folder\n", gameFolder.string().c_str());
+        if (ownConsole) check::WaitForEnter();
+        return 2;
+    }
+    if (!exe.empty() && !std::filesystem::exists(exe, code)) {
+        std::fprintf(stderr, "radio-slider-check: --exe %s: no such file\n", exe.c_str());
+        if (ownConsole) check::WaitForEnter();
+        return 2;
+    }
+
+    const check::FolderReport report = check::CheckGameFolder(std::filesystem::absolute(gameFolder, code), exe);
+    const std::string text = json ? check::ReportJson(report) : check::ReportText(report, evidence);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    if (check::kWritesReportFile) WriteReportFile(json ? text : check::ReportText(report, true));
+    if (ownConsole) check::WaitForEnter();
+    return report.works ? 0 : 1;
+}
