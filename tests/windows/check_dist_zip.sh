@@ -35,13 +35,17 @@ check_zip() {  # WHAT
     diff -r -x "$zip" -x "$zip.sha256" "$dist" "$scratch/unzipped" || { echo "$1: $zip unpacks to other bytes"; exit 1; }
 }
 check_zip "the install folder"
-unzip -Z1 "$dist/$zip" | grep -q -x "SA/radio_slider_sa.asi" || { echo "no SA module in $zip"; exit 1; }
-unzip -Z1 "$dist/$zip" | grep -q -x "radio-slider-check.exe" || { echo "no check tool in $zip"; exit 1; }
+# The listing is read whole before it is searched: grep -q stops at the first
+# match, and under pipefail the listing's broken pipe would fail the check.
+listing="$(unzip -Z1 "$dist/$zip")"
+grep -q -x "SA/radio_slider_sa.asi" <<<"$listing" || { echo "no SA module in $zip"; exit 1; }
+grep -q -x "radio-slider-check.exe" <<<"$listing" || { echo "no check tool in $zip"; exit 1; }
 
 # An install folder without the check tool makes a zip without it.
 rm "$dist/radio-slider-check.exe"
 "$source_dir/tools/dist-zip.sh" "$dist" "$version" >/dev/null
 check_zip "without the check tool"
-if unzip -Z1 "$dist/$zip" | grep -q "radio-slider-check"; then echo "$zip holds a check tool that is not there"; exit 1; fi
+listing="$(unzip -Z1 "$dist/$zip")"
+if grep -q "radio-slider-check" <<<"$listing"; then echo "$zip holds a check tool that is not there"; exit 1; fi
 [ "$(find "$dist" -maxdepth 1 -name '*.zip' | wc -l)" -eq 1 ] || { echo "more than one zip in the install folder"; exit 1; }
 echo "$zip holds the install folder with the check tool; its SHA-256 checks it"
