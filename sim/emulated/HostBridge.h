@@ -1,34 +1,37 @@
-// The simulated host as an emulated 32-bit module meets it: the host's image
-// at 0x400000 with its station-name routine at the edition's site and its own
-// routines of the three host moments, the host link in its 32-bit layout, the
-// host's variables and records (the SimHost's own memory, mapped), and a stub
-// per host routine that turns 32-bit arguments into the SimHost's and calls
-// the very routine the native link offers. The SimHost's calls of the three
-// moments and of the station-name routine run in the emulator.
+// The simulated host as an emulated 32-bit module meets it: the host's
+// variables and records (the SimHost's own memory, mapped), a stub per host
+// routine that turns 32-bit arguments into the SimHost's and calls the very
+// routine the native link offers, and the SimHost's calls of the three
+// moments and of the station-name routine, which run in the emulator.
 //
-// In the real layout the image looks like the host's own executable of the
-// build instead (RealLayout.h): no link is published, the host's variables
-// are copied to and from their fixed addresses around every call, each host
-// routine sits at its address with the build's convention, and the SimHost's
-// calls of the moments and of the station-name routine run the routines that
-// hold the host's own calls, so that what a module hooks there runs between.
+// Where the module finds all that is the layout's (--host-layout), one of two
+// behind one interface (EmulatedLayout below):
+// - the link layout (LinkLayout.cpp): an image at 0x400000 with the
+//   station-name routine at the edition's site and the host's own routines of
+//   the three moments, and the host link in its 32-bit layout, published;
+// - the real layout (RealLayout.cpp): the image looks like the host's own
+//   executable of the build (RealExecutable.h), no link is published, the
+//   host's variables are copied to and from their fixed addresses around every
+//   call, each host routine sits at its address with the build's convention,
+//   and the SimHost's calls of the moments and of the station-name routine run
+//   the routines that hold the host's own calls, so that what a module hooks
+//   there runs between.
 //
 // Objects the module only passes back (dictionaries, textures, streams) are
 // handles in unmapped memory: a module that reads one stops with its address.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "sim/EmulatedModule.h"
-#include "sim/SimHost.h"
+#include "sim/host/SimHost.h"
+#include "sim/emulated/EmulatedModule.h"
 #include "sim/emulated/EmulatedProcess.h"
 #include "sim/emulated/HostLink32.h"
-#include "sim/emulated/RealLayout.h"
+#include "sim/emulated/RealExecutable.h"
 
 namespace emulated {
 
@@ -38,6 +41,64 @@ struct alignas(4096) HostData {
     std::int32_t ownDisplayRan;  // set by the host's own station-name routine
     std::uint32_t startupResult;  // real layout: EAX after the start-up call
 };
+
+// A host routine's inputs as its convention passes them: the object (ECX, or
+// the first stack argument where the link passes it so) and the other arguments.
+struct RoutineInputs {
+    EmulatedProcess& process;
+    std::uint32_t self;
+    int shift;
+    std::uint32_t Arg(int i) const { return process.Argument(i + shift); }
+};
+
+// The host objects a routine takes in ECX in the real layout.
+enum class HostObject { Controls, Audio, Tuner };
+
+class HostBridge;
+
+// One row per host routine: its link name (for messages), whether the link
+// passes it an object first, its field in the 32-bit link, its routine in a
+// bound build's table, and its work on 32-bit inputs.
+struct HostRoutine {
+    const char* name;
+    bool takesObject;
+    std::uint32_t HostLink32::*linkField;
+    RealRoutine RealRoutines::*realRoutine;
+    std::uint32_t (*work)(HostBridge& bridge, const RoutineInputs& in);
+};
+
+// Every host routine, one row each (HostBridge.cpp).
+struct HostRoutineRows {
+    const HostRoutine* begin() const;
+    const HostRoutine* end() const;
+};
+inline constexpr HostRoutineRows kHostRoutineRows{};
+
+// How the emulated host lays itself out for the module: where its memory
+// and data page are mapped, the image the module finds, and what the
+// SimHost's calls of the moments and of the station-name routine run.
+class EmulatedLayout {
+public:
+    virtual ~EmulatedLayout() = default;
+    virtual std::uint32_t MemoryAddress() const = 0;
+    virtual std::uint32_t DataAddress() const = 0;
+    // The image and the host routines in it, before the host's memory is mapped.
+    virtual bool LayOut(std::string* error) = 0;
+    // What the module looks up, once the host's memory is mapped.
+    virtual void Publish() = 0;
+    // Where GetProcAddress finds the link under its name; 0 where none is published.
+    virtual std::uint32_t LinkAddress() const = 0;
+    virtual void CallMoment(RealEvent moment) = 0;
+    virtual void CallStationName() = 0;
+    // The host object a routine was given; null after failing the run.
+    virtual void* Object(const RoutineInputs& in, HostObject kind, const char* routine) = 0;
+    // Whether a sprite routine was given a slot the host takes; false after failing the run.
+    virtual bool SpriteSlot(const RoutineInputs& in, const char* routine) = 0;
+    virtual bool ChainForeignFrameHook(std::string* error) = 0;
+};
+
+std::unique_ptr<EmulatedLayout> MakeLinkLayout(HostBridge& bridge);
+std::unique_ptr<EmulatedLayout> MakeRealLayout(HostBridge& bridge);
 
 class HostBridge {
 public:
@@ -57,10 +118,9 @@ public:
     // calls of the moments.
     bool Install(SimHost& host, std::string* error);
 
-    // Where GetProcAddress finds the link under its name; 0 in the real layout.
-    std::uint32_t LinkAddress() const;
+    std::uint32_t LinkAddress() const { return layout_->LinkAddress(); }
     // The first bytes of the station-name routine as they are now.
-    bool SiteBytes(std::uint8_t* out, std::size_t size) const;
+    bool SiteBytes(std::uint8_t* out, std::size_t size) const { return process_.Read(site_, out, size); }
 
     // Real layout: the host routines' calls, their order, the start-up result.
     std::uint32_t CalleeCalls(HostCallee callee) const { return calleeCalls_[static_cast<int>(callee)]; }
@@ -70,59 +130,38 @@ public:
     // Real layout: another module, loaded after the module, hooks the frame
     // call as the public kit's modules do: its hook runs, then calls whatever
     // the call led to (the module's relay). False with the reason.
-    bool ChainForeignFrameHook(std::string* error);
+    bool ChainForeignFrameHook(std::string* error) { return layout_->ChainForeignFrameHook(error); }
 
-private:
-    // A host routine's inputs as its convention passes them: the object
-    // (ECX, or the first stack argument where the link passes it so) and the
-    // other arguments.
-    struct Inputs {
-        EmulatedProcess& process;
-        std::uint32_t self;
-        int shift;
-        std::uint32_t Arg(int i) const { return process.Argument(i + shift); }
-    };
-    enum class ObjectKind { Controls, Audio, Tuner };
-    using RoleWork = std::function<std::uint32_t(const Inputs&)>;
-
-    static void RendererStartup();
-    static void FrameProcess();
-    static void RendererShutdown();
-    void CallSite(std::uint32_t HostLink32::*site, const char* what);
-    void CallEvent(RealEvent event, const char* what);
-    bool LayOutImage(std::string* error);
-    bool LayOutReal(std::string* error);
-    RoleWork Work(RealRole role);
-    void AddRoutines();
-    std::uint32_t AddRole(RealRole role, const RealRoutine& routine);
-    std::uint32_t AddCallee(RealEvent event);
-    void* Object(const Inputs& in, ObjectKind kind, const char* routine);
-    bool SpriteSlot(const Inputs& in, const char* routine);
+    // For the layouts and the routines' work.
+    EmulatedProcess& Process() { return process_; }
+    SimHost& Host() { return *host_; }
+    const HostLink& Link() const { return host_->Link(); }
+    HostData& Data() { return *data_; }
+    const EmulatedHostOptions& Options() const { return options_; }
+    std::uint32_t Site() const { return site_; }
+    std::uint32_t MemoryAddress() const { return memoryAddress_; }
+    void* Object(const RoutineInputs& in, HostObject kind, const char* routine) {
+        return layout_->Object(in, kind, routine);
+    }
+    bool SpriteSlot(const RoutineInputs& in, const char* routine) { return layout_->SpriteSlot(in, routine); }
     void Count(HostCallee callee);
-    void SyncToEmulated();
-    void SyncToHost();
-
+    void SetLastStartupResult(std::uint32_t result) { lastStartupResult_ = result; }
+    // A native pointer as the module sees it (the host's memory mapped, or a
+    // handle), and back; ToNative fails the run for anything else.
     std::uint32_t To32(const void* native);
     void* ToNative(std::uint32_t address, const char* routine);
     void Forget(std::uint32_t handle);
 
+private:
     static HostBridge* current_;
 
     EmulatedProcess& process_;
     std::uint32_t site_;
     EmulatedHostOptions options_;
-    const RealBuild* real_ = nullptr;
+    std::unique_ptr<EmulatedLayout> layout_;
     std::uint32_t memoryAddress_;
-    std::uint32_t dataAddress_;
     SimHost* host_ = nullptr;
     std::unique_ptr<HostData> data_;
-    // Host values kept at fixed addresses of the image: (address, host copy, size).
-    struct Mirror {
-        std::uint32_t address;
-        void* native;
-        std::uint32_t size;
-    };
-    std::vector<Mirror> mirrors_;
     std::uint32_t calleeCalls_[4] = {};
     std::vector<HostCallee> calleeOrder_;
     std::uint32_t lastStartupResult_ = 0;

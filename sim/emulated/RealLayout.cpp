@@ -1,727 +1,231 @@
-#include "sim/emulated/RealLayout.h"
-
-#include <algorithm>
+// The real layout (--host-layout real): the image at 0x400000 is the host's
+// own executable of the build as RealExecutable.h lays it out, no link is
+// published, the host's values are copied to and from their fixed addresses
+// around every call, each host routine row sits at its address with the
+// build's convention, and the SimHost's calls of the moments and of the
+// station-name routine run the routines that hold the host's own calls.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
-#include "sim/emulated/EmulatedProcess.h"
+#include "sim/emulated/HostBridge.h"
 #include "sim/emulated/Hex.h"
 
 namespace emulated {
 namespace {
 
-using C = RealConvention;
+// The image covers the host's addresses: its host data and records lie far above.
+constexpr std::uint32_t kMemoryAddress = 0x30000000;
+constexpr std::uint32_t kDataAddress = 0x30100000;
+// What the start-up routine's 8-bit answer leaves in the rest of EAX.
+constexpr std::uint32_t kResultGarbage = 0x5A5A5A00;
 
-// The routines of the three editions' bound builds.
-constexpr RealRoutines kIII100Routines = {
-    .playerCharacter = {0x4A1150, C::Cdecl, 0},  // takes no argument
-    .playerVehicle = {0x4A10C0, C::Cdecl, 0},    // takes no argument
-    .playerControls = {0x492F60, C::Cdecl, 1},   // index
-    .isHideInputActive = {0x4935F0, C::ThisControls, 0},
-    .isRestoreInputActive = {0x493870, C::ThisControls, 0},
-    .isRestoreInputActive2 = {},
-    .isUserTrackAvailable = {0x57C9F0, C::ThisAudio, 0},
-    .currentRadioStation = {},
-    .setRadioOutputSetting = {0x57C8C0, C::ThisAudio, 1},
-    .switchRadioStation = {0x57CE60, C::ThisAudio, 1},
-    .isRadioActive = {},
-    .setRenderState = {0x5A43C0, C::Cdecl, 2},
-    .drawSprite = {0x51ED50, C::ThisSprite, 2},
-    .constructSprite = {},
-    .destroySprite = {},
-    .loadTextureDictionary = {0x4765B0, C::Cdecl, 1},  // by path
-    .openStream = {},
-    .findChunk = {},
-    .readTextureDictionary = {},
-    .closeStream = {},
-    .createTextureDictionary = {0x5A7160, C::Cdecl, 0},
-    .findTexture = {0x5A74D0, C::Cdecl, 2},
-};
-
-constexpr RealRoutines kVC100Routines = {
-    .playerCharacter = {0x4BC120, C::Cdecl, 0},
-    .playerVehicle = {0x4BC1E0, C::Cdecl, 0},
-    .playerControls = {0x4AB060, C::Cdecl, 1},
-    .isHideInputActive = {0x4AA8F0, C::ThisControls, 0},
-    .isRestoreInputActive = {0x4AA590, C::ThisControls, 0},
-    .isRestoreInputActive2 = {},
-    .isUserTrackAvailable = {0x5F9BB0, C::ThisAudio, 0},
-    .currentRadioStation = {},
-    .setRadioOutputSetting = {0x5F9D20, C::ThisAudio, 1},
-    .switchRadioStation = {0x5F9730, C::ThisAudio, 1},
-    .isRadioActive = {},
-    .setRenderState = {0x649BA0, C::Cdecl, 2},
-    .drawSprite = {0x578710, C::ThisSprite, 2},
-    .constructSprite = {0x578A60, C::ThisSprite, 0},
-    .destroySprite = {0x578A40, C::ThisSprite, 0},
-    .loadTextureDictionary = {},
-    .openStream = {0x6459C0, C::Cdecl, 3},     // kind, mode, path
-    .findChunk = {0x64FAC0, C::Cdecl, 4},      // stream, type, length, version
-    .readTextureDictionary = {0x61E710, C::Cdecl, 1},  // stream
-    .closeStream = {0x6458F0, C::Cdecl, 2},    // stream, data
-    .createTextureDictionary = {0x64DCF0, C::Cdecl, 0},
-    .findTexture = {0x64E060, C::Cdecl, 2},
-};
-
-constexpr RealRoutines kSARoutines = {
-    .playerCharacter = {0x56E210, C::Cdecl, 1},  // index
-    .playerVehicle = {0x56E0D0, C::Cdecl, 2},    // index, include remote
-    .playerControls = {0x53FB70, C::Cdecl, 1},
-    .isHideInputActive = {0x5400D0, C::ThisControls, 0},
-    .isRestoreInputActive = {0x5405B0, C::ThisControls, 0},
-    .isRestoreInputActive2 = {0x5405E0, C::ThisControls, 0},
-    .isUserTrackAvailable = {},
-    .currentRadioStation = {0x507040, C::ThisAudio, 0},
-    .setRadioOutputSetting = {0x506DE0, C::ThisAudio, 1},
-    .switchRadioStation = {},
-    .isRadioActive = {0x4E9800, C::ThisTuner, 0},
-    .setRenderState = {kSaEngineSetter, C::Cdecl, 2},  // reached through the engine block only
-    .drawSprite = {0x728350, C::ThisSprite, 2},
-    .constructSprite = {0x727230, C::ThisSprite, 0},
-    .destroySprite = {},
-    .loadTextureDictionary = {0x5B3860, C::Cdecl, 1},
-    .openStream = {0x7ECEF0, C::Cdecl, 3},
-    .findChunk = {0x7ED2D0, C::Cdecl, 4},
-    .readTextureDictionary = {0x730FC0, C::Cdecl, 1},
-    .closeStream = {0x7ECE20, C::Cdecl, 2},
-    .createTextureDictionary = {0x7F3600, C::Cdecl, 0},
-    .findTexture = {0x7F39F0, C::Cdecl, 2},
-};
-
-// Each role's routine in RealRoutines, in RealRole order.
-constexpr RealRoutine RealRoutines::*kRoleRoutines[] = {
-    &RealRoutines::playerCharacter,       &RealRoutines::playerVehicle,
-    &RealRoutines::playerControls,        &RealRoutines::isHideInputActive,
-    &RealRoutines::isRestoreInputActive,  &RealRoutines::isRestoreInputActive2,
-    &RealRoutines::isUserTrackAvailable,  &RealRoutines::currentRadioStation,
-    &RealRoutines::setRadioOutputSetting, &RealRoutines::switchRadioStation,
-    &RealRoutines::isRadioActive,         &RealRoutines::setRenderState,
-    &RealRoutines::drawSprite,            &RealRoutines::constructSprite,
-    &RealRoutines::destroySprite,         &RealRoutines::loadTextureDictionary,
-    &RealRoutines::openStream,            &RealRoutines::findChunk,
-    &RealRoutines::readTextureDictionary, &RealRoutines::closeStream,
-    &RealRoutines::createTextureDictionary, &RealRoutines::findTexture,
-};
-static_assert(std::size(kRoleRoutines) == kRealRoles);
-static_assert(sizeof(RealRoutines) == kRealRoles * sizeof(RealRoutine));
-
-// SA 1001 and 1002 share one layout; only the value that tells them apart
-// differs. Both hold the two values of the US executables' cross-checks: the
-// entry routine's code at 0x82457C and a pointer in the data part at
-// 0x8A4004. The code part ends past the entry routine (its end is our own
-// choice).
-constexpr RealBuild SaBuild(std::int32_t build, std::uint32_t detection) {
-    return {
-        .edition = SimEdition::SA,
-        .build = build,
-        .bound = true,
-        .codeEnd = 0x858000,
-        .entryPoint = 0x401000,
-        .detection = {{.address = 0x401000, .value = detection},
-                      {.address = 0x82457C, .value = 0x000094BF},
-                      {.address = 0x8A4004, .value = 0x008339CA}},
-        .rendererStartup = {.site = 0x5BF3A1, .callee = 0x5BD600, .routine = 0x5BF390},
-        .frameProcess = {.site = 0x53E981, .callee = 0x53BEE0, .routine = 0x53E970},
-        .rendererShutdown = {.site = 0x53D910, .callee = 0x53BB80, .routine = 0x53D910},
-        .stationNameSite = 0x507030,
-        .twoDimensionalPass = 0x53E230,
-        .stationNameCall = 0x53E4FA,
-        .stationNameObject = 0xB6BC90,
-        .hudCall = 0x53E4FF,
-        .freezeFlagA = 0xB7CB49,
-        .freezeFlagB = 0xB7CB48,
-        .freezeObjectC = 0xB6F028,
-        .freezeFlagD = 0xA43088,
-        .clock = 0xB7CB84,
-        .timeStep = 0xB7CB5C,
-        .screenWidth = 0xC17044,
-        .screenHeight = 0xC17048,
-        .pendingSteps = 0,
-        .radioOutputObject = 0xBA6748,
-        .radioOutputBytes = kObjectSize,
-        .audioObject = 0xB6BC90,
-        .radioTuner = 0x8CB6F8,
-        .restoreInputCall = 0,
-        .enginePointer = 0xC97B24,
-        .engineBlock = 0xC98000,
-        .routines = kSARoutines,
-    };
-}
-
-// Detection values: III's entry routine and its second test at 0x61C11C; VC's
-// entry routine with its cross-checks; SA's first code bytes with the US
-// cross-checks. The 2D pass's call of the station-name routine stands where
-// the executables have it: III at +0x320, VC at +0x320 and SA at +0x2CA.
-constexpr RealBuild kBuilds[] = {
-    {
-        .edition = SimEdition::III,
-        .build = 100,
-        .bound = true,
-        .codeEnd = 0x5F0000,
-        .entryPoint = 0x5C1E70,
-        .detection = {{.address = 0x5C1E70, .value = 0x53E58955}, {.address = 0x61C11C, .value = 0x00598B80}},
-        .rendererStartup = {.site = 0x48D52F, .callee = 0x48BBA0, .routine = 0x48D520},
-        .frameProcess = {.site = 0x48E49B, .callee = 0x48C850, .routine = 0x48E480},
-        .rendererShutdown = {.site = 0x48D540, .callee = 0x48BCB0, .routine = 0x48D540},
-        .stationNameSite = 0x57E6D0,
-        .twoDimensionalPass = 0x48E0E0,
-        .stationNameCall = 0x48E400,
-        .stationNameObject = 0,
-        .hudCall = 0,
-        .freezeFlagA = 0x95CD7C,
-        .freezeFlagB = 0x95CDB1,
-        .freezeObjectC = 0x6FACF8,
-        .freezeFlagD = 0x95CD5B,
-        .clock = 0x885B48,
-        .timeStep = 0x8E2CB4,
-        .screenWidth = 0x8F4364,
-        .screenHeight = 0x8F4368,
-        .pendingSteps = 0x650B80,
-        .radioOutputObject = 0x5F2E4C,
-        .radioOutputBytes = 4,
-        .audioObject = 0x95CDBE,
-        .radioTuner = 0,
-        .restoreInputCall = 0,
-        .enginePointer = 0,
-        .engineBlock = 0,
-        .routines = kIII100Routines,
-    },
-    {
-        .edition = SimEdition::III,
-        .build = 110,
-        .bound = false,
-        .codeEnd = 0x5F0000,
-        .entryPoint = 0x5C2130,
-        .detection = {{.address = 0x5C2130, .value = 0x53E58955}, {.address = 0x61C11C, .value = 0x00598E40}},
-        .rendererStartup = {.site = 0x48D62F, .callee = 0x48BC90, .routine = 0x48D620},
-        .frameProcess = {.site = 0x48E55B, .callee = 0x48C950, .routine = 0x48E540},
-        .rendererShutdown = {.site = 0x48D640, .callee = 0x48BDA0, .routine = 0x48D640},
-        .stationNameSite = 0x57EA20,
-        .twoDimensionalPass = 0x48E1A0,  // our own choice: 0x320 before the call
-        .stationNameCall = 0x48E4C0,
-        .stationNameObject = 0,
-        .hudCall = 0,
-        .freezeFlagA = 0x95CF34,
-        .freezeFlagB = 0x95CF69,
-        .freezeObjectC = 0x6FACF8,
-        .freezeFlagD = 0x95CF13,
-        .clock = 0x885AF8,
-        .timeStep = 0x8E2D68,
-        .screenWidth = 0x8F4418,
-        .screenHeight = 0x8F441C,
-        .pendingSteps = 0x650B80,
-        .radioOutputObject = 0,
-        .radioOutputBytes = 0,
-        .audioObject = 0x95CF76,
-        .radioTuner = 0,
-        .restoreInputCall = 0,
-        .enginePointer = 0,
-        .engineBlock = 0,
-        .routines = {},
-    },
-    {
-        .edition = SimEdition::III,
-        .build = 120,
-        .bound = false,
-        .codeEnd = 0x5F0000,
-        .entryPoint = 0x5C6FD0,
-        .detection = {{.address = 0x5C6FD0, .value = 0x53E58955}, {.address = 0x61C11C, .value = 0x646E6957}},
-        .rendererStartup = {.site = 0x48D5BF, .callee = 0x48BC20, .routine = 0x48D5B0},
-        .frameProcess = {.site = 0x48E4EB, .callee = 0x48C8E0, .routine = 0x48E4D0},
-        .rendererShutdown = {.site = 0x48D5D0, .callee = 0x48BD30, .routine = 0x48D5D0},
-        .stationNameSite = 0x57E920,
-        .twoDimensionalPass = 0x48E130,  // our own choice: 0x320 before the call
-        .stationNameCall = 0x48E450,
-        .stationNameObject = 0,
-        .hudCall = 0,
-        .freezeFlagA = 0x96D074,
-        .freezeFlagB = 0x96D0A9,
-        .freezeObjectC = 0x70AE38,
-        .freezeFlagD = 0x96D053,
-        .clock = 0x895C38,
-        .timeStep = 0x8F2EA8,
-        .screenWidth = 0x904558,
-        .screenHeight = 0x90455C,
-        .pendingSteps = 0x660B88,
-        .radioOutputObject = 0,
-        .radioOutputBytes = 0,
-        .audioObject = 0x96D0B6,
-        .radioTuner = 0,
-        .restoreInputCall = 0,
-        .enginePointer = 0,
-        .engineBlock = 0,
-        .routines = {},
-    },
-    {
-        .edition = SimEdition::VC,
-        .build = 100,
-        .bound = true,
-        .codeEnd = 0x680000,
-        .entryPoint = 0x667BF0,
-        .detection = {{.address = 0x667BF0, .value = 0x53E58955},
-                      {.address = 0x667BF5, .value = 0xB85548EC},
-                      {.address = 0x6339D0, .value = 0xFFE8874C},
-                      {.address = 0x61C11C, .value = 0x74FF5064}},
-        .rendererStartup = {.site = 0x4A5B6B, .callee = 0x4A51A0, .routine = 0x4A5AD0},
-        .frameProcess = {.site = 0x4A5DA0, .callee = 0x4A4410, .routine = 0x4A5D80},
-        .rendererShutdown = {.site = 0x4A5B8E, .callee = 0x4A5110, .routine = 0x4A5AD0},
-        .stationNameSite = 0x5F9EE0,
-        .twoDimensionalPass = 0x4A6190,
-        .stationNameCall = 0x4A64B0,
-        .stationNameObject = 0,
-        .hudCall = 0x4A64D0,
-        .freezeFlagA = 0xA10B36,
-        .freezeFlagB = 0xA10B76,
-        .freezeObjectC = 0x7E4688,
-        .freezeFlagD = 0xA10AF6,
-        .clock = 0x974B2C,
-        .timeStep = 0x975424,
-        .screenWidth = 0x9B48DC,
-        .screenHeight = 0x9B48E0,
-        .pendingSteps = 0x978A10,  // our own choice: no source gives it
-        .radioOutputObject = 0x869630,
-        .radioOutputBytes = kObjectSize,
-        .audioObject = 0xA10B8A,
-        .radioTuner = 0,
-        .restoreInputCall = 0x5FB7D6,
-        .enginePointer = 0,
-        .engineBlock = 0,
-        .routines = kVC100Routines,
-    },
-    {
-        .edition = SimEdition::VC,
-        .build = 110,
-        .bound = false,
-        .codeEnd = 0x680000,
-        .entryPoint = 0x667C40,
-        .detection = {{.address = 0x667C40, .value = 0x53E58955},
-                      {.address = 0x667C45, .value = 0xB85548EC},
-                      {.address = 0x6339D0, .value = 0x0000CC24},
-                      {.address = 0x61C11C, .value = 0x00408DC0}},
-        .rendererStartup = {.site = 0x4A5B8B, .callee = 0x4A51C0, .routine = 0x4A5AF0},
-        .frameProcess = {.site = 0x4A5DC0, .callee = 0x4A4430, .routine = 0x4A5DA0},
-        .rendererShutdown = {.site = 0x4A5BAE, .callee = 0x4A5130, .routine = 0x4A5AF0},
-        .stationNameSite = 0x5F9F00,
-        .twoDimensionalPass = 0x4A61B0,
-        .stationNameCall = 0x4A64D0,  // our own choice: +0x320, as in build 100
-        .stationNameObject = 0,
-        .hudCall = 0,
-        .freezeFlagA = 0xA10B3E,
-        .freezeFlagB = 0xA10B7F,
-        .freezeObjectC = 0x7E4690,
-        .freezeFlagD = 0xA10AFE,
-        .clock = 0x974B34,
-        .timeStep = 0x97542C,
-        .screenWidth = 0x9B48E4,
-        .screenHeight = 0x9B48E8,
-        .pendingSteps = 0,
-        .radioOutputObject = 0x869638,
-        .radioOutputBytes = kObjectSize,
-        .audioObject = 0xA10B93,
-        .radioTuner = 0,
-        .restoreInputCall = 0,
-        .enginePointer = 0,
-        .engineBlock = 0,
-        .routines = {},
-    },
-    {
-        .edition = SimEdition::VC,
-        .build = 120,
-        .bound = false,
-        .codeEnd = 0x680000,
-        .entryPoint = 0x666BA0,
-        .detection = {{.address = 0x666BA0, .value = 0x53E58955},
-                      {.address = 0x666BA5, .value = 0xB85548EC},
-                      {.address = 0x6339D0, .value = 0x2710C781},
-                      {.address = 0x61C11C, .value = 0x00004824}},
-        .rendererStartup = {.site = 0x4A5A3B, .callee = 0x4A5070, .routine = 0x4A59A0},
-        .frameProcess = {.site = 0x4A5C70, .callee = 0x4A42D0, .routine = 0x4A5C50},
-        .rendererShutdown = {.site = 0x4A5A5E, .callee = 0x4A4FE0, .routine = 0x4A59A0},
-        .stationNameSite = 0x5F9B40,
-        .twoDimensionalPass = 0x4A6060,
-        .stationNameCall = 0x4A6380,  // our own choice: +0x320, as in build 100
-        .stationNameObject = 0,
-        .hudCall = 0,
-        .freezeFlagA = 0xA0FB3F,
-        .freezeFlagB = 0xA0FB80,
-        .freezeObjectC = 0x7E3690,
-        .freezeFlagD = 0xA0FAFE,
-        .clock = 0x973B34,
-        .timeStep = 0x97442C,
-        .screenWidth = 0x9B38E4,
-        .screenHeight = 0x9B38E8,
-        .pendingSteps = 0,
-        .radioOutputObject = 0x868638,
-        .radioOutputBytes = kObjectSize,
-        .audioObject = 0xA0FB94,
-        .radioTuner = 0,
-        .restoreInputCall = 0,
-        .enginePointer = 0,
-        .engineBlock = 0,
-        .routines = {},
-    },
-    SaBuild(1001, 0x53EC8B55),
-    SaBuild(1002, 0x16197BE9),
-};
-
-constexpr std::uint8_t kNop = 0x90, kRet = 0xC3, kInt3 = 0xCC;
-
-void Put32(std::vector<std::uint8_t>& code, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) code.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// The image as it is built: its bytes, and which of them a table item holds,
-// so that two items that overlap show as a fault of the table.
-class ImageBuilder {
+class RealLayout final : public EmulatedLayout {
 public:
-    ImageBuilder() : bytes_(kRealImageEnd - kRealImageBase, kInt3), used_(bytes_.size(), false) {}
+    explicit RealLayout(HostBridge& bridge) : bridge_(bridge) {}
 
-    bool Place(std::uint32_t address, const std::vector<std::uint8_t>& code, const char* what, std::string* error) {
-        if (address < kRealImageBase || std::uint64_t{address} + code.size() > kRealImageEnd) {
-            *error = std::string(what) + " at " + HexAddress(address) + " lies outside the host's image";
-            return false;
+    std::uint32_t MemoryAddress() const override { return kMemoryAddress; }
+    std::uint32_t DataAddress() const override { return kDataAddress; }
+    std::uint32_t LinkAddress() const override { return 0; }
+
+    // The image of the build's executable, the host's values at their
+    // addresses and the bytes the command line changes.
+    bool LayOut(std::string* error) override {
+        SimHost& host = bridge_.Host();
+        EmulatedProcess& process = bridge_.Process();
+        const EmulatedHostOptions& options = bridge_.Options();
+        real_ = FindRealBuild(host.Edition(), host.Link().build);
+        RealImageLinks links;
+        links.ownDisplayFlag = kDataAddress + offsetof(HostData, ownDisplayRan);
+        links.startupResult = kDataAddress + offsetof(HostData, startupResult);
+        links.controlsRecord = kMemoryAddress + static_cast<std::uint32_t>(offsetof(HostMemory, controls));
+        std::uint32_t callees[kRealEvents] = {};
+        if (real_ != nullptr) {
+            for (int e = 0; e < kRealEvents; ++e) callees[e] = AddCallee(static_cast<RealEvent>(e));
+            if (options.foreignFrameHook)
+                links.foreignStub = process.AddStub("another module's hook", 0, [this](EmulatedProcess&) {
+                    bridge_.Count(HostCallee::ForeignHook);
+                    return 0u;
+                });
+            for (const HostRoutine& row : kHostRoutineRows) {
+                const RealRoutine& routine = real_->routines.*row.realRoutine;
+                if (routine.address != 0) links.routines.push_back({routine.address, AddRoutine(row, routine)});
+            }
         }
-        const std::uint32_t at = address - kRealImageBase;
-        for (std::size_t i = 0; i < code.size(); ++i)
-            if (used_[at + i] && bytes_[at + i] != code[i]) {
-                *error = std::string(what) + " at " + HexAddress(address) + " overlaps another item of the host's image";
+        links.callee = [&callees](RealEvent event) { return callees[static_cast<int>(event)]; };
+        if (!LayOutRealImage(process, real_, host.Edition(), bridge_.Site(), links, error)) return false;
+        if (real_ != nullptr && real_->engineBlock != 0)
+            process.WriteU32(real_->engineBlock + kEngineSetter, real_->routines.setRenderState.address);
+        for (const EmulatedHostOptions::Bytes& change : options.hostBytes) {
+            if (change.address < kRealImageBase || change.address + change.bytes.size() > kRealImageEnd ||
+                !process.Write(change.address, change.bytes.data(), change.bytes.size())) {
+                *error = "the bytes at " + HexAddress(change.address) + " lie outside the host's image";
                 return false;
             }
-        std::copy(code.begin(), code.end(), bytes_.begin() + at);
-        std::fill_n(used_.begin() + at, code.size(), true);
+        }
+        if (real_ == nullptr) return true;
+        HostMemory& m = host.Memory();
+        const RealBuild& b = *real_;
+        const Mirror mirrors[] = {
+            {b.freezeFlagA, &m.freezeA, 1},
+            {b.freezeFlagB, &m.freezeB, 1},
+            {b.freezeObjectC, m.freezeObject, kObjectSize},
+            {b.freezeFlagD, &m.freezeD, 1},
+            {b.clock, &m.clock, 4},
+            {b.timeStep, &m.timeStep, 4},
+            {b.screenWidth, &m.screenWidth, 4},
+            {b.screenHeight, &m.screenHeight, 4},
+            {b.pendingSteps, &m.pendingSteps, 4},
+            {b.radioOutputObject, m.radioOutputObject, b.radioOutputBytes},
+            {b.radioTuner, m.tuner, kObjectSize},
+        };
+        for (const Mirror& mirror : mirrors)
+            if (mirror.address != 0) mirrors_.push_back(mirror);
+        process.SetHostSync([this] { SyncToEmulated(); }, [this] { SyncToHost(); });
+        SyncToEmulated();
         return true;
     }
-    // A region the host keeps its values in: zero bytes.
-    bool Reserve(std::uint32_t address, std::uint32_t size, const char* what, std::string* error) {
-        return address == 0 || Place(address, std::vector<std::uint8_t>(size, 0), what, error);
+    void Publish() override {}  // the module finds the executable's own bytes
+
+    // The routine holding the moment's call, given the moment as its argument
+    // (VC's start-up and shut-down calls share one routine, which it picks between).
+    void CallMoment(RealEvent moment) override {
+        static constexpr const char* kWhat[kRealEvents] = {"the renderer start-up call", "the frame-processing call",
+                                                           "the renderer shut-down call"};
+        if (real_ == nullptr) return;  // an executable the table does not know: none of its calls is known
+        const std::uint32_t routine = EventOf(*real_, moment).routine;
+        HostData& data = bridge_.Data();
+        if (moment == RealEvent::RendererStartup) data.startupResult = 0;
+        bridge_.Process().Call(routine, {static_cast<std::uint32_t>(moment)}, 0, kWhat[static_cast<int>(moment)]);
+        if (moment == RealEvent::RendererStartup) bridge_.SetLastStartupResult(data.startupResult);
+    }
+    // The host's 2D pass: the routine that calls the station-name routine.
+    void CallStationName() override {
+        const std::uint32_t routine = real_ != nullptr ? real_->twoDimensionalPass : bridge_.Site();
+        bridge_.Process().Call(routine, {}, 0, "the station-name routine");
     }
 
-    // A 5-byte relative call or jump at address to target.
-    static std::vector<std::uint8_t> Relative(std::uint8_t opcode, std::uint32_t address, std::uint32_t target) {
-        std::vector<std::uint8_t> code{opcode};
-        Put32(code, target - (address + 5));
-        return code;
+    // ECX, which must be that object's fixed address (the controls record:
+    // the one playerControls gives).
+    void* Object(const RoutineInputs& in, HostObject kind, const char* routine) override {
+        HostMemory& m = bridge_.Host().Memory();
+        struct Expected {
+            std::uint32_t address;
+            void* native;
+            const char* name;
+        };
+        const Expected expected[] = {
+            {kMemoryAddress + static_cast<std::uint32_t>(offsetof(HostMemory, controls)), &m.controls,
+             "player 0's controls record"},
+            {real_->audioObject, &m.audioObject, "audio object"},
+            {real_->radioTuner, m.tuner, "radio tuner"},
+        };
+        const Expected& want = expected[static_cast<int>(kind)];
+        if (in.self != want.address || want.address == 0) {
+            in.process.Fail(std::string(routine) + " was called with ECX " + HexAddress(in.self) +
+                            ", where the host expects its " + want.name + " at " + HexAddress(want.address));
+            return nullptr;
+        }
+        return want.native;
     }
 
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+    // ECX, which must be writable memory of the module's own (not null, not the host's image).
+    bool SpriteSlot(const RoutineInputs& in, const char* routine) override {
+        std::uint32_t protection = 0;
+        const bool inImage = in.self >= kRealImageBase && in.self < kRealImageEnd;
+        if (in.self == 0 || inImage || !in.process.ProtectionAt(in.self, &protection) || (protection & kWrite) == 0) {
+            in.process.Fail(std::string(routine) + " was called with ECX " + HexAddress(in.self) +
+                            ", where the host expects a sprite slot in writable memory");
+            return false;
+        }
+        return true;
+    }
+
+    bool ChainForeignFrameHook(std::string* error) override {
+        if (real_ == nullptr) {
+            *error = "only the real layout of a known build has a frame call to hook";
+            return false;
+        }
+        EmulatedProcess& process = bridge_.Process();
+        const std::uint32_t site = real_->frameProcess.site;
+        std::uint8_t call[5] = {};
+        std::uint32_t distance = 0;
+        if (!process.Read(site, call, sizeof call) || call[0] != 0xE8) {
+            *error = "no relative call stands at the frame call " + HexAddress(site);
+            return false;
+        }
+        std::memcpy(&distance, call + 1, 4);
+        const std::uint32_t target = site + 5 + distance;
+        const std::uint32_t stub = process.AddStub("another module's hook", 0, [this](EmulatedProcess&) {
+            bridge_.Count(HostCallee::ForeignHook);
+            return 0u;
+        });
+        // call stub; call target; ret
+        std::uint8_t hook[11] = {0xE8, 0, 0, 0, 0, 0xE8, 0, 0, 0, 0, 0xC3};
+        const std::uint32_t toStub = stub - (kLateForeignHook + 5), toTarget = target - (kLateForeignHook + 10);
+        std::memcpy(hook + 1, &toStub, 4);
+        std::memcpy(hook + 6, &toTarget, 4);
+        const std::uint32_t toHook = kLateForeignHook - (site + 5);
+        std::memcpy(call + 1, &toHook, 4);
+        if (!process.WriteCode(kLateForeignHook, hook, sizeof hook) || !process.WriteCode(site, call, sizeof call)) {
+            *error = "the host's image cannot be written";
+            return false;
+        }
+        return true;
+    }
 
 private:
-    std::vector<std::uint8_t> bytes_;
-    std::vector<bool> used_;
-};
-
-// The header of the executable, with a section table whose sections lie in
-// the file where they lie in the image (the file is the image), so that the
-// image can also be written out as the program file it stands for: the code
-// part (read and execute) and the data part (read and write).
-std::vector<std::uint8_t> Header(std::uint32_t entryPoint, std::uint32_t codeEnd) {
-    std::vector<std::uint8_t> header(0x400, 0);
-    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(header.data() + at, &v, 2); };
-    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(header.data() + at, &v, 4); };
-    constexpr std::size_t pe = 0x80, optional = pe + 24, sections = optional + 0xE0;
-    constexpr std::uint32_t kFirstSection = 0x1000;
-    const bool hasData = codeEnd < kRealImageEnd;
-    header[0] = 'M';
-    header[1] = 'Z';
-    put32(0x3C, pe);
-    std::memcpy(header.data() + pe, "PE\0\0", 4);
-    put16(pe + 4, 0x14C);   // i386
-    put16(pe + 6, hasData ? 2 : 1);  // sections
-    put16(pe + 20, 0xE0);   // optional header size
-    put16(pe + 22, 0x010F); // executable, 32-bit, no relocations
-    put16(optional, 0x10B);
-    put32(optional + 16, entryPoint == 0 ? 0 : entryPoint - kRealImageBase);
-    put32(optional + 28, kRealImageBase);
-    put32(optional + 32, 0x1000);  // section alignment
-    put32(optional + 36, 0x1000);  // file alignment: each section lies in the file where it lies in the image
-    put32(optional + 56, kRealImageEnd - kRealImageBase);  // size of image
-    put32(optional + 60, kFirstSection);  // size of headers
-    put16(optional + 68, 2);       // windowed program
-    put32(optional + 92, 16);      // data directories
-    const struct {
-        const char* name;
-        std::uint32_t begin, end, flags;
-    } parts[] = {
-        {".text", kRealImageBase + kFirstSection, codeEnd, 0x60000020},  // code, execute, read
-        {".data", codeEnd, kRealImageEnd, 0xC0000040},                   // initialised data, read, write
+    // Host values kept at fixed addresses of the image: (address, host copy, size).
+    struct Mirror {
+        std::uint32_t address;
+        void* native;
+        std::uint32_t size;
     };
-    for (int i = 0; i < (hasData ? 2 : 1); ++i) {
-        const std::size_t entry = sections + 40 * static_cast<std::size_t>(i);
-        std::memcpy(header.data() + entry, parts[i].name, std::strlen(parts[i].name));
-        const std::uint32_t rva = parts[i].begin - kRealImageBase, size = parts[i].end - parts[i].begin;
-        put32(entry + 8, size);    // virtual size
-        put32(entry + 12, rva);
-        put32(entry + 16, size);   // raw size
-        put32(entry + 20, rva);    // raw offset
-        put32(entry + 36, parts[i].flags);
-    }
-    return header;
-}
 
-// The host's own station-name routine: (VC 100: a read of the pending steps,
-// as its drawing needs them;) (SA: the tuner in ECX;) the flag set; ret.
-std::vector<std::uint8_t> StationNameRoutine(const RealBuild* build, std::uint32_t flag) {
-    std::vector<std::uint8_t> code;
-    if (build != nullptr && build->edition == SimEdition::VC && build->pendingSteps != 0) {
-        code.push_back(0xA1);  // mov eax, [pending]
-        Put32(code, build->pendingSteps);
+    void SyncToEmulated() {
+        for (const Mirror& mirror : mirrors_) bridge_.Process().Write(mirror.address, mirror.native, mirror.size);
     }
-    if (build != nullptr && build->radioTuner != 0) {
-        code.push_back(0xB9);  // mov ecx, tuner
-        Put32(code, build->radioTuner);
+    void SyncToHost() {
+        for (const Mirror& mirror : mirrors_) bridge_.Process().Read(mirror.address, mirror.native, mirror.size);
     }
-    code.insert(code.end(), {0xC7, 0x05});  // mov dword [flag], 1
-    Put32(code, flag);
-    Put32(code, 1);
-    code.push_back(kRet);
-    return code;
-}
 
-// A routine from start holding calls at sites (ascending), NOP-filled up to
-// each call. With two calls the routine's one stack argument picks the second
-// (equal to secondSelector) or the first.
-struct Call {
-    std::uint32_t site;
-    std::uint32_t target;
-    bool storesResult;
+    // The host's own routines of the three events: counted; the start-up one
+    // answers in AL and (SA) makes the engine block reachable, the shut-down
+    // one takes it away again.
+    std::uint32_t AddCallee(RealEvent event) {
+        static const char* const kNames[kRealEvents] = {"the host's renderer start-up routine",
+                                                        "the host's frame routine",
+                                                        "the host's renderer shut-down routine"};
+        return bridge_.Process().AddStub(kNames[static_cast<int>(event)], 0, [this, event](EmulatedProcess& p) {
+            bridge_.Count(static_cast<HostCallee>(event));
+            if (real_->enginePointer != 0) {
+                if (event == RealEvent::RendererStartup) p.WriteU32(real_->enginePointer, real_->engineBlock);
+                if (event == RealEvent::RendererShutdown) p.WriteU32(real_->enginePointer, 0);
+            }
+            return event == RealEvent::RendererStartup ? kResultGarbage | bridge_.Options().startupAnswer : 0u;
+        });
+    }
+
+    // A routine row's stub with the build's convention: a thiscall routine
+    // takes its object in ECX and pops its stack arguments; a cdecl one that
+    // takes none ignores what the caller pushed.
+    std::uint32_t AddRoutine(const HostRoutine& row, const RealRoutine& routine) {
+        const bool thiscall = routine.convention != RealConvention::Cdecl;
+        const std::uint16_t pop = thiscall ? static_cast<std::uint16_t>(4 * routine.stackArguments) : 0;
+        HostBridge* bridge = &bridge_;
+        const HostRoutine* work = &row;
+        return bridge_.Process().AddStub(row.name, pop, [bridge, work, thiscall](EmulatedProcess& p) {
+            return work->work(*bridge, RoutineInputs{p, thiscall ? p.ThisArgument() : 0, 0});
+        });
+    }
+
+    HostBridge& bridge_;
+    const RealBuild* real_ = nullptr;
+    std::vector<Mirror> mirrors_;
 };
-
-bool PlaceRoutine(ImageBuilder& image, std::uint32_t start, const std::vector<Call>& calls, std::uint32_t secondSelector,
-                  std::uint32_t resultWord, const char* what, std::string* error) {
-    std::vector<std::uint8_t> code;
-    auto at = [&] { return start + static_cast<std::uint32_t>(code.size()); };
-    std::size_t jumpOperand = 0;
-    if (calls.size() == 2) {
-        code.insert(code.end(), {0x83, 0x7C, 0x24, 0x04, static_cast<std::uint8_t>(secondSelector)});  // cmp dword [esp+4], n
-        code.insert(code.end(), {0x0F, 0x84});  // je second
-        jumpOperand = code.size();
-        Put32(code, 0);
-    }
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (at() > calls[i].site) {
-            *error = std::string(what) + ": the call at " + HexAddress(calls[i].site) + " leaves no room before it";
-            return false;
-        }
-        if (i == 1) {
-            const std::uint32_t rel = at() - (start + static_cast<std::uint32_t>(jumpOperand) + 4);
-            std::memcpy(code.data() + jumpOperand, &rel, 4);
-        }
-        code.resize(calls[i].site - start, kNop);
-        const auto call = ImageBuilder::Relative(0xE8, calls[i].site, calls[i].target);
-        code.insert(code.end(), call.begin(), call.end());
-        if (calls[i].storesResult) {
-            code.push_back(0xA3);  // mov [result], eax
-            Put32(code, resultWord);
-        }
-        code.push_back(kRet);
-    }
-    return image.Place(start, code, what, error);
-}
-
-bool PlaceEvents(ImageBuilder& image, const RealBuild& build, const RealImageLinks& links, std::string* error) {
-    for (int e = 0; e < kRealEvents; ++e) {
-        const RealCall& event = EventOf(build, static_cast<RealEvent>(e));
-        if (!image.Place(event.callee, ImageBuilder::Relative(0xE9, event.callee, links.callee(static_cast<RealEvent>(e))),
-                         "an event's host routine", error))
-            return false;
-    }
-    std::vector<bool> placed(kRealEvents, false);
-    for (int e = 0; e < kRealEvents; ++e) {
-        if (placed[e]) continue;
-        const RealCall& event = EventOf(build, static_cast<RealEvent>(e));
-        std::vector<std::pair<int, Call>> calls;
-        for (int other = e; other < kRealEvents; ++other) {
-            const RealCall& candidate = EventOf(build, static_cast<RealEvent>(other));
-            if (candidate.routine != event.routine) continue;
-            placed[other] = true;
-            std::uint32_t target = candidate.callee;
-            if (other == static_cast<int>(RealEvent::FrameProcess) && links.foreignStub != 0) target = kForeignHook;
-            calls.push_back({other, {candidate.site, target, other == static_cast<int>(RealEvent::RendererStartup)}});
-        }
-        std::sort(calls.begin(), calls.end(), [](const auto& a, const auto& b) { return a.second.site < b.second.site; });
-        std::vector<Call> ordered;
-        for (const auto& call : calls) ordered.push_back(call.second);
-        const std::uint32_t selector = calls.size() == 2 ? static_cast<std::uint32_t>(calls[1].first) : 0;
-        if (!PlaceRoutine(image, event.routine, ordered, selector, links.startupResult, "an event's calling routine", error))
-            return false;
-    }
-    if (links.foreignStub != 0) {
-        // Another module's hook: it runs, then calls what the site called before.
-        std::vector<std::uint8_t> hook = ImageBuilder::Relative(0xE8, kForeignHook, links.foreignStub);
-        const std::uint32_t next = kForeignHook + 5;
-        const auto chain = ImageBuilder::Relative(0xE8, next, build.frameProcess.callee);
-        hook.insert(hook.end(), chain.begin(), chain.end());
-        hook.push_back(kRet);
-        if (!image.Place(kForeignHook, hook, "the foreign hook", error)) return false;
-    }
-    return true;
-}
-
-// The host's 2D pass: its other drawing first (calls of a routine of its own,
-// each followed by a few bytes of other code), so that whoever looks for the
-// station-name call walks past other calls; then the call itself (SA: with
-// the audio object loaded into ECX just before), the HUD's call where the
-// executable has one right after it, and the return. The routine's own
-// drawing calls land on that return.
-bool PlaceTwoDimensionalPass(ImageBuilder& image, const RealBuild& build, std::string* error) {
-    const std::uint32_t start = build.twoDimensionalPass;
-    const std::uint32_t end = (build.hudCall != 0 ? build.hudCall : build.stationNameCall) + 5;
-    const std::uint32_t objectLoad = build.stationNameObject != 0 ? build.stationNameCall - 5 : build.stationNameCall;
-    if (start >= objectLoad || (build.hudCall != 0 && build.hudCall < build.stationNameCall + 5)) {
-        *error = "the 2D pass at " + HexAddress(start) + " leaves no room for its calls";
-        return false;
-    }
-    std::vector<std::uint8_t> code;
-    auto at = [&] { return start + static_cast<std::uint32_t>(code.size()); };
-    constexpr std::uint32_t kDrawingStep = 8;  // a call and three bytes of other code
-    while (at() + kDrawingStep <= objectLoad) {
-        const auto call = ImageBuilder::Relative(0xE8, at(), end);
-        code.insert(code.end(), call.begin(), call.end());
-        code.insert(code.end(), {0x83, 0xC4, 0x00});  // add esp, 0
-    }
-    code.resize(objectLoad - start, kNop);
-    if (build.stationNameObject != 0) {
-        code.push_back(0xB9);  // mov ecx, object
-        Put32(code, build.stationNameObject);
-    }
-    const auto call = ImageBuilder::Relative(0xE8, build.stationNameCall, build.stationNameSite);
-    code.insert(code.end(), call.begin(), call.end());
-    if (build.hudCall != 0) {
-        code.resize(build.hudCall - start, kNop);
-        const auto hud = ImageBuilder::Relative(0xE8, build.hudCall, end);
-        code.insert(code.end(), hud.begin(), hud.end());
-    }
-    code.push_back(kRet);
-    return image.Place(start, code, "the 2D pass", error);
-}
-
-// VC: the host's call of its restore-input routine, then the pending steps
-// counted up and a neighbouring counter set to 20 when the input was given.
-bool PlaceRestoreInputCall(ImageBuilder& image, const RealBuild& build, const RealImageLinks& links,
-                           std::string* error) {
-    if (build.restoreInputCall == 0) return true;
-    const std::uint32_t restore = build.routines.isRestoreInputActive.address;
-    const std::uint32_t start = build.restoreInputCall - 0x10;
-    std::vector<std::uint8_t> code(0x10 - 5, kNop);
-    code.push_back(0xB9);  // mov ecx, controls
-    Put32(code, links.controlsRecord);
-    const auto call = ImageBuilder::Relative(0xE8, build.restoreInputCall, restore);
-    code.insert(code.end(), call.begin(), call.end());
-    code.insert(code.end(), {0x84, 0xC0, 0x74, 0x10});  // test al, al; jz past the counters
-    code.insert(code.end(), {0xFF, 0x05});              // inc dword [pending]
-    Put32(code, build.pendingSteps);
-    code.insert(code.end(), {0xC7, 0x05});              // mov dword [pending + 4], 20
-    Put32(code, build.pendingSteps + 4);
-    Put32(code, 20);
-    code.push_back(kRet);
-    return image.Place(start, code, "the restore-input call", error) &&
-           image.Reserve(build.pendingSteps + 4, 4, "the pending steps' neighbour", error);
-}
-
-bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLinks& links, std::string* error) {
-    for (const RealValue& value : build.detection) {
-        if (value.address == 0) break;
-        std::vector<std::uint8_t> bytes;
-        Put32(bytes, value.value);
-        if (!image.Place(value.address, bytes, "a detection value", error)) return false;
-    }
-    if (build.edition == SimEdition::VC) {
-        // The byte between the entry routine's two detection values: sub esp, 0x48.
-        if (!image.Place(build.detection[0].address + 4, {0x83}, "the entry routine", error)) return false;
-    }
-    if (!PlaceEvents(image, build, links, error)) return false;
-    if (!image.Place(build.stationNameSite, StationNameRoutine(&build, links.ownDisplayFlag), "the station-name routine",
-                     error))
-        return false;
-    if (!PlaceTwoDimensionalPass(image, build, error)) return false;
-    const struct {
-        std::uint32_t address, size;
-        const char* what;
-    } regions[] = {
-        {build.freezeFlagA, 1, "freeze flag A"},
-        {build.freezeFlagB, 1, "freeze flag B"},
-        {build.freezeObjectC, kObjectSize, "freeze object C"},
-        {build.freezeFlagD, 1, "freeze flag D"},
-        {build.clock, 4, "the clock"},
-        {build.timeStep, 4, "the time step"},
-        {build.screenWidth, 4, "the screen width"},
-        {build.screenHeight, 4, "the screen height"},
-        {build.pendingSteps, 4, "the pending steps"},
-        {build.radioOutputObject, build.radioOutputBytes, "the radio output object"},
-        {build.audioObject, 1, "the audio object"},
-        {build.radioTuner, kObjectSize, "the radio tuner"},
-        {build.enginePointer, 4, "the engine pointer"},
-        {build.engineBlock, 0x40, "the engine block"},
-    };
-    for (const auto& region : regions) {
-        if (region.address != 0 && region.address < build.codeEnd) {
-            *error = std::string(region.what) + " at " + HexAddress(region.address) + " lies in the code part";
-            return false;
-        }
-        if (!image.Reserve(region.address, region.size, region.what, error)) return false;
-    }
-    if (!PlaceRestoreInputCall(image, build, links, error)) return false;
-    for (int r = 0; r < kRealRoles; ++r) {
-        const RealRoutine& routine = RoutineOf(build, static_cast<RealRole>(r));
-        if (routine.address == 0) continue;
-        if (routine.address >= build.codeEnd) {
-            *error = "a host routine at " + HexAddress(routine.address) + " lies in the data part";
-            return false;
-        }
-        const std::uint32_t stub = links.routine(static_cast<RealRole>(r));
-        if (!image.Place(routine.address, ImageBuilder::Relative(0xE9, routine.address, stub), "a host routine", error))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
-const RealBuild* FindRealBuild(SimEdition edition, std::int32_t build) {
-    for (const RealBuild& candidate : kBuilds)
-        if (candidate.edition == edition && candidate.build == build) return &candidate;
-    return nullptr;
-}
-
-const RealBuild* RealBuilds(std::size_t* count) {
-    *count = std::size(kBuilds);
-    return kBuilds;
-}
-
-const RealCall& EventOf(const RealBuild& build, RealEvent event) {
-    switch (event) {
-        case RealEvent::RendererStartup: return build.rendererStartup;
-        case RealEvent::FrameProcess: return build.frameProcess;
-        case RealEvent::RendererShutdown: break;
-    }
-    return build.rendererShutdown;
-}
-
-const RealRoutine& RoutineOf(const RealBuild& build, RealRole role) {
-    return build.routines.*kRoleRoutines[static_cast<int>(role)];
-}
-
-bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEdition, std::uint32_t site,
-                     const RealImageLinks& links, std::string* error) {
-    ImageBuilder image;
-    const std::uint32_t entry = build != nullptr ? build->entryPoint : 0;
-    const std::uint32_t end = build != nullptr ? build->codeEnd : kRealImageEnd;
-    if (!image.Place(kRealImageBase, Header(entry, end), "the header", error)) return false;
-    if (build != nullptr) {
-        if (!PlaceBuild(image, *build, links, error)) return false;
-    } else if (!image.Place(site, StationNameRoutine(nullptr, links.ownDisplayFlag), "the station-name routine", error)) {
-        return false;
-    }
-    const std::uint32_t codeEnd = build != nullptr ? build->codeEnd : kRealImageEnd;
-    const std::vector<std::uint8_t>& bytes = image.Bytes();
-    constexpr std::uint32_t kHeaderPage = 0x1000;
-    if (!process.Map(kRealImageBase, kRealImageEnd - kRealImageBase, kRead | kWrite) ||
-        !process.Write(kRealImageBase, bytes.data(), bytes.size()) || !process.Protect(kRealImageBase, kHeaderPage, kRead) ||
-        !process.Protect(kRealImageBase + kHeaderPage, codeEnd - kRealImageBase - kHeaderPage, kRead | kExecute)) {
-        *error = "the emulated process cannot map the host's image";
-        return false;
-    }
-    return true;
-}
+std::unique_ptr<EmulatedLayout> MakeRealLayout(HostBridge& bridge) { return std::make_unique<RealLayout>(bridge); }
 
 }  // namespace emulated

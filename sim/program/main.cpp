@@ -4,8 +4,8 @@
 // simulated host library.
 #include <cstdint>
 
-#include "sim/SimProcess.h"
-#include "sim/SimProgram.h"
+#include "sim/program/SimProcess.h"
+#include "sim/program/SimProgram.h"
 
 // The host link that plugin modules look up by name in this process.
 extern "C" SIM_EXPORTED HostLink RadioSliderHostLink;
@@ -38,4 +38,4 @@ void (*StationNameRoutine(SimEdition edition, std::int32_t build))() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunSimProgram(argc, argv, HostImage{&StationNameRoutine, &host_own_display_ran, &RadioSliderHostLink}); }
+int main(int argc, char** argv) { return RunSimProgram(argc, argv, HostCode{&StationNameRoutine, &host_own_display_ran, &RadioSliderHostLink}); }

@@ -2,7 +2,7 @@
 
 #include "host/DictionaryCheck.h"
 #include "platform/Platform.h"
-#include "slider/StationRing.h"
+#include "host/StationTables.h"
 
 constinit IconAtlas theIconAtlas;
 

@@ -1,6 +1,6 @@
 #include "settings/SliderSettings.h"
 
-#include "host/HostGame.h"
+#include "kit/Kit.h"
 #include "settings/IniFile.h"
 
 constinit SliderSettings theSettings;
@@ -37,7 +37,7 @@ static_assert(sizeof kKeys / sizeof *kKeys == 13);
 
 // The settings file's path, or null when the game directory makes it too long:
 // then no file is created, read or written.
-const char* SettingsPath() { return HostGame::GameDirectoryPath(kRelativePath); }
+const char* SettingsPath() { return Kit::GameDirectoryPath(kRelativePath); }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "slider/StationRing.h"
+#include "host/StationTables.h"
 
 class RadioSlider {
 public:

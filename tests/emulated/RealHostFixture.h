@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/EmulatedModule.h"
-#include "sim/SimHost.h"
+#include "sim/emulated/EmulatedModule.h"
+#include "sim/host/SimHost.h"
 
 namespace realhost {
 

@@ -16,10 +16,11 @@
 #include <tuple>
 #include <vector>
 
-#include "sim/EmulatedModule.h"
-#include "sim/SimHost.h"
+#include "sim/emulated/EmulatedModule.h"
+#include "sim/host/SimHost.h"
 #include "sim/emulated/EmulatedProcess.h"
-#include "sim/emulated/RealLayout.h"
+#include "sim/emulated/HostBridge.h"
+#include "sim/emulated/RealExecutable.h"
 #include "tests/emulated/RealHostFixture.h"
 #include "tests/scenario/SimRun.h"
 
@@ -90,7 +91,12 @@ public:
         links.ownDisplayFlag = 0x30100000;
         links.startupResult = 0x30100004;
         links.callee = [](emulated::RealEvent) { return emulated::addresses::kStubs; };
-        links.routine = [](emulated::RealRole) { return emulated::addresses::kStubs + 8; };
+        if (const emulated::RealBuild* real = emulated::FindRealBuild(edition, build)) {
+            for (const emulated::HostRoutine& row : emulated::kHostRoutineRows) {
+                const emulated::RealRoutine& routine = real->routines.*row.realRoutine;
+                if (routine.address != 0) links.routines.push_back({routine.address, emulated::addresses::kStubs + 8});
+            }
+        }
         laidOut_ = emulated::LayOutRealImage(process_, emulated::FindRealBuild(edition, build), edition,
                                              StationNameSite(edition, build), links, &error);
         EXPECT_TRUE(laidOut_) << error;

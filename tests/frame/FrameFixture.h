@@ -14,9 +14,9 @@
 #include "host/ModuleEdition.h"
 #include "kit/Kit.h"
 #include "settings/SliderSettings.h"
-#include "sim/SimHost.h"
+#include "sim/host/SimHost.h"
 #include "slider/RadioSlider.h"
-#include "slider/StationRing.h"
+#include "host/StationTables.h"
 
 namespace frame {
 

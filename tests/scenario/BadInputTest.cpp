@@ -26,6 +26,8 @@ void PrintTo(const ScriptError& c, std::ostream* out) { *out << c.edition << ": 
 
 class BadScript : public ::testing::TestWithParam<ScriptError> {};
 
+// Two rows end to end, through the program; every row of the table is read
+// in process by the script tests (tests/unit/ScriptTest.cpp).
 TEST_P(BadScript, ExitsTwoWithFileLineAndRunsNoFrame) {
     const ScriptError& c = GetParam();
     const SimRun run = RunSim(c.edition, c.script);
@@ -39,30 +41,6 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, BadScript,
     ::testing::Values(
         ScriptError{"iii", "frames 1\nbogus 3\n", 2, "unknown command 'bogus'"},
-        ScriptError{"iii", "# comment\n\nscreen 640\n", 3, "'screen' takes 2 arguments (W H), got 1"},
-        ScriptError{"iii", "on-foot now\n", 1, "'on-foot' takes 0 arguments, got 1"},
-        ScriptError{"iii", "station 256\n", 1, "'station': 256 is out of range 0..255"},
-        ScriptError{"sa", "station 128\n", 1, "'station': 128 is out of range -128..127"},
-        ScriptError{"vc", "frames -1\n", 1, "'frames': -1 is out of range 0..10000000"},
-        ScriptError{"vc", "frames ten\n", 1, "'frames': 'ten' is not a whole number"},
-        ScriptError{"vc", "frames 10000001\n", 1, "out of range"},
-        ScriptError{"vc", "clock 4294967296\n", 1, "out of range 0..4294967295"},
-        ScriptError{"vc", "screen 1 99999999999999999999\n", 1, "out of range"},
-        ScriptError{"sa", "frame-ms 0\nwait 100\n", 2, "'wait' needs a frame-ms above 0"},
-        ScriptError{"sa", "frame-ms 1\nwait 4294967295\n", 2, "runs more than 10000000 frames"},
-        ScriptError{"sa", "timestep 1e50\n", 1, "out of the float range"},
-        ScriptError{"sa", "timestep fast\n", 1, "'timestep': 'fast' is not a number"},
-        ScriptError{"sa", "vehicle-field 0x5ff 4 1\n", 1, "runs past the vehicle record"},
-        ScriptError{"sa", "vehicle-field 0 3 1\n", 1, "BYTES must be 1, 2 or 4"},
-        ScriptError{"sa", "vehicle-field 0 1 256\n", 1, "out of range -128..255"},
-        ScriptError{"iii", "freeze e 1\n", 1, "expected a, b, c or d"},
-        ScriptError{"iii", "enter boat\n", 1, "expected car or bike, got 'boat'"},
-        ScriptError{"iii", "renderer pause\n", 1, "expected start or stop"},
-        ScriptError{"iii", "user-tracks 2\n", 1, "out of range 0..1"},
-        ScriptError{"iii", "key 88 sideways\n", 1, "expected up or down"},
-        ScriptError{"iii", "key-state-function gone\n", 1, "expected present or missing"},
-        ScriptError{"iii", "file-write\n", 1, "'file-write' takes a path and a text"},
-        ScriptError{"iii", "file-write a\\..\\..\\b.ini x\n", 1, "leaves the game directory"},
         ScriptError{"iii", "snapshot a.png b.png\n", 1, "'snapshot' takes 1 argument (FILE), got 2"}),
     [](const ::testing::TestParamInfo<ScriptError>& info) { return "case_" + std::to_string(info.index); });
 

@@ -36,32 +36,42 @@ const nlohmann::json* SimRun::Event(const std::string& name) const {
 
 namespace {
 
-// The wine64 build of these tests is told the wine loader, its prefix and the
-// Windows build folder.
-#if defined(RADIO_SLIDER_WINE)
-constexpr bool kUnderWine = true;
+// The wine loader, its prefix and the Windows build folder; the release
+// modules' folder. Each is empty where the build was not given it.
 constexpr const char* kWine = RADIO_SLIDER_WINE;
 constexpr const char* kWinePrefix = RADIO_SLIDER_WINE_PREFIX;
 constexpr const char* kWindowsBuild = RADIO_SLIDER_WINDOWS_BUILD;
-#else
-constexpr bool kUnderWine = false;
-constexpr const char* kWine = "";
-constexpr const char* kWinePrefix = "";
-constexpr const char* kWindowsBuild = "";
-#endif
-
-// The i686 build of these tests runs the release DLLs in the simulated
-// host's CPU emulator.
-#if defined(RADIO_SLIDER_RELEASE_MODULES)
 constexpr const char* kReleaseModules = RADIO_SLIDER_RELEASE_MODULES;
-#else
-constexpr const char* kReleaseModules = "";
-#endif
+
+enum class Target { Native, Wine64, I686 };
+Target target = Target::Native;
 
 }  // namespace
 
-bool UnderWine() { return kUnderWine; }
-bool Emulated() { return kReleaseModules[0] != '\0'; }
+bool SetSimTarget(const std::string& name, std::string* why) {
+    if (name == "native") {
+        target = Target::Native;
+    } else if (name == "wine64") {
+        if (kWindowsBuild[0] == '\0') {
+            *why = "this build was configured without RADIO_SLIDER_WINDOWS_BUILD";
+            return false;
+        }
+        target = Target::Wine64;
+    } else if (name == "i686") {
+        if (kReleaseModules[0] == '\0') {
+            *why = "this build was configured without RADIO_SLIDER_RELEASE_BUILD";
+            return false;
+        }
+        target = Target::I686;
+    } else {
+        *why = "no such target (native, wine64 or i686)";
+        return false;
+    }
+    return true;
+}
+
+bool UnderWine() { return target == Target::Wine64; }
+bool Emulated() { return target == Target::I686; }
 
 std::string ModulePath(const std::string& edition) {
     if (UnderWine()) return std::string(kWindowsBuild) + "/modules/radio_slider_" + edition + ".dll";

@@ -14,12 +14,16 @@ struct SimRun {
     const nlohmann::json* Event(const std::string& name) const;
 };
 
-// Whether the runs go to the Windows build of the sim under wine64 (the
-// scenario_tests_wine64 build of these tests). Each run then copies the
+// Where the runs go: "native" (the Linux program and modules, the default),
+// "wine64" or "i686". False with the reason for a target this build was not
+// configured for.
+bool SetSimTarget(const std::string& name, std::string* why);
+
+// Whether the runs go to the Windows build of the sim under wine64. Each run then copies the
 // program and the modules into its game directory and starts it there, so that
 // the modules find the game directory through the system, as in the game.
 bool UnderWine();
-// Whether these runs take the i686 release DLLs, run in the host's CPU emulator.
+// Whether the runs take the i686 release DLLs, run in the host's CPU emulator.
 bool Emulated();
 
 // Runs the sim for an edition with the script text and extra arguments.

@@ -15,7 +15,7 @@
 #include "settings/KeyEdgeDetector.h"
 #include "settings/SliderSettings.h"
 #include "tests/common/SettingsFields.h"
-#include "sim/SimHost.h"
+#include "sim/host/SimHost.h"
 
 namespace settings_test {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "sim/FrameLog.h"
+#include "sim/log/FrameLog.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "sim/Script.h"
+#include "sim/script/Script.h"
 
 namespace {
 
@@ -25,10 +25,10 @@ TEST(Script, CommentsBlankLinesAndLineNumbers) {
     const std::vector<ScriptCommand> commands = Parse("# a drive\n\n  enter car   # comment\r\nframes 3\n\tleave\n");
     ASSERT_EQ(commands.size(), 3u);
     EXPECT_EQ(commands[0].op, ScriptOp::Enter);
-    EXPECT_FALSE(commands[0].on);
+    EXPECT_FALSE(commands[0].bike);
     EXPECT_EQ(commands[0].line, 3);
     EXPECT_EQ(commands[1].op, ScriptOp::Frames);
-    EXPECT_EQ(commands[1].a, 3);
+    EXPECT_EQ(commands[1].frames, 3);
     EXPECT_EQ(commands[2].op, ScriptOp::OnFoot);
     EXPECT_EQ(commands[2].line, 5);
 }
@@ -44,7 +44,7 @@ TEST(Script, WaitRunsFramesUntilTheTimeHasPassed) {
         const std::vector<ScriptCommand> commands = Parse(c.text);
         ASSERT_FALSE(commands.empty());
         EXPECT_EQ(commands.back().op, ScriptOp::Frames) << c.text;
-        EXPECT_EQ(commands.back().a, c.frames) << c.text;
+        EXPECT_EQ(commands.back().frames, c.frames) << c.text;
     }
 }
 
@@ -54,19 +54,19 @@ TEST(Script, ArgumentsAndTheirForms) {
               "renderer stop\nenter bike\nstation -128\npending -2147483648\n",
               SimEdition::SA);
     ASSERT_EQ(commands.size(), 9u);
-    EXPECT_EQ(commands[0].a, 0x594);
-    EXPECT_EQ(commands[0].b, 4);
-    EXPECT_EQ(commands[0].c, 0xFFFFFFFFLL);
-    EXPECT_EQ(commands[1].a, 561);
-    EXPECT_EQ(commands[1].c, -1);
-    EXPECT_TRUE(std::isinf(commands[2].f) && commands[2].f < 0);
-    EXPECT_TRUE(std::isnan(commands[3].f));
-    EXPECT_EQ(commands[4].which, 'c');
-    EXPECT_TRUE(commands[4].on);
-    EXPECT_FALSE(commands[5].on);
-    EXPECT_TRUE(commands[6].on);
-    EXPECT_EQ(commands[7].a, -128);
-    EXPECT_EQ(commands[8].a, -2147483648LL);
+    EXPECT_EQ(commands[0].offset, 0x594u);
+    EXPECT_EQ(commands[0].bytes, 4u);
+    EXPECT_EQ(commands[0].value, 0xFFFFFFFFLL);
+    EXPECT_EQ(commands[1].offset, 561u);
+    EXPECT_EQ(commands[1].value, -1);
+    EXPECT_TRUE(std::isinf(commands[2].timeStep) && commands[2].timeStep < 0);
+    EXPECT_TRUE(std::isnan(commands[3].timeStep));
+    EXPECT_EQ(commands[4].freezeFlag, 'c');
+    EXPECT_TRUE(commands[4].flag);
+    EXPECT_FALSE(commands[5].start);
+    EXPECT_TRUE(commands[6].bike);
+    EXPECT_EQ(commands[7].value, -128);
+    EXPECT_EQ(commands[8].value, -2147483648LL);
 }
 
 TEST(Script, FileWriteKeepsTheRestOfTheLineWithEscapes) {
@@ -79,6 +79,32 @@ TEST(Script, FileWriteKeepsTheRestOfTheLineWithEscapes) {
     EXPECT_EQ(commands[1].text, "");
     EXPECT_EQ(commands[2].op, ScriptOp::FileDelete);
     EXPECT_EQ(commands[2].path, "data/x.ini");
+}
+
+TEST(Script, EveryCommandBecomesItsOwnOperation) {
+    const struct {
+        const char* line;
+        ScriptOp op;
+    } cases[] = {
+        {"screen 1 2", ScriptOp::Screen}, {"frame-ms 5", ScriptOp::FrameMs}, {"timestep 1", ScriptOp::TimeStep},
+        {"clock 1", ScriptOp::Clock}, {"user-tracks 1", ScriptOp::UserTracks}, {"on-foot", ScriptOp::OnFoot},
+        {"enter car", ScriptOp::Enter}, {"leave", ScriptOp::OnFoot}, {"no-character", ScriptOp::NoCharacter},
+        {"character-state 1", ScriptOp::CharacterState}, {"vehicle-field 0 1 1", ScriptOp::VehicleField},
+        {"station 1", ScriptOp::Station}, {"radio-active 1", ScriptOp::RadioActive}, {"pending 1", ScriptOp::Pending},
+        {"freeze a 1", ScriptOp::Freeze}, {"hide-input 1", ScriptOp::HideInput},
+        {"restore-input 1", ScriptOp::RestoreInput}, {"restore-input-2 1", ScriptOp::RestoreInput2},
+        {"radio-output 1", ScriptOp::RadioOutput}, {"tuner-flag 1", ScriptOp::TunerFlag},
+        {"renderer start", ScriptOp::Renderer}, {"frames 1", ScriptOp::Frames}, {"wait 20", ScriptOp::Frames},
+        {"key 1 down", ScriptOp::Key}, {"key-state-function present", ScriptOp::KeyStateFunction},
+        {"file-write a.txt x", ScriptOp::FileWrite}, {"file-delete a.txt", ScriptOp::FileDelete},
+        {"snapshot a.png", ScriptOp::Snapshot}, {"free-module", ScriptOp::FreeModule},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ScriptCommand> commands = Parse(c.line);
+        ASSERT_EQ(commands.size(), 1u) << c.line;
+        EXPECT_EQ(commands[0].op, c.op) << c.line;
+    }
+    EXPECT_EQ(ErrorOf("wai 20"), "s.txt:1: unknown command 'wai'");
 }
 
 TEST(Script, ErrorsNameFileAndLine) {
@@ -95,5 +121,59 @@ TEST(Script, ErrorsNameFileAndLine) {
     EXPECT_EQ(ErrorOf("key 256 down"), "s.txt:1: 'key': 256 is out of range 0..255");
     EXPECT_EQ(ErrorOf("Frames 1"), "s.txt:1: unknown command 'Frames'");
 }
+
+// The scripts the program refuses before any module loads: exit 2 with
+// "FILE:LINE: message" and no frame (tests/scenario/BadInputTest.cpp runs two
+// of them through the program, per target): here each is read in process.
+struct ScriptError {
+    SimEdition edition;
+    const char* script;
+    int line;
+    const char* message;
+};
+
+void PrintTo(const ScriptError& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.script)); }
+
+class BadScript : public ::testing::TestWithParam<ScriptError> {};
+
+TEST_P(BadScript, FailsWithFileLineAndMessage) {
+    const ScriptError& c = GetParam();
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    EXPECT_FALSE(ParseScript(c.script, "script.txt", c.edition, &commands, &error));
+    EXPECT_NE(error.find("script.txt:" + std::to_string(c.line) + ": "), std::string::npos) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, BadScript,
+    ::testing::Values(
+        ScriptError{SimEdition::III, "frames 1\nbogus 3\n", 2, "unknown command 'bogus'"},
+        ScriptError{SimEdition::III, "# comment\n\nscreen 640\n", 3, "'screen' takes 2 arguments (W H), got 1"},
+        ScriptError{SimEdition::III, "on-foot now\n", 1, "'on-foot' takes 0 arguments, got 1"},
+        ScriptError{SimEdition::III, "station 256\n", 1, "'station': 256 is out of range 0..255"},
+        ScriptError{SimEdition::SA, "station 128\n", 1, "'station': 128 is out of range -128..127"},
+        ScriptError{SimEdition::VC, "frames -1\n", 1, "'frames': -1 is out of range 0..10000000"},
+        ScriptError{SimEdition::VC, "frames ten\n", 1, "'frames': 'ten' is not a whole number"},
+        ScriptError{SimEdition::VC, "frames 10000001\n", 1, "out of range"},
+        ScriptError{SimEdition::VC, "clock 4294967296\n", 1, "out of range 0..4294967295"},
+        ScriptError{SimEdition::VC, "screen 1 99999999999999999999\n", 1, "out of range"},
+        ScriptError{SimEdition::SA, "frame-ms 0\nwait 100\n", 2, "'wait' needs a frame-ms above 0"},
+        ScriptError{SimEdition::SA, "frame-ms 1\nwait 4294967295\n", 2, "runs more than 10000000 frames"},
+        ScriptError{SimEdition::SA, "timestep 1e50\n", 1, "out of the float range"},
+        ScriptError{SimEdition::SA, "timestep fast\n", 1, "'timestep': 'fast' is not a number"},
+        ScriptError{SimEdition::SA, "vehicle-field 0x5ff 4 1\n", 1, "runs past the vehicle record"},
+        ScriptError{SimEdition::SA, "vehicle-field 0 3 1\n", 1, "BYTES must be 1, 2 or 4"},
+        ScriptError{SimEdition::SA, "vehicle-field 0 1 256\n", 1, "out of range -128..255"},
+        ScriptError{SimEdition::III, "freeze e 1\n", 1, "expected a, b, c or d"},
+        ScriptError{SimEdition::III, "enter boat\n", 1, "expected car or bike, got 'boat'"},
+        ScriptError{SimEdition::III, "renderer pause\n", 1, "expected start or stop"},
+        ScriptError{SimEdition::III, "user-tracks 2\n", 1, "out of range 0..1"},
+        ScriptError{SimEdition::III, "key 88 sideways\n", 1, "expected up or down"},
+        ScriptError{SimEdition::III, "key-state-function gone\n", 1, "expected present or missing"},
+        ScriptError{SimEdition::III, "file-write\n", 1, "'file-write' takes a path and a text"},
+        ScriptError{SimEdition::III, "file-write a\\..\\..\\b.ini x\n", 1, "leaves the game directory"},
+        ScriptError{SimEdition::III, "snapshot a.png b.png\n", 1, "'snapshot' takes 1 argument (FILE), got 2"}),
+    [](const ::testing::TestParamInfo<ScriptError>& info) { return "case_" + std::to_string(info.index); });
 
 }  // namespace

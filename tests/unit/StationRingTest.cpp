@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "slider/StationRing.h"
+#include "host/StationTables.h"
 
 namespace {
 

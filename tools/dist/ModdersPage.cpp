@@ -15,20 +15,16 @@
 
 #include "host/Edition.h"
 #include "sim/txd/TextureDictionary.h"
-#include "slider/StationRing.h"
+#include "host/StationTables.h"
 #include "tools/ProgramVersion.h"
 #include "tools/pack/DictionaryText.h"
-#include "tools/icons/StationIcons.h"
 
 namespace {
 
 constexpr Edition kEditions[] = {Edition::III, Edition::VC, Edition::SA};
 
-// "radio_iii.txd" from the edition's "quarnsby_mods\Tovrala\radio_iii.txd".
-std::string DictionaryName(const EditionTraits& traits) {
-    const std::string path = traits.dictionaryFile;
-    return path.substr(path.rfind('\\') + 1);
-}
+// "radio_iii.txd", the file name of the edition's dictionary.
+std::string DictionaryName(const EditionTraits& traits) { return DictionaryFileName(traits.edition); }
 
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
@@ -40,10 +36,9 @@ std::string Padded(const std::string& text, std::size_t width) {
 }
 
 const char* BadgeLabel(const EditionTraits& traits, const char* texture) {
-    if (const EditionIcons* icons = FindEditionIcons(traits.name)) {
-        for (std::size_t i = 0; i < icons->count; ++i)
-            if (std::string(icons->icons[i].name) == texture) return icons->icons[i].label;
-    }
+    const IconTable icons = IconTableOf(traits.edition);
+    for (int i = 0; i < icons.count; i += 2)
+        if (std::string(icons.names[i]) == texture) return icons.labels[i / 2];
     return "-";
 }
 

@@ -1,6 +1,7 @@
 // radio-slider-icons: writes the default station icons of an edition, a colour
 // badge NAME.png and a grey one NAME_gray.png for every station, as 128 × 128
-// PNG pictures with a transparent background.
+// PNG pictures with a transparent background. The stations' names and labels
+// are the edition's icon table (src/host/StationTables.h).
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
@@ -8,12 +9,46 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "BadgePainter.h"
-#include "StationIcons.h"
+#include "host/StationTables.h"
 #include "tools/ProgramVersion.h"
 
 namespace {
+
+// The colour icons of an edition, by name in icon-table order, with the short
+// label each badge shows. The grey icon of a station is its name + "_gray".
+struct StationIcon {
+    const char* name;
+    const char* label;
+};
+
+struct EditionIcons {
+    const char* edition;
+    std::vector<StationIcon> icons;
+};
+
+EditionIcons IconsOf(const char* name, Edition edition) {
+    const IconTable table = IconTableOf(edition);
+    EditionIcons icons{name, {}};
+    for (int i = 0; i < table.count; i += 2) icons.icons.push_back({table.names[i], table.labels[i / 2]});
+    return icons;
+}
+
+// The icons of an edition named "iii", "vc" or "sa"; nullptr for any other name.
+const EditionIcons* FindEditionIcons(std::string_view edition) {
+    static const EditionIcons editions[] = {
+        IconsOf("iii", Edition::III),
+        IconsOf("vc", Edition::VC),
+        IconsOf("sa", Edition::SA),
+    };
+    for (const EditionIcons& entry : editions) {
+        if (edition == entry.edition) return &entry;
+    }
+    return nullptr;
+}
 
 // The grey badge is a little darker than the colour one's luminance.
 constexpr double kGreyBrightness = 0.82;
@@ -71,7 +106,7 @@ bool WriteStation(const std::string& folder, const StationIcon& icon, BadgeColou
 }
 
 bool WriteEdition(const EditionIcons& edition, const std::string& folder) {
-    const int count = static_cast<int>(edition.count);
+    const int count = static_cast<int>(edition.icons.size());
     for (int i = 0; i < count; ++i) {
         const StationIcon& icon = edition.icons[i];
         const bool off = std::strcmp(icon.name, "off_button") == 0;

@@ -4,16 +4,17 @@
 #include <cctype>
 #include <string_view>
 
+#include "host/StationTables.h"
+
 namespace pack {
 namespace {
 
-std::vector<std::string> WithGrey(const std::vector<std::string>& colour) {
-    std::vector<std::string> names;
-    for (const std::string& name : colour) {
-        names.push_back(name);
-        names.push_back(name + "_gray");
-    }
-    return names;
+// The edition's own table of the same edition (src/host/StationTables.h).
+::Edition HostEdition(txd::Edition edition) { return static_cast<::Edition>(static_cast<int>(edition)); }
+
+std::vector<std::string> NamesOf(txd::Edition edition) {
+    const IconTable table = IconTableOf(HostEdition(edition));
+    return std::vector<std::string>(table.names, table.names + table.count);
 }
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -40,9 +41,9 @@ const std::vector<EditionFormat>& Editions() {
     // III files carry stamp 0x0800FFFF or the old-style 0x310, VC 0x0C02FFFF or
     // 0x1003FFFF, SA 0x1803FFFF.
     static const std::vector<EditionFormat> editions{
-        {"iii", txd::Edition::III, "radio_iii.txd", 8, {0x32000, 0x310}},
-        {"vc", txd::Edition::VC, "radio_vc.txd", 8, {0x33002, 0x34003}},
-        {"sa", txd::Edition::SA, "radio_sa.txd", 9, {0x36003}},
+        {"iii", txd::Edition::III, DictionaryFileName(::Edition::III), 8, {0x32000, 0x310}},
+        {"vc", txd::Edition::VC, DictionaryFileName(::Edition::VC), 8, {0x33002, 0x34003}},
+        {"sa", txd::Edition::SA, DictionaryFileName(::Edition::SA), 9, {0x36003}},
     };
     return editions;
 }
@@ -58,16 +59,9 @@ const EditionFormat* FindEdition(const std::string& name) {
 }
 
 const std::vector<std::string>& IconNames(txd::Edition edition) {
-    static const std::vector<std::string> iii = WithGrey({"chatterbox", "doublecleff", "flashback", "gameradio",
-                                                          "headradio", "kjah", "lips", "mp3player", "msx",
-                                                          "off_button", "rise"});
-    static const std::vector<std::string> vc = WithGrey({"810vcn", "emotion", "espantoso", "fever", "flash",
-                                                         "kchat", "mp3", "off_button", "vcpr", "vrock", "wave103",
-                                                         "wildstyle"});
-    static const std::vector<std::string> sa = WithGrey(
-        {"off_button", "radio_bounce", "radio_csr", "radio_KDST", "radio_kjah", "radio_krose",
-         "radio_mastersounds", "radio_playback", "radio_RADIOX", "radio_RLS", "radio_SFUR", "radio_TPLAYER",
-         "radio_WCTR"});
+    static const std::vector<std::string> iii = NamesOf(txd::Edition::III);
+    static const std::vector<std::string> vc = NamesOf(txd::Edition::VC);
+    static const std::vector<std::string> sa = NamesOf(txd::Edition::SA);
     switch (edition) {
         case txd::Edition::III: return iii;
         case txd::Edition::VC: return vc;

@@ -1,4 +1,4 @@
-#include "slider/StationRing.h"
+#include "host/StationTables.h"
 
 namespace {
 
@@ -24,6 +24,16 @@ constexpr const char* kIconsSA[] = {
     "radio_WCTR",         "radio_WCTR_gray",
 };
 
+// The label of each station's default picture, per icon pair.
+constexpr const char* kLabelsIII[] = {"CHAT", "CLEF", "FLASH", "GAME", "HEAD", "KJAH", "LIPS", "MP3", "MSX", "OFF", "RISE"};
+constexpr const char* kLabelsVC[] = {"810",  "EMO",  "ESP",  "FEVER", "FLASH", "KCHAT",
+                                     "MP3",  "OFF",  "VCPR", "VROCK", "WAVE",  "WILD"};
+constexpr const char* kLabelsSA[] = {"OFF", "BOUNCE", "CSR", "KDST", "KJAH", "KROSE", "MS",
+                                     "PLAY", "X", "RLS", "SFUR", "TRAX", "WCTR"};
+
+static_assert(2 * (sizeof kLabelsIII / sizeof *kLabelsIII) == TraitsOf(Edition::III).iconCount);
+static_assert(2 * (sizeof kLabelsVC / sizeof *kLabelsVC) == TraitsOf(Edition::VC).iconCount);
+static_assert(2 * (sizeof kLabelsSA / sizeof *kLabelsSA) == TraitsOf(Edition::SA).iconCount);
 static_assert(sizeof kIconsIII / sizeof *kIconsIII == TraitsOf(Edition::III).iconCount);
 static_assert(sizeof kIconsVC / sizeof *kIconsVC == TraitsOf(Edition::VC).iconCount);
 static_assert(sizeof kIconsSA / sizeof *kIconsSA == TraitsOf(Edition::SA).iconCount);
@@ -38,9 +48,17 @@ std::int32_t StationRing::Wrap(std::int64_t index) const {
 
 IconTable IconTableOf(Edition edition) {
     switch (edition) {
-        case Edition::III: return {kIconsIII, TraitsOf(Edition::III).iconCount};
-        case Edition::VC: return {kIconsVC, TraitsOf(Edition::VC).iconCount};
+        case Edition::III: return {kIconsIII, TraitsOf(Edition::III).iconCount, kLabelsIII};
+        case Edition::VC: return {kIconsVC, TraitsOf(Edition::VC).iconCount, kLabelsVC};
         case Edition::SA: break;
     }
-    return {kIconsSA, TraitsOf(Edition::SA).iconCount};
+    return {kIconsSA, TraitsOf(Edition::SA).iconCount, kLabelsSA};
+}
+
+const char* DictionaryFileName(Edition edition) {
+    const char* path = TraitsOf(edition).dictionaryFile;
+    const char* name = path;
+    for (const char* at = path; *at != '\0'; ++at)
+        if (*at == '\\' || *at == '/') name = at + 1;
+    return name;
 }

@@ -6,7 +6,7 @@
 
 enum class SimEdition : std::int32_t { III = 0, VC = 1, SA = 2 };
 
-struct HostLayout {
+struct HostRecords {
     const char* name;
     std::int32_t defaultBuild;
     std::uint32_t characterState;   // int32 in the character record
@@ -24,7 +24,7 @@ struct HostLayout {
     std::int32_t defaultStation;
 };
 
-inline constexpr HostLayout kHostLayouts[3] = {
+inline constexpr HostRecords kHostRecords[3] = {
     {
         .name = "iii",
         .defaultBuild = 100,

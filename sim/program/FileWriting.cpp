@@ -1,4 +1,4 @@
-#include "sim/FileWriting.h"
+#include "sim/program/FileWriting.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-// The host's executables as they are laid out in memory, per edition and
+// The host's real executables as they lie in memory, per edition and
 // build: where the build's identifying bytes are, where its three event calls
 // and its station-name routine sit, where its variables and objects live and
 // where each of its routines starts. One constant table per build; the
@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "sim/EmulatedModule.h"
-#include "sim/HostLayout.h"
+#include "sim/emulated/EmulatedModule.h"
+#include "sim/host/HostRecords.h"
 
 namespace emulated {
 
@@ -44,40 +45,14 @@ enum class RealConvention : std::uint8_t {
     ThisSprite,        // ECX = a sprite slot
 };
 
-// The host routines a module may call, by what they do.
-enum class RealRole : int {
-    PlayerCharacter,
-    PlayerVehicle,
-    PlayerControls,
-    IsHideInputActive,
-    IsRestoreInputActive,
-    IsRestoreInputActive2,
-    IsUserTrackAvailable,
-    CurrentRadioStation,
-    SetRadioOutputSetting,
-    SwitchRadioStation,
-    IsRadioActive,
-    SetRenderState,
-    DrawSprite,
-    ConstructSprite,
-    DestroySprite,
-    LoadTextureDictionary,
-    OpenStream,
-    FindChunk,
-    ReadTextureDictionary,
-    CloseStream,
-    CreateTextureDictionary,
-    FindTexture,
-};
-inline constexpr int kRealRoles = 22;
-
 struct RealRoutine {
     std::uint32_t address;  // 0: the build has no such routine
     RealConvention convention;
     std::uint8_t stackArguments;  // 32-bit slots the routine reads
 };
 
-// A bound build's routines, by role.
+// A bound build's routines, by name; the emulated host's one row per host
+// routine (HostBridge.cpp) names its field here.
 struct RealRoutines {
     RealRoutine playerCharacter, playerVehicle, playerControls;
     RealRoutine isHideInputActive, isRestoreInputActive, isRestoreInputActive2;
@@ -123,9 +98,8 @@ struct RealBuild {
     RealRoutines routines;
 };
 
-// The build's event call and routine of each role.
+// The build's event call.
 const RealCall& EventOf(const RealBuild& build, RealEvent event);
-const RealRoutine& RoutineOf(const RealBuild& build, RealRole role);
 
 // The build's layout, or null for a build the table does not hold.
 const RealBuild* FindRealBuild(SimEdition edition, std::int32_t build);
@@ -144,6 +118,12 @@ inline constexpr std::uint32_t kForeignHook = 0x00401800;
 // Where another module that loads after the module hooks the frame call.
 inline constexpr std::uint32_t kLateForeignHook = 0x00401840;
 
+// A host routine of a bound build at its address, as a jump to its stub.
+struct RealRoutineStub {
+    std::uint32_t address;
+    std::uint32_t stub;
+};
+
 // What the image's routines reach in the host: the words the host's own code
 // writes, and the stub address of each host routine.
 struct RealImageLinks {
@@ -151,7 +131,7 @@ struct RealImageLinks {
     std::uint32_t startupResult;   // EAX after the start-up call, stored by its routine
     std::uint32_t controlsRecord = 0;  // player 0's controls record, which the host's own calls pass
     std::function<std::uint32_t(RealEvent)> callee;  // the stub doing each event's host routine
-    std::function<std::uint32_t(RealRole)> routine;  // the stub of each role (bound builds)
+    std::vector<RealRoutineStub> routines;           // the build's host routines (bound builds)
     std::uint32_t foreignStub = 0;  // the stub the foreign hook calls first; 0: no foreign hook
 };
 

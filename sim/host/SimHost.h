@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kit/HostLink.h"
-#include "sim/HostLayout.h"
+#include "sim/host/HostRecords.h"
 #include "sim/txd/TextureDictionary.h"
 
 struct SimDraw {
@@ -75,7 +75,7 @@ public:
 
     HostLink& Link() { return *link_; }
     SimEdition Edition() const { return edition_; }
-    const HostLayout& Layout() const { return layout_; }
+    const HostRecords& Records() const { return records_; }
 
     // Host moments.
     void RunFrame();
@@ -173,7 +173,7 @@ private:
     static SimHost* current_;
 
     SimEdition edition_;
-    HostLayout layout_;
+    HostRecords records_;
     std::string mainModulePath_;
     void (*stationNameRoutine_)();
     volatile std::int32_t* ownDisplayRan_;

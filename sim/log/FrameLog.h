@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "sim/SimHost.h"
+#include "sim/host/SimHost.h"
 
 // Appends the shortest round-trip text of a single-precision value; JSON has
 // no text for infinities and NaN, which are written as null.

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "sim/SimProcess.h"
+#include "sim/program/SimProcess.h"
 
 namespace SimProcess {
 namespace {

@@ -1,5 +1,5 @@
 // The build of the simulated host without the software renderer (Windows).
-#include "sim/SimPictures.h"
+#include "sim/program/SimPictures.h"
 
 namespace {
 constexpr const char* kUnavailable = "pictures are not available in this build of the simulated host";

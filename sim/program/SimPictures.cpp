@@ -1,6 +1,6 @@
-#include "sim/SimPictures.h"
+#include "sim/program/SimPictures.h"
 
-#include "sim/FileWriting.h"
+#include "sim/program/FileWriting.h"
 #include "sim/render/FrameCanvas.h"
 
 bool CheckBackground(const std::string& path, std::string* why) {

@@ -1,6 +1,11 @@
-// The radio dial of an edition: its stations in strip order, each with its
-// colour and grey icon, wrapping around after the last entry. The rings are
-// constant tables; a frame looks its ring up and reads it in place.
+// The per-edition lists of names beside the edition traits, the one place
+// that holds them: the radio dial of each edition (its stations in strip
+// order, each with its colour and grey icon, wrapping around after the last
+// entry), the texture names of its icons with the label of each station's
+// default picture, and the file name of its icon dictionary. The slider, the
+// icon atlas, the modders' page, the pack tool and the default-icon painter
+// all read these. The rings are constant tables; a frame looks its ring up
+// and reads it in place.
 #pragma once
 
 #include <cstdint>
@@ -83,9 +88,15 @@ static_assert(StationRings::kVC[0].IdsUnique() && StationRings::kVC[1].IdsUnique
 static_assert(StationRings::kSA.IdsUnique());
 
 // The texture names of an edition's icons, in icon index order: the colour
-// icon of pair k at 2k and its grey icon at 2k + 1.
+// icon of pair k at 2k and its grey icon at 2k + 1 (the colour name and
+// "_gray"); labels[k] is the short label the default picture of pair k shows.
 struct IconTable {
     const char* const* names;
     int count;
+    const char* const* labels;
 };
 IconTable IconTableOf(Edition edition);
+
+// The file name of the edition's icon dictionary ("radio_vc.txd"), the last
+// part of its traits' dictionaryFile.
+const char* DictionaryFileName(Edition edition);

@@ -4,7 +4,7 @@
 
 #include "platform/PosixPath.h"
 #include "platform/User32Link.h"
-#include "sim/SimProcess.h"
+#include "sim/program/SimProcess.h"
 
 extern "C" SIM_EXPORTED User32Link RadioSliderUser32;
 User32Link RadioSliderUser32 = {nullptr};

@@ -2,7 +2,8 @@
 // emulator, with the host's side of it in emulated memory. The simulated host
 // drives it through the same SimHost, script and log as a module of its own
 // platform. Where this build of the simulated host has no emulator,
-// CreateEmulatedModule says so.
+// CreateEmulatedModule says so (EmulatorUnavailable.cpp); elsewhere it gives
+// the one implementation, UnicornModule.cpp.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/SimHost.h"
+#include "sim/host/SimHost.h"
 
 // The real layout's image of the host's executable: [base, end).
 inline constexpr std::uint32_t kHostImageBase = 0x00400000;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sim/SimHost.h"
+#include "sim/host/SimHost.h"
 
 // True when path is a picture that can go under the frames; else the reason.
 bool CheckBackground(const std::string& path, std::string* why);

@@ -1,4 +1,4 @@
-#include "sim/FrameLog.h"
+#include "sim/log/FrameLog.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,18 +1,18 @@
-#include "sim/SimHost.h"
+#include "sim/host/SimHost.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include "sim/SimProcess.h"
+#include "sim/program/SimProcess.h"
 
 SimHost* SimHost::current_ = nullptr;
 
 SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModulePath, void (*stationNameRoutine)(),
                  volatile std::int32_t* ownDisplayRan, HostLink* published)
     : edition_(edition),
-      layout_(kHostLayouts[static_cast<int>(edition)]),
+      records_(kHostRecords[static_cast<int>(edition)]),
       mainModulePath_(std::move(mainModulePath)),
       stationNameRoutine_(stationNameRoutine),
       ownDisplayRan_(ownDisplayRan),
@@ -29,9 +29,9 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
     OnFoot();
     SetKeyStateFunctionPresent(true);
     SimProcess::PublishKeys(keysDown_);
-    memory_->radioOutputObject[layout_.radioOutput] = 64;
-    if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(layout_.defaultStation);
-    else memory_->vehicle[layout_.vehicleStation] = static_cast<std::uint8_t>(layout_.defaultStation);
+    memory_->radioOutputObject[records_.radioOutput] = 64;
+    if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(records_.defaultStation);
+    else memory_->vehicle[records_.vehicleStation] = static_cast<std::uint8_t>(records_.defaultStation);
 
     *link_ = HostLink{};
     link_->size = sizeof(HostLink);
@@ -149,16 +149,16 @@ void SimHost::SetTimeStep(float step) {
 void SimHost::OnFoot() {
     characterPresent_ = true;
     vehicleInUse_ = false;
-    SetCharacterState(layout_.onFootState);
+    SetCharacterState(records_.onFootState);
 }
 
 void SimHost::Enter(bool bicycle) {
     characterPresent_ = true;
     vehicleInUse_ = true;
-    SetCharacterState(layout_.inVehicleState);
+    SetCharacterState(records_.inVehicleState);
     if (edition_ == SimEdition::SA) {
-        const std::int32_t type = bicycle ? layout_.bicycleType : 0;
-        std::memcpy(memory_->vehicle + layout_.vehicleType, &type, sizeof type);
+        const std::int32_t type = bicycle ? records_.bicycleType : 0;
+        std::memcpy(memory_->vehicle + records_.vehicleType, &type, sizeof type);
     }
 }
 
@@ -168,7 +168,7 @@ void SimHost::NoCharacter() {
 }
 
 void SimHost::SetCharacterState(std::int32_t state) {
-    std::memcpy(memory_->character + layout_.characterState, &state, sizeof state);
+    std::memcpy(memory_->character + records_.characterState, &state, sizeof state);
 }
 
 bool SimHost::SetVehicleField(std::uint32_t offset, std::uint32_t bytes, std::uint32_t value) {
@@ -180,11 +180,11 @@ bool SimHost::SetVehicleField(std::uint32_t offset, std::uint32_t bytes, std::ui
 
 void SimHost::SetStation(std::int32_t station) {
     if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(station);
-    else memory_->vehicle[layout_.vehicleStation] = static_cast<std::uint8_t>(station);
+    else memory_->vehicle[records_.vehicleStation] = static_cast<std::uint8_t>(station);
 }
 
 void SimHost::SetPendingSteps(std::int32_t steps) {
-    if (edition_ == SimEdition::SA) std::memcpy(memory_->tuner + layout_.tunerPendingSteps, &steps, sizeof steps);
+    if (edition_ == SimEdition::SA) std::memcpy(memory_->tuner + records_.tunerPendingSteps, &steps, sizeof steps);
     else memory_->pendingSteps = steps;
 }
 
@@ -193,20 +193,20 @@ void SimHost::SetFreezeFlag(char which, bool on) {
     switch (which) {
         case 'a': memory_->freezeA = value; break;
         case 'b': memory_->freezeB = value; break;
-        case 'c': memory_->freezeObject[layout_.freezeFlagC] = value; break;
+        case 'c': memory_->freezeObject[records_.freezeFlagC] = value; break;
         default: memory_->freezeD = value; break;
     }
 }
 
-void SimHost::SetRadioOutput(std::uint8_t value) { memory_->radioOutputObject[layout_.radioOutput] = value; }
-void SimHost::SetTunerFlag(std::uint8_t value) { memory_->tuner[layout_.tunerFlag] = value; }
+void SimHost::SetRadioOutput(std::uint8_t value) { memory_->radioOutputObject[records_.radioOutput] = value; }
+void SimHost::SetTunerFlag(std::uint8_t value) { memory_->tuner[records_.tunerFlag] = value; }
 
-std::uint8_t SimHost::VehicleStationByte() const { return memory_->vehicle[layout_.vehicleStation]; }
-std::uint8_t SimHost::RadioOutput() const { return memory_->radioOutputObject[layout_.radioOutput]; }
-std::uint8_t SimHost::TunerFlag() const { return memory_->tuner[layout_.tunerFlag]; }
+std::uint8_t SimHost::VehicleStationByte() const { return memory_->vehicle[records_.vehicleStation]; }
+std::uint8_t SimHost::RadioOutput() const { return memory_->radioOutputObject[records_.radioOutput]; }
+std::uint8_t SimHost::TunerFlag() const { return memory_->tuner[records_.tunerFlag]; }
 std::uint32_t SimHost::TunerTime() const {
     std::uint32_t value;
-    std::memcpy(&value, memory_->tuner + layout_.tunerTime, sizeof value);
+    std::memcpy(&value, memory_->tuner + records_.tunerTime, sizeof value);
     return value;
 }
 

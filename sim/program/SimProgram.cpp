@@ -1,0 +1,294 @@
+#include "sim/program/SimProgram.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "sim/emulated/EmulatedModule.h"
+#include "sim/log/FrameLog.h"
+#include "sim/program/LoadedModule.h"
+#include "sim/program/Options.h"
+#include "sim/program/FileWriting.h"
+#include "sim/script/Script.h"
+#include "sim/host/SimHost.h"
+#include "sim/program/SimPictures.h"
+#include "sim/program/SimProcess.h"
+
+namespace {
+
+// A path as text for messages and for the host link (UTF-8 on every platform).
+std::string Shown(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path FindModule(const std::string& edition) {
+    const std::string file = "radio_slider_" + edition + SimProcess::kModuleSuffix;
+    const std::filesystem::path folder = SimProcess::ProgramPath().parent_path();
+    for (const std::filesystem::path& candidate : {folder / file, folder / ".." / "modules" / file}) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
+    }
+    return folder / file;
+}
+
+bool ReadScript(const std::string& path, std::string* text, std::string* error) {
+    std::ostringstream buffer;
+    if (path == "-") {
+        buffer << std::cin.rdbuf();
+        *text = buffer.str();
+        return true;
+    }
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) {
+        *error = path + ":0: cannot read the script: it is a folder";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ":0: cannot read the script: " + std::strerror(errno);
+        return false;
+    }
+    buffer << in.rdbuf();
+    *text = buffer.str();
+    return true;
+}
+
+// The game directory, the script's name and the background picture, for the
+// file and picture commands and their errors; the loaded module.
+struct ScriptPlace {
+    std::filesystem::path gameDirectory;
+    std::string scriptName;
+    std::string background;
+    LoadedModule& module;
+
+    // Whether the module has stopped the run.
+    bool ModuleFailed() const { return !module.Failure().empty(); }
+
+    // A script error at the command's line: "FILE:LINE: message".
+    bool Fail(const ScriptCommand& command, const std::string& message, std::string* error) const {
+        *error = scriptName + ":" + std::to_string(command.line) + ": " + message;
+        return false;
+    }
+};
+
+bool WriteSnapshot(const SimHost& host, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
+    std::string why;
+    if (WriteSnapshot(host, place.background, command.path, &why)) return true;
+    return place.Fail(command, why, error);
+}
+
+bool SetKeyStateFunction(SimHost& host, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
+    if (host.SetKeyStateFunctionPresent(command.present)) return true;
+    return place.Fail(command,
+                      "key-state-function missing cannot be played here: the system's user32.dll always has GetKeyState",
+                      error);
+}
+
+bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
+    const std::filesystem::path file = place.gameDirectory / command.path;
+    std::string why;
+    if (WriteWholeFile(file, command.text, &why)) return true;
+    return place.Fail(command, "cannot write " + Shown(file) + ": " + why, error);
+}
+
+bool DeleteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
+    const std::filesystem::path file = place.gameDirectory / command.path;
+    std::error_code code;
+    if (std::filesystem::is_directory(file, code)) {
+        return place.Fail(command, Shown(file) + " is a folder", error);
+    }
+    std::filesystem::remove(file, code);  // deleting a missing file is no error
+    if (!code) return true;
+    return place.Fail(command, "cannot delete " + Shown(file) + ": " + code.message(), error);
+}
+
+bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
+    switch (command.op) {
+        case ScriptOp::Screen: host.SetScreen(command.width, command.height); break;
+        case ScriptOp::FrameMs: host.SetFrameMs(static_cast<std::uint32_t>(command.value)); break;
+        case ScriptOp::TimeStep: host.SetTimeStep(command.timeStep); break;
+        case ScriptOp::Clock: host.SetClock(static_cast<std::uint32_t>(command.value)); break;
+        case ScriptOp::UserTracks: host.SetUserTracks(command.flag); break;
+        case ScriptOp::OnFoot: host.OnFoot(); break;
+        case ScriptOp::Enter: host.Enter(command.bike); break;
+        case ScriptOp::NoCharacter: host.NoCharacter(); break;
+        case ScriptOp::CharacterState: host.SetCharacterState(static_cast<std::int32_t>(command.value)); break;
+        case ScriptOp::VehicleField:
+            host.SetVehicleField(command.offset, command.bytes, static_cast<std::uint32_t>(command.value));
+            break;
+        case ScriptOp::Station: host.SetStation(static_cast<std::int32_t>(command.value)); break;
+        case ScriptOp::RadioActive: host.SetRadioActive(command.flag); break;
+        case ScriptOp::Pending: host.SetPendingSteps(static_cast<std::int32_t>(command.value)); break;
+        case ScriptOp::Freeze: host.SetFreezeFlag(command.freezeFlag, command.flag); break;
+        case ScriptOp::HideInput: host.SetHideInput(command.flag); break;
+        case ScriptOp::RestoreInput: host.SetRestoreInput(command.flag); break;
+        case ScriptOp::RestoreInput2: host.SetRestoreInput2(command.flag); break;
+        case ScriptOp::RadioOutput: host.SetRadioOutput(static_cast<std::uint8_t>(command.value)); break;
+        case ScriptOp::TunerFlag: host.SetTunerFlag(static_cast<std::uint8_t>(command.value)); break;
+        case ScriptOp::Renderer:
+            if (command.start) {
+                EmulatedModule* real = place.module.RealLayout();
+                const std::uint32_t calls = real != nullptr ? real->CalleeCalls(HostCallee::RendererStartup) : 0;
+                host.StartRenderer();
+                // The real layout's start-up routine keeps what its call gave back.
+                if (real != nullptr && real->CalleeCalls(HostCallee::RendererStartup) != calls)
+                    log.Event("renderer-start", {{"startupResult", real->LastStartupResult()}});
+                else log.Event("renderer-start");
+            } else {
+                host.StopRenderer();
+                log.Event("renderer-stop");
+            }
+            break;
+        case ScriptOp::Frames:
+            for (std::int64_t i = 0; i < command.frames && !place.ModuleFailed(); ++i) {
+                host.RunFrame();
+                if (place.ModuleFailed()) break;
+                log.Frame(host);
+            }
+            break;
+        case ScriptOp::Key: host.SetKey(command.key, command.down); break;
+        case ScriptOp::KeyStateFunction: return SetKeyStateFunction(host, place, command, error);
+        case ScriptOp::FileWrite: return WriteGameFile(place, command, error);
+        case ScriptOp::FileDelete: return DeleteGameFile(place, command, error);
+        case ScriptOp::Snapshot: return WriteSnapshot(host, place, command, error);
+        case ScriptOp::FreeModule: log.Event("free-module", "stayedLoaded", place.module.FreeWhileRunning()); break;
+    }
+    return true;
+}
+
+// The real layout's image of the build, written as its program file.
+int WriteHostImage(const ProgramOptions& options) {
+    std::string why;
+    std::unique_ptr<EmulatedModule> emulated =
+        CreateEmulatedModule(StationNameSite(options.edition, options.build), options.host, &why);
+    if (!emulated) {
+        std::cerr << "radio-slider-sim: --write-image: " << why << '\n';
+        return 1;
+    }
+    SimHost host(options.edition, options.build, "", emulated->StationNameRoutine(), emulated->OwnDisplayFlag());
+    if (!emulated->WriteHostImage(host, options.writeImage, &why)) {
+        std::cerr << "radio-slider-sim: --write-image: " << why << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunSimProgram(int argc, char** argv, const HostCode& code) {
+    ProgramOptions options;
+    int exitCode = 0;
+    if (!ParseOptions(argc, argv, &options, &exitCode)) return exitCode;
+    const HostRecords& records = kHostRecords[static_cast<int>(options.edition)];
+    if (!options.writeImage.empty()) return WriteHostImage(options);
+
+    std::string scriptText;
+    std::string error;
+    const std::string scriptName = options.scriptPath == "-" ? "<stdin>" : options.scriptPath;
+    std::vector<ScriptCommand> commands;
+    if (!ReadScript(options.scriptPath, &scriptText, &error) ||
+        !ParseScript(scriptText, scriptName, options.edition, &commands, &error)) {
+        std::cerr << error << '\n';
+        return 2;
+    }
+
+    std::FILE* logFile = stdout;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> ownedLog(nullptr, &std::fclose);
+    if (!options.logPath.empty() && options.logPath != "-") {
+        ownedLog.reset(std::fopen(options.logPath.c_str(), "w"));
+        if (!ownedLog) {
+            std::cerr << "radio-slider-sim: cannot write the log " << options.logPath << ": " << std::strerror(errno)
+                      << '\n';
+            return 2;
+        }
+        logFile = ownedLog.get();
+    }
+
+    const std::filesystem::path program = SimProcess::ProgramPath();
+    std::error_code folderError;
+    if (!options.gameDir.empty() && !std::filesystem::is_directory(options.gameDir, folderError)) {
+        std::cerr << "radio-slider-sim: --game-dir " << options.gameDir << " is not a folder\n";
+        return 2;
+    }
+    const std::filesystem::path folder =
+        options.gameDir.empty() ? program.parent_path() : std::filesystem::absolute(options.gameDir, folderError);
+    // Where modules can ask the system for the executable's path, the host
+    // tells them a path only for a game directory of its own.
+    const std::string mainModulePath = options.gameDir.empty() && SimProcess::kModulesFindProgramPath
+                                           ? std::string()
+                                           : Shown(folder / program.filename());
+    const std::filesystem::path moduleFile =
+        options.modulePath.empty() ? FindModule(options.editionName) : std::filesystem::path(options.modulePath);
+    std::string why;
+    const std::unique_ptr<LoadedModule> module = OpenModule(moduleFile, options.host, options.edition, options.build,
+                                                            code, Shown(folder / program.filename()), &why);
+    if (!module) {
+        std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
+        return 1;
+    }
+    if (options.host.realLayout && !module->Emulated()) {
+        std::cerr << "radio-slider-sim: --host-layout real needs a 32-bit Windows module, run in the CPU emulator; "
+                  << Shown(moduleFile) << " is none\n";
+        return 2;
+    }
+    const ScriptPlace place{folder, scriptName, options.background, *module};
+
+    SimHost host(options.edition, options.build, mainModulePath, module->StationNameRoutine(), module->OwnDisplayFlag(),
+                 code.link);
+    if (!module->Load(host, &why)) {
+        std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
+        return 1;
+    }
+
+    FrameLog log(logFile);
+    EmulatedModule* real = module->RealLayout();
+    if (real != nullptr) {
+        std::string refused;
+        const bool bound = real->KitBinds(&refused);
+        log.Load(records.name, options.build, module->Redirected(), FrameLog::Binding{bound, refused});
+    } else {
+        log.Load(records.name, options.build, module->Redirected());
+    }
+    for (const ScriptCommand& command : commands) {
+        const bool ran = Run(host, log, place, command, &error);
+        if (place.ModuleFailed()) {
+            std::fflush(logFile);
+            std::cerr << "radio-slider-sim: " << place.scriptName << ":" << command.line << ": " << module->Failure()
+                      << '\n';
+            return 1;
+        }
+        if (!ran) {
+            std::fflush(logFile);
+            std::cerr << error << '\n';
+            module->Unload();
+            return 1;  // the script was sound; the command failed while running
+        }
+    }
+
+    module->Unload();
+    if (place.ModuleFailed()) {
+        std::fflush(logFile);
+        std::cerr << "radio-slider-sim: unloading the module: " << module->Failure() << '\n';
+        return 1;
+    }
+    if (real != nullptr) {
+        // How often the host's own routines of the three events (and another
+        // module's hook) ran.
+        log.Event("unload", {{"rendererStartupCalls", real->CalleeCalls(HostCallee::RendererStartup)},
+                             {"frameProcessCalls", real->CalleeCalls(HostCallee::FrameProcess)},
+                             {"rendererShutdownCalls", real->CalleeCalls(HostCallee::RendererShutdown)},
+                             {"foreignHookCalls", real->CalleeCalls(HostCallee::ForeignHook)}});
+    } else {
+        log.Event("unload");
+    }
+    std::fflush(logFile);
+    return 0;
+}
