@@ -216,9 +216,15 @@ bool ReadPeImage(const std::vector<std::uint8_t>& file, PeImage* image, std::str
         const std::uint32_t size = virtualSize != 0 ? virtualSize : rawSize;
         if (rva < headersCopied || rva > image->sizeOfImage || size > image->sizeOfImage - rva)
             return Fail(error, std::string("section ") + name + " lies outside the image");
+        // The section's raw data lies whole in the file, even where the image
+        // takes less of it: a file cut short, or one whose sizes lie, is
+        // refused rather than read in part.
+        if (rawSize > 0 && !span.Has(rawOffset, rawSize))
+            return Fail(error, std::string("section ") + name + " runs past the end of the file: its " +
+                                   std::to_string(rawSize) + " bytes at offset " + Hex(rawOffset) + " end at " +
+                                   Hex(std::uint64_t{rawOffset} + rawSize) + ", the file has " +
+                                   std::to_string(file.size()) + " bytes");
         const std::uint32_t copied = std::min(rawSize, size);
-        if (copied > 0 && !span.Has(rawOffset, copied))
-            return Fail(error, std::string("section ") + name + " runs past the end of the file");
         if (copied > 0) std::memcpy(image->bytes.data() + rva, file.data() + rawOffset, copied);
         image->sections.push_back({name, rva, size, (flags & kSectionRead) != 0, (flags & kSectionWrite) != 0,
                                    (flags & kSectionExecute) != 0});

@@ -86,6 +86,15 @@ const Breakage kBreakages[] = {
     {"SectionPastTheImage", [](Bytes& f) { SetU32(f, Find(f).sections + 12, 0x7FFF0000); }, "lies outside the image"},
     {"SectionDataPastTheFile", [](Bytes& f) { SetU32(f, Find(f).sections + 20, 0x7FFFFFF0); },
      "runs past the end of the file"},
+    // The raw size runs past the file while the section's virtual size (what
+    // the image takes of it) still fits: refused all the same.
+    {"SectionRawSizePastTheFile",
+     [](Bytes& f) {
+         const std::size_t first = Find(f).sections;
+         SetU32(f, first + 16, static_cast<std::uint32_t>(f.size()) - U32(f, first + 20) + 1);
+     },
+     "runs past the end of the file: its "},
+    {"LastSectionCutShort", [](Bytes& f) { f.pop_back(); }, "runs past the end of the file"},
     {"ImportsOutsideTheImage", [](Bytes& f) { SetU32(f, Find(f).optional + 96 + 8, 0x7FFFFFF0); },
      "the import table at 0x7FFFFFF0 runs past the end of the image"},
     {"RelocationsPastTheirTable", [](Bytes& f) { SetU32(f, Find(f).optional + 96 + 5 * 8 + 4, 0x7FFFFFF0); },
