@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -182,6 +183,34 @@ bool EmulatedProcess::ProtectionAt(std::uint32_t address, std::uint32_t* protect
     }
     uc_free(regions);
     return found;
+}
+
+bool EmulatedProcess::FirstInaccessible(std::uint32_t address, std::uint64_t size, std::uint32_t protection,
+                                        std::uint64_t* at, bool* mapped) const {
+    if (size == 0) return false;
+    uc_mem_region* regions = nullptr;
+    std::uint32_t count = 0;
+    if (uc_mem_regions(engine_, &regions, &count) != UC_ERR_OK) {
+        *at = address;
+        *mapped = false;
+        return true;
+    }
+    std::sort(regions, regions + count, [](const uc_mem_region& a, const uc_mem_region& b) { return a.begin < b.begin; });
+    const std::uint64_t end = std::uint64_t{address} + size;
+    std::uint64_t next = address;  // the first address not yet found accessible
+    *mapped = false;
+    for (std::uint32_t i = 0; i < count && next < end; ++i) {
+        if (regions[i].end < next) continue;
+        if (regions[i].begin > next) break;  // a gap before this region
+        if ((regions[i].perms & protection) != protection) {
+            *mapped = true;
+            break;
+        }
+        next = regions[i].end + 1;
+    }
+    uc_free(regions);
+    *at = next;
+    return next < end;
 }
 
 bool EmulatedProcess::Read(std::uint32_t address, void* out, std::size_t size) const {

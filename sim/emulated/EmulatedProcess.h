@@ -66,6 +66,13 @@ public:
     bool Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
     // The protection of the page holding address, false when it is unmapped.
     bool ProtectionAt(std::uint32_t address, std::uint32_t* protection) const;
+    // Where [address, address + size) first leaves memory that emulated code
+    // may access as protection asks (kRead, kWrite or both): false when it
+    // never does; else *at is that address (2^32 where the range runs past
+    // the end of the address space) and *mapped whether memory lies there,
+    // without the access.
+    bool FirstInaccessible(std::uint32_t address, std::uint64_t size, std::uint32_t protection, std::uint64_t* at,
+                           bool* mapped) const;
     bool Read(std::uint32_t address, void* out, std::size_t size) const;
     bool Write(std::uint32_t address, const void* data, std::size_t size);
     bool ReadU32(std::uint32_t address, std::uint32_t* value) const { return Read(address, value, 4); }

@@ -1,0 +1,127 @@
+// The emulated host against a test module that probes it (ProbeModule.cpp):
+// the module, copied under the name of a case, does what the name says in its
+// DllMain. What a module may not do stops the run with exit 1 and a message
+// that names it and where; what it may do runs as the C runtime and Windows
+// run it.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "tests/scenario/SimRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProbeModule = RADIO_SLIDER_RELEASE_BUILD "/test-modules/probe_module.dll";
+
+// A case: the name the module is copied under, and the message the run stops
+// with, where "*" stands for a number the module's layout decides; an empty
+// message: the module loads and the run goes on.
+struct Probe {
+    const char* name;
+    const char* message;
+};
+
+void PrintTo(const Probe& probe, std::ostream* out) { *out << probe.name; }
+
+// Whether the text holds the message, a "*" of it matching a number
+// (hexadecimal or decimal digits, at least one).
+bool Says(const std::string& text, const std::string& message) {
+    const auto matchesAt = [&](std::size_t at) {
+        for (char c : message) {
+            if (c != '*') {
+                if (at >= text.size() || text[at] != c) return false;
+                ++at;
+                continue;
+            }
+            const std::size_t digits = at;
+            while (at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])) && !std::islower(text[at])) ++at;
+            if (at == digits) return false;
+        }
+        return true;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (matchesAt(at)) return true;
+    return false;
+}
+
+class GameFolder {
+public:
+    GameFolder() {
+        char pattern[] = "/tmp/radio-slider-probe-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~GameFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+SimRun RunProbe(const Probe& probe) {
+    GameFolder game;
+    const fs::path module = game.Path() / (std::string(probe.name) + ".dll");
+    fs::copy_file(kProbeModule, module);
+    return RunSim("sa", "frames 2\n", {"--module", module.string(), "--game-dir", game.Path().string()});
+}
+
+void ExpectOutcome(const Probe& probe, const SimRun& run) {
+    if (probe.message[0] == '\0') {
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.frames.size(), 2u);
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Says(run.errors, probe.message)) << run.errors;
+    EXPECT_TRUE(run.frames.empty());
+}
+
+// Every system function that takes a pointer and a length. The host checks
+// the whole range before it reads, writes or allocates anything, and copies
+// in pieces: a length of nearly 4 GiB stops the run at once, naming the
+// function, the range and where it leaves the emulated process's memory.
+const Probe kSystemCalls[] = {
+    {"memcpy_length", "memcpy's source (4294967280 bytes at 0x*) runs into unmapped memory at 0x*"},
+    {"memcpy_destination", "memcpy's destination (16 bytes at 0x00000010) runs into unmapped memory at 0x00000010"},
+    {"memcpy_into_code", "memcpy's destination (16 bytes at 0x*) runs into write-protected memory at 0x*"},
+    {"memmove_length", "memmove's source (4294967280 bytes at 0x*) runs into unmapped memory at 0x*"},
+    {"memset_length", "memset's destination (4294967280 bytes at 0x*) runs into write-protected memory at 0x*"},
+    {"memcmp_length", "memcmp's first block (4294967280 bytes at 0x*) runs into unmapped memory at 0x*"},
+    {"memcmp_second", "memcmp's second block (4 bytes at 0x00000010) runs into unmapped memory at 0x00000010"},
+    {"memchr_length", "memchr's bytes (4294967280 bytes at 0x*) runs into unmapped memory at 0x*"},
+    {"strncpy_length", "strncpy's destination (4294967280 bytes at 0x*) runs into write-protected memory at 0x*"},
+    {"strncpy_source", "strncpy's source (8 bytes at 0x00000010) runs into unmapped memory at 0x00000010"},
+    {"strncmp_text", "strncmp's second text (4 bytes at 0x00000010) runs into unmapped memory at 0x00000010"},
+    {"fgets_buffer", "fgets's buffer (* bytes at 0x00000010) runs into unmapped memory at 0x00000010"},
+    {"fwrite_length", "fwrite's bytes (4294967280 bytes at 0x*) runs into unmapped memory at 0x*"},
+    {"fwrite_count_times_size", "fwrite's bytes (4294967296 bytes at 0x*) runs into unmapped memory at 0x*"},
+    {"readfile_buffer", "ReadFile's buffer (4294967280 bytes at 0x*) runs into write-protected memory at 0x*"},
+    {"readfile_count", "ReadFile's count of bytes read (4 bytes at 0x00000010) runs into unmapped memory at 0x00000010"},
+    {"getmodulefilename_buffer",
+     "GetModuleFileNameA's buffer (* bytes at 0x00000010) runs into unmapped memory at 0x00000010"},
+    {"getfilesizeex_size", "GetFileSizeEx's size (8 bytes at 0x00000010) runs into unmapped memory at 0x00000010"},
+    // Zero lengths anywhere; functions that stop at what they find, given
+    // lengths past the end of memory; copies, fills, lines and reads longer
+    // than a piece; more heap than there is (calloc and realloc answer NULL).
+    {"zero_lengths", ""},
+    {"stop_at_what_they_find", ""},
+    {"long_copies", ""},
+    {"long_line", ""},
+    {"long_read", ""},
+    {"too_much_heap", ""},
+};
+
+class SystemCalls : public testing::TestWithParam<Probe> {};
+
+TEST_P(SystemCalls, CheckEachRangeBeforeTheyTouchIt) { ExpectOutcome(GetParam(), RunProbe(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(Probes, SystemCalls, testing::ValuesIn(kSystemCalls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
