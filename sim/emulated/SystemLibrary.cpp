@@ -569,16 +569,21 @@ struct SystemLibrary::Handlers {
         }
         if (size <= 0) return 0;
         // The line in pieces, each written ended after the one before: what a
-        // single read of size - 1 characters would give.
+        // single read of size - 1 characters would give. A piece's length is
+        // found from its end, as a line may hold NULs: the reader ends it with
+        // a NUL and leaves the marker bytes after it as they were.
+        constexpr char kMarker = '\xFF';
         char piece[kPiece];
         for (std::uint32_t written = 0;;) {
             const int room = static_cast<int>(std::min<std::uint32_t>(kPiece, static_cast<std::uint32_t>(size) - written));
+            std::memset(piece, kMarker, static_cast<std::size_t>(room));
             if (Platform::ReadTextLine(file, piece, room) == nullptr) return written == 0 ? 0 : buffer;
-            const std::uint32_t length = static_cast<std::uint32_t>(std::strlen(piece));
+            std::uint32_t length = static_cast<std::uint32_t>(room) - 1;
+            while (piece[length] == kMarker) --length;
             if (!Store(s, "buffer", buffer + written, piece, length + 1)) return 0;
             written += length;
-            if (piece[length - 1] == '\n' || static_cast<int>(length) < room - 1 || written + 1 == static_cast<std::uint32_t>(size))
-                return buffer;
+            const bool lineEnded = piece[length - 1] == '\n' || static_cast<int>(length) < room - 1;
+            if (lineEnded || written + 1 == static_cast<std::uint32_t>(size)) return buffer;
         }
     }
     static std::uint32_t Fputs(S& s) {
