@@ -541,9 +541,9 @@ struct SystemLibrary::Handlers {
         if (handle < kFileHandles || index >= s.files_.size() || s.files_[index] == nullptr) return nullptr;
         return static_cast<Platform::TextFile*>(s.files_[index]);
     }
-    static std::FILE* StandardStream(S& s, std::uint32_t handle) {
-        if (handle == s.iob_ + kFileStructSize) return stdout;
-        if (handle == s.iob_ + 2 * kFileStructSize) return stderr;
+    static ModuleStream* StandardStream(S& s, std::uint32_t handle) {
+        if (handle == s.iob_ + kFileStructSize) return &s.stdout_;
+        if (handle == s.iob_ + 2 * kFileStructSize) return &s.stderr_;
         return nullptr;
     }
     static std::uint32_t Fopen(S& s) {
@@ -589,7 +589,10 @@ struct SystemLibrary::Handlers {
     static std::uint32_t Fputs(S& s) {
         const std::string text = s.Text(s.Argument(0), "fputs's text");
         if (s.process_.Failed()) return 0xFFFFFFFF;
-        if (std::FILE* stream = StandardStream(s, s.Argument(1))) return std::fputs(text.c_str(), stream) >= 0 ? 0 : 0xFFFFFFFF;
+        if (ModuleStream* stream = StandardStream(s, s.Argument(1))) {
+            stream->Write(text.data(), text.size());
+            return 0;
+        }
         Platform::TextFile* file = File(s, s.Argument(1));
         if (file == nullptr) {
             s.process_.Fail("fputs was given " + HexAddress(s.Argument(1)) + ", which is no open file");
@@ -600,7 +603,7 @@ struct SystemLibrary::Handlers {
     static std::uint32_t Fwrite(S& s) {
         const std::uint32_t from = s.Argument(0);
         const std::uint64_t total = std::uint64_t{s.Argument(1)} * s.Argument(2);
-        std::FILE* stream = StandardStream(s, s.Argument(3));
+        ModuleStream* stream = StandardStream(s, s.Argument(3));
         if (stream == nullptr) {
             s.process_.Fail("fwrite to a file is not provided by the emulated host");
             return 0;
@@ -610,13 +613,17 @@ struct SystemLibrary::Handlers {
         for (std::uint64_t done = 0; done < total;) {
             const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPiece, total - done));
             s.process_.Read(from + static_cast<std::uint32_t>(done), piece, count);
-            std::fwrite(piece, 1, count, stream);
+            stream->Write(piece, count);
             done += count;
         }
         return s.Argument(1) == 0 ? 0 : s.Argument(2);
     }
     static std::uint32_t Fputc(S& s) {
-        if (std::FILE* stream = StandardStream(s, s.Argument(1))) return static_cast<std::uint32_t>(std::fputc(static_cast<int>(s.Argument(0) & 0xFF), stream));
+        if (ModuleStream* stream = StandardStream(s, s.Argument(1))) {
+            const std::uint8_t c = static_cast<std::uint8_t>(s.Argument(0));
+            stream->Write(&c, 1);
+            return c;
+        }
         s.process_.Fail("fputc to a file is not provided by the emulated host");
         return 0xFFFFFFFF;
     }
@@ -772,6 +779,23 @@ constexpr SystemLibrary::Function kFunctions[] = {
 };
 
 }  // namespace
+
+void ModuleStream::Write(const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (line_.empty()) line_ = marker_;
+        line_ += bytes[i];
+        const bool full = line_.size() == marker_.size() + kMaxLine;
+        if (bytes[i] != '\n' && !full) continue;
+        if (full && bytes[i] != '\n') line_ += '\n';
+        std::fwrite(line_.data(), 1, line_.size(), stderr);  // the marker and the line in one write
+        line_.clear();
+    }
+}
+
+void ModuleStream::Finish() {
+    if (!line_.empty()) Write("\n", 1);
+}
 
 SystemLibrary::SystemLibrary(EmulatedProcess& process, HostProcessView host)
     : process_(process), host_(std::move(host)), heap_(kHeapBase, kHeapSize) {}

@@ -150,6 +150,26 @@ BOOL TooMuchHeap() {
            strcmp(block, "kept") == 0;
 }
 
+// ------------------------------------------------ standard streams
+
+// Lines in pieces of every kind, one longer than the host passes on whole,
+// and one the module leaves unfinished.
+BOOL StandardStreams() {
+    fputs("one\n", stdout);
+    fwrite("two\nthr", 1, 7, stdout);
+    fputc('e', stdout);
+    fputc('e', stdout);
+    fputc('\n', stdout);
+    fputs("to standard error\n", stderr);
+    fputs("{\"event\":\"the module's own\"}\n", stdout);
+    memset(buffer, 'y', 5000);
+    buffer[5000] = '\n';
+    buffer[5001] = '\0';
+    fputs(buffer, stdout);
+    fputs("unfinished", stdout);
+    return TRUE;
+}
+
 struct Case {
     const char* name;  // the module's file name, without ".dll"
     BOOL (*call)();
@@ -180,6 +200,7 @@ const Case kCases[] = {
     {"long_line", &LongLine},
     {"long_read", &LongRead},
     {"too_much_heap", &TooMuchHeap},
+    {"standard_streams", &StandardStreams},
 };
 
 }  // namespace

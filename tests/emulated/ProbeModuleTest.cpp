@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/common/WineCommand.h"
 #include "tests/scenario/SimRun.h"
 
 namespace {
@@ -123,5 +128,55 @@ TEST_P(SystemCalls, CheckEachRangeBeforeTheyTouchIt) { ExpectOutcome(GetParam(),
 
 INSTANTIATE_TEST_SUITE_P(Probes, SystemCalls, testing::ValuesIn(kSystemCalls),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> Lines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The module's standard output and standard error go to the program's
+// standard error, a line at a time after a marker, while the log is on
+// standard output (as it is without --log): the log stays JSON lines.
+TEST(ModuleStreams, GoToStandardErrorMarkedAndNeverIntoTheLog) {
+    GameFolder game;
+    const fs::path module = game.Path() / "standard_streams.dll";
+    fs::copy_file(kProbeModule, module);
+    const fs::path script = game.Path() / "script.txt", out = game.Path() / "out.txt", errors = game.Path() / "errors.txt";
+    std::ofstream(script) << "frames 2\n";
+    const std::string command = ShellQuote(RADIO_SLIDER_SIM) + " --edition sa --module " + ShellQuote(module) +
+                                " --game-dir " + ShellQuote(game.Path()) + " " + ShellQuote(script) + " >" +
+                                ShellQuote(out) + " 2>" + ShellQuote(errors) + " </dev/null";
+    const int status = std::system(command.c_str());
+    std::string said;
+    for (const std::string& line : Lines(errors)) said += line + "\n";
+    ASSERT_EQ(status, 0) << said;
+
+    int frames = 0;
+    for (const std::string& line : Lines(out)) {
+        const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << line;
+        EXPECT_NE(parsed.value("event", ""), "the module's own") << line;
+        frames += parsed.contains("frame") ? 1 : 0;
+    }
+    EXPECT_EQ(frames, 2);
+
+    std::vector<std::string> marked;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("[module ")) marked.push_back(line);
+    const std::vector<std::string> expected = {
+        "[module stdout] one",
+        "[module stdout] two",
+        "[module stdout] three",
+        "[module stderr] to standard error",
+        "[module stdout] {\"event\":\"the module's own\"}",
+        "[module stdout] " + std::string(4096, 'y'),
+        "[module stdout] " + std::string(5000 - 4096, 'y'),
+        "[module stdout] unfinished",
+    };
+    EXPECT_EQ(marked, expected);
+}
 
 }  // namespace
