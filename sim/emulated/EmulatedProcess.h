@@ -20,6 +20,8 @@ struct uc_struct;
 
 namespace emulated {
 
+struct UserFault;
+
 // The fixed regions of the process's address space.
 namespace addresses {
 inline constexpr std::uint32_t kDescriptorTable = 0x00010000;
@@ -132,9 +134,14 @@ private:
 
     friend struct EngineHooks;
     void OnInterrupt(std::uint32_t number);
+    void OnUserFault(const UserFault& hooked);
+    std::uint32_t InterruptingInstruction(std::uint32_t number) const;
+    const UserFault* UserFaultAt(std::uint32_t address) const;
+    void FailUserFault(const UserFault& fault, std::uint32_t at);
     void OnInvalidMemory(int type, std::uint64_t address);
     bool SetUpDescriptors(std::string* error);
     bool SetUpThreadBlock(std::string* error);
+    bool EnterUserLevel(std::string* error);
     std::uint32_t Register(int which) const;
     void SetRegister(int which, std::uint32_t value);
 

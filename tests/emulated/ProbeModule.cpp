@@ -150,6 +150,57 @@ BOOL TooMuchHeap() {
            strcmp(block, "kept") == 0;
 }
 
+// ------------------------------------------------ instructions
+
+// Instructions that fault at the user's privilege level in a Windows
+// process, or enter the system directly: each stops the run with its name.
+#define INSTRUCTION(name, ...)              \
+    BOOL name() {                            \
+        asm volatile(__VA_ARGS__);           \
+        return TRUE;                         \
+    }
+INSTRUCTION(Lgdt, "lgdt (%0)" : : "r"(buffer))
+INSTRUCTION(Lidt, "lidt (%0)" : : "r"(buffer))
+INSTRUCTION(Lldt, "lldt %%ax" : : "a"(0))
+INSTRUCTION(Ltr, "ltr %%ax" : : "a"(0))
+INSTRUCTION(Lmsw, "lmsw %%ax" : : "a"(1))
+INSTRUCTION(InPort, "inb $0x60, %%al" : : : "eax")
+INSTRUCTION(InDx, "inl %%dx, %%eax" : : "d"(0x60) : "eax")
+INSTRUCTION(OutPort, "outb %%al, $0x80" : : "a"(0))
+INSTRUCTION(OutDx, "outw %%ax, %%dx" : : "a"(0), "d"(0x80))
+INSTRUCTION(Insb, "insb" : : "D"(buffer), "d"(0x60) : "memory")
+INSTRUCTION(Outsb, "outsb" : : "S"(buffer), "d"(0x80))
+INSTRUCTION(Cli, "cli")
+INSTRUCTION(Sti, "sti")
+INSTRUCTION(Hlt, "hlt")
+INSTRUCTION(Sysenter, "sysenter")
+INSTRUCTION(Syscall, ".byte 0x0F, 0x05")
+INSTRUCTION(Sysexit, "sysexit")
+INSTRUCTION(Rdmsr, "rdmsr" : : "c"(0x10) : "eax", "edx")
+INSTRUCTION(Wrmsr, "wrmsr" : : "c"(0x10), "a"(0), "d"(0))
+INSTRUCTION(ReadCr0, "mov %%cr0, %%eax" : : : "eax")
+INSTRUCTION(WriteCr3, "mov %%eax, %%cr3" : : "a"(0))
+INSTRUCTION(WriteDr7, "mov %%eax, %%dr7" : : "a"(0))
+INSTRUCTION(Invlpg, "invlpg (%0)" : : "r"(buffer))
+INSTRUCTION(Wbinvd, "wbinvd")
+INSTRUCTION(Invd, "invd")
+INSTRUCTION(Clts, "clts")
+INSTRUCTION(Rdpmc, "rdpmc" : : "c"(0) : "eax", "edx")
+INSTRUCTION(SystemInterrupt, "int $0x2E")
+
+// What a module may run at the user's level runs.
+BOOL UserLevelInstructions() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    asm volatile("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx), "=d"(edx) : "a"(0));
+    unsigned low = 0, high = 0;
+    asm volatile("rdtsc" : "=a"(low), "=d"(high));
+    unsigned flags = 0;
+    asm volatile("pushfl; popl %0; pushl %0; popfl" : "=r"(flags));
+    unsigned short selector = 0;
+    asm volatile("movw %%ss, %0" : "=r"(selector));
+    return eax != 0 && (flags & 0x2) != 0 && (selector & 3) == 3;
+}
+
 // ------------------------------------------------ standard streams
 
 // Lines in pieces of every kind, one longer than the host passes on whole,
@@ -201,6 +252,35 @@ const Case kCases[] = {
     {"long_read", &LongRead},
     {"too_much_heap", &TooMuchHeap},
     {"standard_streams", &StandardStreams},
+    {"lgdt", &Lgdt},
+    {"lidt", &Lidt},
+    {"lldt", &Lldt},
+    {"ltr", &Ltr},
+    {"lmsw", &Lmsw},
+    {"in_port", &InPort},
+    {"in_dx", &InDx},
+    {"out_port", &OutPort},
+    {"out_dx", &OutDx},
+    {"insb", &Insb},
+    {"outsb", &Outsb},
+    {"cli", &Cli},
+    {"sti", &Sti},
+    {"hlt", &Hlt},
+    {"sysenter", &Sysenter},
+    {"syscall", &Syscall},
+    {"sysexit", &Sysexit},
+    {"rdmsr", &Rdmsr},
+    {"wrmsr", &Wrmsr},
+    {"read_cr0", &ReadCr0},
+    {"write_cr3", &WriteCr3},
+    {"write_dr7", &WriteDr7},
+    {"invlpg", &Invlpg},
+    {"wbinvd", &Wbinvd},
+    {"invd", &Invd},
+    {"clts", &Clts},
+    {"rdpmc", &Rdpmc},
+    {"system_interrupt", &SystemInterrupt},
+    {"user_level_instructions", &UserLevelInstructions},
 };
 
 }  // namespace

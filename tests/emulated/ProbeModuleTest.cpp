@@ -129,6 +129,49 @@ TEST_P(SystemCalls, CheckEachRangeBeforeTheyTouchIt) { ExpectOutcome(GetParam(),
 INSTANTIATE_TEST_SUITE_P(Probes, SystemCalls, testing::ValuesIn(kSystemCalls),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Instructions a module may not run at the user's privilege level, and the
+// direct system calls: each stops the run with its name and where it stands
+// (hlt among them, which would otherwise look like an endless loop). What
+// the user's level may run (cpuid, rdtsc, the flags) runs.
+const Probe kInstructions[] = {
+    {"lgdt", "the module ran the privileged instruction lgdt at lgdt.dll+0x*"},
+    {"lidt", "the module ran the privileged instruction lidt at lidt.dll+0x*"},
+    {"lldt", "the module ran the privileged instruction lldt at lldt.dll+0x*"},
+    {"ltr", "the module ran the privileged instruction ltr at ltr.dll+0x*"},
+    {"lmsw", "the module ran the privileged instruction lmsw at lmsw.dll+0x*"},
+    {"in_port", "the module ran the privileged instruction in at in_port.dll+0x*"},
+    {"in_dx", "the module ran the privileged instruction in at in_dx.dll+0x*"},
+    {"out_port", "the module ran the privileged instruction out at out_port.dll+0x*"},
+    {"out_dx", "the module ran the privileged instruction out at out_dx.dll+0x*"},
+    {"insb", "the module ran the privileged instruction ins at insb.dll+0x*"},
+    {"outsb", "the module ran the privileged instruction outs at outsb.dll+0x*"},
+    {"cli", "the module ran the privileged instruction cli at cli.dll+0x*"},
+    {"sti", "the module ran the privileged instruction sti at sti.dll+0x*"},
+    {"hlt", "the module ran the privileged instruction hlt at hlt.dll+0x*"},
+    {"sysexit", "the module ran the privileged instruction sysexit at sysexit.dll+0x*"},
+    {"rdmsr", "the module ran the privileged instruction rdmsr at rdmsr.dll+0x*"},
+    {"wrmsr", "the module ran the privileged instruction wrmsr at wrmsr.dll+0x*"},
+    {"read_cr0", "the module ran the privileged instruction mov from a control register at read_cr0.dll+0x*"},
+    {"write_cr3", "the module ran the privileged instruction mov to a control register at write_cr3.dll+0x*"},
+    {"write_dr7", "the module ran the privileged instruction mov to a debug register at write_dr7.dll+0x*"},
+    {"invlpg", "the module ran the privileged instruction invlpg at invlpg.dll+0x*"},
+    {"wbinvd", "the module ran the privileged instruction wbinvd at wbinvd.dll+0x*"},
+    {"invd", "the module ran the privileged instruction invd at invd.dll+0x*"},
+    {"clts", "the module ran the privileged instruction clts at clts.dll+0x*"},
+    {"rdpmc", "the module ran the privileged instruction rdpmc at rdpmc.dll+0x*"},
+    {"sysenter", "the module ran the system-call instruction sysenter at sysenter.dll+0x*"},
+    {"syscall", "the module ran the system-call instruction syscall at syscall.dll+0x*"},
+    {"system_interrupt", "the module ran the system-call instruction int 0x2E at system_interrupt.dll+0x*"},
+    {"user_level_instructions", ""},
+};
+
+class Instructions : public testing::TestWithParam<Probe> {};
+
+TEST_P(Instructions, ThatFaultAtTheUsersLevelStopTheRunWithTheirName) { ExpectOutcome(GetParam(), RunProbe(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(Probes, Instructions, testing::ValuesIn(kInstructions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 std::vector<std::string> Lines(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
