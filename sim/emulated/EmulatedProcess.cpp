@@ -384,7 +384,7 @@ const UserFault* EmulatedProcess::UserFaultAt(std::uint32_t address) const {
 }
 
 void EmulatedProcess::FailUserFault(const UserFault& fault, std::uint32_t at) {
-    Fail(std::string("the module ran the ") + fault.kind + " " + fault.name + " at " + Where(at));
+    Fail(Culprit(at) + " ran the " + fault.kind + " " + fault.name + " at " + Where(at));
 }
 
 // From the hook of one of the instructions, which the bytes name more exactly (ins, outs).
@@ -402,7 +402,7 @@ void EmulatedProcess::OnInterrupt(std::uint32_t number) {
     const std::uint32_t slot = (at - addresses::kStubs) / kStubSize;
     if (number != 3 || at < addresses::kStubs || (at - addresses::kStubs) % kStubSize != 0 || slot >= stubs_.size()) {
         if (const UserFault* fault = UserFaultAt(at)) FailUserFault(*fault, at);
-        else Fail("the module raised interrupt " + std::to_string(number) + " at " + Where(at));
+        else Fail(Culprit(at) + " raised interrupt " + std::to_string(number) + " at " + Where(at));
         return;
     }
     runningStub_ = static_cast<int>(slot);
@@ -425,8 +425,10 @@ void EmulatedProcess::OnInvalidMemory(int type, std::uint64_t address) {
         case UC_MEM_WRITE_PROT: access = "wrote"; kind = "write-protected"; break;
         default: access = "jumped to"; kind = "non-executable"; break;
     }
+    // A jump's target is all the emulator tells of it, not who jumped.
     const std::uint32_t instruction = Register(UC_X86_REG_EIP);
-    Fail(std::string("the module ") + access + " " + kind + " memory at " + HexAddress(static_cast<std::uint32_t>(address)) +
+    const std::string culprit = std::string(access) == "jumped to" ? "the module" : Culprit(instruction);
+    Fail(culprit + " " + access + " " + kind + " memory at " + HexAddress(static_cast<std::uint32_t>(address)) +
          " (instruction at " + Where(instruction) + ")");
 }
 
@@ -436,12 +438,26 @@ void EmulatedProcess::NameCode(std::uint32_t base, std::uint32_t size, const std
     codeName_ = name;
 }
 
+void EmulatedProcess::NameHostImage(std::uint32_t base, std::uint32_t size) {
+    hostBase_ = base;
+    hostSize_ = size;
+}
+
+bool EmulatedProcess::InHostImage(std::uint32_t address) const {
+    return hostSize_ != 0 && address - hostBase_ < hostSize_;
+}
+
+std::string EmulatedProcess::Culprit(std::uint32_t address) const {
+    return InHostImage(address) ? "the host's code" : "the module";
+}
+
 std::string EmulatedProcess::Where(std::uint32_t address) const {
     if (codeSize_ != 0 && address - codeBase_ < codeSize_) {
         char offset[16];
         std::snprintf(offset, sizeof offset, "+0x%X", address - codeBase_);
         return codeName_ + offset;
     }
+    if (InHostImage(address)) return HexAddress(address) + ", in the host's image";
     return HexAddress(address) + ", outside the module";
 }
 
@@ -487,11 +503,11 @@ bool EmulatedProcess::CallWithThis(std::uint32_t address, std::uint32_t thisArgu
         if (fault != nullptr) {
             FailUserFault(*fault, stoppedAt);
         } else if (status != UC_ERR_OK) {
-            Fail(std::string(status == UC_ERR_INSN_INVALID ? "the module ran an invalid instruction"
-                                                           : std::string("the emulation stopped: ") + uc_strerror(status)) +
+            Fail((status == UC_ERR_INSN_INVALID ? Culprit(stoppedAt) + " ran an invalid instruction"
+                                                : std::string("the emulation stopped: ") + uc_strerror(status)) +
                  " at " + Where(stoppedAt));
         } else if (stoppedAt != kReturnTrap) {
-            Fail("the module did not return within " + std::to_string(kStepBudget) + " instructions (at " +
+            Fail(Culprit(stoppedAt) + " did not return within " + std::to_string(kStepBudget) + " instructions (at " +
                  Where(stoppedAt) + ")");
         } else if (Register(UC_X86_REG_ESP) != first + popBytes) {
             const std::int64_t off = static_cast<std::int64_t>(Register(UC_X86_REG_ESP)) - (first + popBytes);

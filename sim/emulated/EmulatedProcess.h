@@ -119,9 +119,16 @@ public:
     bool Failed() const { return !failure_.empty(); }
     const std::string& Failure() const { return failure_; }
 
+    // The host's own image: a fault of code there is the host's, not the module's.
+    void NameHostImage(std::uint32_t base, std::uint32_t size);
+
     // The location of an emulated address, for messages: "NAME+0xOFFSET" in
-    // the named module, else the address itself.
+    // the named module, else the address itself, said to be in the host's
+    // image or outside the module.
     std::string Where(std::uint32_t address) const;
+    // Whose code runs at an address, for messages: "the host's code" in the
+    // host's image, else "the module".
+    std::string Culprit(std::uint32_t address) const;
 
     // Instructions each call may run before it counts as an endless loop.
     static constexpr std::uint64_t kStepBudget = 50'000'000;
@@ -138,6 +145,7 @@ private:
     std::uint32_t InterruptingInstruction(std::uint32_t number) const;
     const UserFault* UserFaultAt(std::uint32_t address) const;
     void FailUserFault(const UserFault& fault, std::uint32_t at);
+    bool InHostImage(std::uint32_t address) const;
     void OnInvalidMemory(int type, std::uint64_t address);
     bool SetUpDescriptors(std::string* error);
     bool SetUpThreadBlock(std::string* error);
@@ -151,6 +159,8 @@ private:
     std::uint32_t codeBase_ = 0;
     std::uint32_t codeSize_ = 0;
     std::string codeName_;
+    std::uint32_t hostBase_ = 0;
+    std::uint32_t hostSize_ = 0;
     std::function<void()> toEmulated_;
     std::function<void()> toHost_;
     std::string call_;  // the call running, for messages
