@@ -150,6 +150,15 @@ BOOL TooMuchHeap() {
            strcmp(block, "kept") == 0;
 }
 
+// Memory protection answers an error for a range that is not all mapped, as Windows does.
+BOOL ProtectUnmapped() {
+    DWORD old = 0;
+    if (VirtualProtect(Unmapped(), 16, PAGE_READWRITE, &old) || GetLastError() != ERROR_INVALID_ADDRESS) return FALSE;
+    SetLastError(0);
+    return !VirtualProtect(buffer, huge, PAGE_READWRITE, &old) && GetLastError() == ERROR_INVALID_ADDRESS &&
+           VirtualProtect(buffer, sizeof buffer, PAGE_READWRITE, &old) && old == PAGE_READWRITE;
+}
+
 // ------------------------------------------------ instructions
 
 // Instructions that fault at the user's privilege level in a Windows
@@ -251,6 +260,7 @@ const Case kCases[] = {
     {"long_line", &LongLine},
     {"long_read", &LongRead},
     {"too_much_heap", &TooMuchHeap},
+    {"protect_unmapped", &ProtectUnmapped},
     {"standard_streams", &StandardStreams},
     {"lgdt", &Lgdt},
     {"lidt", &Lidt},

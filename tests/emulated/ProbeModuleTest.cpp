@@ -113,13 +113,15 @@ const Probe kSystemCalls[] = {
     {"getfilesizeex_size", "GetFileSizeEx's size (8 bytes at 0x00000010) runs into unmapped memory at 0x00000010"},
     // Zero lengths anywhere; functions that stop at what they find, given
     // lengths past the end of memory; copies, fills, lines and reads longer
-    // than a piece; more heap than there is (calloc and realloc answer NULL).
+    // than a piece; more heap than there is (calloc and realloc answer NULL);
+    // memory protection of a range not all mapped (an error, as in Windows).
     {"zero_lengths", ""},
     {"stop_at_what_they_find", ""},
     {"long_copies", ""},
     {"long_line", ""},
     {"long_read", ""},
     {"too_much_heap", ""},
+    {"protect_unmapped", ""},
 };
 
 class SystemCalls : public testing::TestWithParam<Probe> {};
