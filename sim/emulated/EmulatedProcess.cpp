@@ -2,10 +2,12 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "sim/emulated/Hex.h"
+#include "sim/emulated/UserFaults.h"
 
 namespace emulated {
 namespace {
@@ -18,6 +20,9 @@ constexpr std::uint32_t kReturnTrap = addresses::kStubs + addresses::kStubsSize 
 // The x87 control word the host's renderer leaves set: every exception
 // masked, single precision, round to nearest.
 constexpr std::uint16_t kHostFpuControl = 0x007F;
+// The descriptors of the user's code and data segments.
+constexpr std::uint32_t kUserCode = 3;
+constexpr std::uint32_t kUserData = 4;
 
 // Callee-saved registers hold these before a call into emulated code and must
 // hold them after it.
@@ -37,9 +42,10 @@ std::uint32_t PageDown(std::uint32_t address) { return address & ~(kPage - 1); }
 std::uint64_t PageUp(std::uint64_t address) { return (address + kPage - 1) & ~std::uint64_t{kPage - 1}; }
 
 // A segment descriptor: base, 20-bit limit (in pages when pageGranular),
-// present, ring 0, 32-bit, code (execute/read) or data (read/write).
-std::uint64_t Descriptor(std::uint32_t base, std::uint32_t limit, bool code, bool pageGranular) {
-    const std::uint64_t access = 0x80 | 0x10 | (code ? 0x0B : 0x03);
+// present, of the privilege level (0 the system's, 3 the user's), 32-bit,
+// code (execute/read) or data (read/write).
+std::uint64_t Descriptor(std::uint32_t base, std::uint32_t limit, bool code, bool pageGranular, int level) {
+    const std::uint64_t access = 0x80 | static_cast<std::uint64_t>(level) << 5 | 0x10 | (code ? 0x0B : 0x03);
     const std::uint64_t flags = (pageGranular ? 0x8 : 0x0) | 0x4;
     return (limit & 0xFFFFull) | (std::uint64_t{base & 0xFFFFFF} << 16) | (access << 40) |
            (std::uint64_t{(limit >> 16) & 0xF} << 48) | (flags << 52) | (std::uint64_t{base >> 24} << 56);
@@ -50,6 +56,21 @@ std::uint64_t Descriptor(std::uint32_t base, std::uint32_t limit, bool code, boo
 struct EngineHooks {
     static void Interrupt(uc_engine*, std::uint32_t number, void* self) {
         static_cast<EmulatedProcess*>(self)->OnInterrupt(number);
+    }
+    // The emulator runs port input and output and the direct system calls
+    // through hooks instead of faulting: each stops the run as Windows stops it.
+    static std::uint32_t In(uc_engine*, std::uint32_t, int, void* self) {
+        static_cast<EmulatedProcess*>(self)->OnUserFault({"in", "privileged instruction"});
+        return 0;
+    }
+    static void Out(uc_engine*, std::uint32_t, int, std::uint32_t, void* self) {
+        static_cast<EmulatedProcess*>(self)->OnUserFault({"out", "privileged instruction"});
+    }
+    static void Syscall(uc_engine*, void* self) {
+        static_cast<EmulatedProcess*>(self)->OnUserFault({"syscall", "system-call instruction"});
+    }
+    static void Sysenter(uc_engine*, void* self) {
+        static_cast<EmulatedProcess*>(self)->OnUserFault({"sysenter", "system-call instruction"});
     }
     static bool InvalidMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int, std::int64_t, void* self) {
         static_cast<EmulatedProcess*>(self)->OnInvalidMemory(type, address);
@@ -69,10 +90,26 @@ bool EmulatedProcess::Open(std::string* error) {
         return false;
     }
     uc_hook interrupt = 0, invalid = 0;
-    if (uc_hook_add(engine_, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(&EngineHooks::Interrupt), this, 1, 0) !=
-            UC_ERR_OK ||
+    bool hooked =
+        uc_hook_add(engine_, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(&EngineHooks::Interrupt), this, 1, 0) ==
+            UC_ERR_OK &&
         uc_hook_add(engine_, &invalid, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&EngineHooks::InvalidMemory), this,
-                    1, 0) != UC_ERR_OK) {
+                    1, 0) == UC_ERR_OK;
+    struct InstructionHook {
+        int instruction;
+        void* callback;
+    };
+    const InstructionHook instructionHooks[] = {
+        {UC_X86_INS_IN, reinterpret_cast<void*>(&EngineHooks::In)},
+        {UC_X86_INS_OUT, reinterpret_cast<void*>(&EngineHooks::Out)},
+        {UC_X86_INS_SYSCALL, reinterpret_cast<void*>(&EngineHooks::Syscall)},
+        {UC_X86_INS_SYSENTER, reinterpret_cast<void*>(&EngineHooks::Sysenter)},
+    };
+    for (const InstructionHook& hook : instructionHooks) {
+        uc_hook added = 0;
+        hooked = hooked && uc_hook_add(engine_, &added, UC_HOOK_INSN, hook.callback, this, 1, 0, hook.instruction) == UC_ERR_OK;
+    }
+    if (!hooked) {
         *error = "the CPU emulator does not take its hooks";
         return false;
     }
@@ -83,7 +120,7 @@ bool EmulatedProcess::Open(std::string* error) {
     }
     const std::uint8_t trap[kStubSize] = {0xF4, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};  // hlt
     Write(kReturnTrap, trap, sizeof trap);
-    if (!SetUpDescriptors(error) || !SetUpThreadBlock(error)) return false;
+    if (!SetUpDescriptors(error) || !SetUpThreadBlock(error) || !EnterUserLevel(error)) return false;
     std::uint64_t control = kHostFpuControl;
     uc_reg_write(engine_, UC_X86_REG_FPCW, &control);
     return true;
@@ -91,14 +128,18 @@ bool EmulatedProcess::Open(std::string* error) {
 
 // After FS is loaded the emulator takes the stack's size from SS, so every
 // segment register gets a flat 32-bit descriptor but FS, which covers the
-// thread block byte by byte.
+// thread block byte by byte. Code runs at the user's privilege level, as a
+// module does in a Windows process: the emulator starts at the system's, so
+// CS and SS get the system's descriptors first and EnterUserLevel leaves them.
 bool EmulatedProcess::SetUpDescriptors(std::string* error) {
-    constexpr int kCode = 1, kData = 2, kThread = 3;
-    const std::uint64_t table[4] = {
+    constexpr int kSystemCode = 1, kSystemData = 2, kThread = 5;
+    const std::uint64_t table[6] = {
         0,
-        Descriptor(0, 0xFFFFF, true, true),
-        Descriptor(0, 0xFFFFF, false, true),
-        Descriptor(addresses::kThreadBlock, kPage - 1, false, false),
+        Descriptor(0, 0xFFFFF, true, true, 0),
+        Descriptor(0, 0xFFFFF, false, true, 0),
+        Descriptor(0, 0xFFFFF, true, true, 3),   // kUserCode
+        Descriptor(0, 0xFFFFF, false, true, 3),  // kUserData
+        Descriptor(addresses::kThreadBlock, kPage - 1, false, false, 3),
     };
     if (!Map(addresses::kDescriptorTable, kPage, kRead | kWrite) ||
         !Write(addresses::kDescriptorTable, table, sizeof table)) {
@@ -110,21 +151,42 @@ bool EmulatedProcess::SetUpDescriptors(std::string* error) {
     gdtr.limit = sizeof table - 1;
     struct Load {
         int reg;
-        int index;
+        std::uint32_t selector;
     };
-    const Load loads[] = {{UC_X86_REG_CS, kCode},   {UC_X86_REG_SS, kData}, {UC_X86_REG_DS, kData},
-                          {UC_X86_REG_ES, kData},   {UC_X86_REG_GS, kData}, {UC_X86_REG_FS, kThread}};
+    const Load loads[] = {{UC_X86_REG_CS, kSystemCode << 3},   {UC_X86_REG_SS, kSystemData << 3},
+                          {UC_X86_REG_DS, kUserData << 3 | 3}, {UC_X86_REG_ES, kUserData << 3 | 3},
+                          {UC_X86_REG_GS, kUserData << 3 | 3}, {UC_X86_REG_FS, kThread << 3 | 3}};
     if (uc_reg_write(engine_, UC_X86_REG_GDTR, &gdtr) != UC_ERR_OK) {
         *error = "the CPU emulator refuses the descriptor table";
         return false;
     }
     for (const Load& load : loads) {
-        std::uint32_t selector = static_cast<std::uint32_t>(load.index) << 3;
+        std::uint32_t selector = load.selector;
         if (uc_reg_write(engine_, load.reg, &selector) != UC_ERR_OK) {
             *error = "the CPU emulator refuses a segment selector";
             return false;
         }
     }
+    return true;
+}
+
+// An iret from the system's level to the user's code and stack selectors,
+// run once: the emulator keeps the level for every later run.
+bool EmulatedProcess::EnterUserLevel(std::string* error) {
+    constexpr std::uint32_t kIret = kReturnTrap + 1;  // a byte of the trap's slot that nothing else runs
+    const std::uint8_t iret = 0xCF;
+    const std::uint32_t frame[5] = {kReturnTrap, kUserCode << 3 | 3, 0x202, addresses::kStackBase - 16,
+                                    kUserData << 3 | 3};
+    const std::uint32_t top = addresses::kStackBase - 64;
+    SetRegister(UC_X86_REG_ESP, top);
+    if (!Write(kIret, &iret, 1) || !Write(top, frame, sizeof frame) ||
+        uc_emu_start(engine_, kIret, kReturnTrap, 0, 1) != UC_ERR_OK || Register(UC_X86_REG_EIP) != kReturnTrap ||
+        (Register(UC_X86_REG_CS) & 3) != 3 || (Register(UC_X86_REG_SS) & 3) != 3) {
+        *error = "the CPU emulator does not enter the user's privilege level";
+        return false;
+    }
+    const std::uint8_t trap = 0xCC;
+    Write(kIret, &trap, 1);
     return true;
 }
 
@@ -182,6 +244,34 @@ bool EmulatedProcess::ProtectionAt(std::uint32_t address, std::uint32_t* protect
     }
     uc_free(regions);
     return found;
+}
+
+bool EmulatedProcess::FirstInaccessible(std::uint32_t address, std::uint64_t size, std::uint32_t protection,
+                                        std::uint64_t* at, bool* mapped) const {
+    if (size == 0) return false;
+    uc_mem_region* regions = nullptr;
+    std::uint32_t count = 0;
+    if (uc_mem_regions(engine_, &regions, &count) != UC_ERR_OK) {
+        *at = address;
+        *mapped = false;
+        return true;
+    }
+    std::sort(regions, regions + count, [](const uc_mem_region& a, const uc_mem_region& b) { return a.begin < b.begin; });
+    const std::uint64_t end = std::uint64_t{address} + size;
+    std::uint64_t next = address;  // the first address not yet found accessible
+    *mapped = false;
+    for (std::uint32_t i = 0; i < count && next < end; ++i) {
+        if (regions[i].end < next) continue;
+        if (regions[i].begin > next) break;  // a gap before this region
+        if ((regions[i].perms & protection) != protection) {
+            *mapped = true;
+            break;
+        }
+        next = regions[i].end + 1;
+    }
+    uc_free(regions);
+    *at = next;
+    return next < end;
 }
 
 bool EmulatedProcess::Read(std::uint32_t address, void* out, std::size_t size) const {
@@ -273,12 +363,46 @@ const std::string& EmulatedProcess::StubName() const {
     return runningStub_ >= 0 ? stubs_[static_cast<std::size_t>(runningStub_)].name : none;
 }
 
+// The instruction that raised an interrupt: the emulator reports an
+// interrupt instruction (int3, int n, into, int1) with EIP after it, and a
+// fault with EIP at the instruction that faulted.
+std::uint32_t EmulatedProcess::InterruptingInstruction(std::uint32_t number) const {
+    const std::uint32_t eip = Register(UC_X86_REG_EIP);
+    std::uint8_t last = 0, opcode = 0;  // the byte before EIP, and the one before that
+    const bool readLast = Read(eip - 1, &last, 1), readOpcode = Read(eip - 2, &opcode, 1);
+    if (readLast && readOpcode && opcode == 0xCD && last == number) return eip - 2;
+    if (readLast && ((number == 3 && last == 0xCC) || (number == 4 && last == 0xCE) || (number == 1 && last == 0xF1)))
+        return eip - 1;
+    return eip;
+}
+
+const UserFault* EmulatedProcess::UserFaultAt(std::uint32_t address) const {
+    std::uint8_t bytes[15] = {};
+    std::size_t size = 0;
+    while (size < sizeof bytes && Read(address + static_cast<std::uint32_t>(size), bytes + size, 1)) ++size;
+    return FindUserFault(bytes, size);
+}
+
+void EmulatedProcess::FailUserFault(const UserFault& fault, std::uint32_t at) {
+    Fail(Culprit(at) + " ran the " + fault.kind + " " + fault.name + " at " + Where(at));
+}
+
+// From the hook of one of the instructions, which the bytes name more exactly (ins, outs).
+void EmulatedProcess::OnUserFault(const UserFault& hooked) {
+    const std::uint32_t at = Register(UC_X86_REG_EIP);
+    const UserFault* found = UserFaultAt(at);
+    FailUserFault(found != nullptr ? *found : hooked, at);
+}
+
+// A privileged instruction raises a general-protection fault; a system call
+// through its interrupt raises that interrupt. Any other interrupt outside a
+// stub stops the run with its number.
 void EmulatedProcess::OnInterrupt(std::uint32_t number) {
-    // The emulator reports the breakpoint with EIP after its one-byte instruction.
-    const std::uint32_t at = Register(UC_X86_REG_EIP) - 1;
+    const std::uint32_t at = InterruptingInstruction(number);
     const std::uint32_t slot = (at - addresses::kStubs) / kStubSize;
     if (number != 3 || at < addresses::kStubs || (at - addresses::kStubs) % kStubSize != 0 || slot >= stubs_.size()) {
-        Fail("the module raised interrupt " + std::to_string(number) + " at " + Where(at));
+        if (const UserFault* fault = UserFaultAt(at)) FailUserFault(*fault, at);
+        else Fail(Culprit(at) + " raised interrupt " + std::to_string(number) + " at " + Where(at));
         return;
     }
     runningStub_ = static_cast<int>(slot);
@@ -301,8 +425,10 @@ void EmulatedProcess::OnInvalidMemory(int type, std::uint64_t address) {
         case UC_MEM_WRITE_PROT: access = "wrote"; kind = "write-protected"; break;
         default: access = "jumped to"; kind = "non-executable"; break;
     }
+    // A jump's target is all the emulator tells of it, not who jumped.
     const std::uint32_t instruction = Register(UC_X86_REG_EIP);
-    Fail(std::string("the module ") + access + " " + kind + " memory at " + HexAddress(static_cast<std::uint32_t>(address)) +
+    const std::string culprit = std::string(access) == "jumped to" ? "the module" : Culprit(instruction);
+    Fail(culprit + " " + access + " " + kind + " memory at " + HexAddress(static_cast<std::uint32_t>(address)) +
          " (instruction at " + Where(instruction) + ")");
 }
 
@@ -312,12 +438,26 @@ void EmulatedProcess::NameCode(std::uint32_t base, std::uint32_t size, const std
     codeName_ = name;
 }
 
+void EmulatedProcess::NameHostImage(std::uint32_t base, std::uint32_t size) {
+    hostBase_ = base;
+    hostSize_ = size;
+}
+
+bool EmulatedProcess::InHostImage(std::uint32_t address) const {
+    return hostSize_ != 0 && address - hostBase_ < hostSize_;
+}
+
+std::string EmulatedProcess::Culprit(std::uint32_t address) const {
+    return InHostImage(address) ? "the host's code" : "the module";
+}
+
 std::string EmulatedProcess::Where(std::uint32_t address) const {
     if (codeSize_ != 0 && address - codeBase_ < codeSize_) {
         char offset[16];
         std::snprintf(offset, sizeof offset, "+0x%X", address - codeBase_);
         return codeName_ + offset;
     }
+    if (InHostImage(address)) return HexAddress(address) + ", in the host's image";
     return HexAddress(address) + ", outside the module";
 }
 
@@ -359,12 +499,15 @@ bool EmulatedProcess::CallWithThis(std::uint32_t address, std::uint32_t thisArgu
     const uc_err status = uc_emu_start(engine_, address, kReturnTrap, 0, kStepBudget);
     const std::uint32_t stoppedAt = Register(UC_X86_REG_EIP);
     if (!Failed()) {
-        if (status != UC_ERR_OK) {
-            Fail(std::string(status == UC_ERR_INSN_INVALID ? "the module ran an invalid instruction"
-                                                           : std::string("the emulation stopped: ") + uc_strerror(status)) +
+        const UserFault* fault = status == UC_ERR_INSN_INVALID ? UserFaultAt(stoppedAt) : nullptr;
+        if (fault != nullptr) {
+            FailUserFault(*fault, stoppedAt);
+        } else if (status != UC_ERR_OK) {
+            Fail((status == UC_ERR_INSN_INVALID ? Culprit(stoppedAt) + " ran an invalid instruction"
+                                                : std::string("the emulation stopped: ") + uc_strerror(status)) +
                  " at " + Where(stoppedAt));
         } else if (stoppedAt != kReturnTrap) {
-            Fail("the module did not return within " + std::to_string(kStepBudget) + " instructions (at " +
+            Fail(Culprit(stoppedAt) + " did not return within " + std::to_string(kStepBudget) + " instructions (at " +
                  Where(stoppedAt) + ")");
         } else if (Register(UC_X86_REG_ESP) != first + popBytes) {
             const std::int64_t off = static_cast<std::int64_t>(Register(UC_X86_REG_ESP)) - (first + popBytes);

@@ -20,6 +20,8 @@ struct uc_struct;
 
 namespace emulated {
 
+struct UserFault;
+
 // The fixed regions of the process's address space.
 namespace addresses {
 inline constexpr std::uint32_t kDescriptorTable = 0x00010000;
@@ -66,6 +68,13 @@ public:
     bool Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
     // The protection of the page holding address, false when it is unmapped.
     bool ProtectionAt(std::uint32_t address, std::uint32_t* protection) const;
+    // Where [address, address + size) first leaves memory that emulated code
+    // may access as protection asks (kRead, kWrite or both): false when it
+    // never does; else *at is that address (2^32 where the range runs past
+    // the end of the address space) and *mapped whether memory lies there,
+    // without the access.
+    bool FirstInaccessible(std::uint32_t address, std::uint64_t size, std::uint32_t protection, std::uint64_t* at,
+                           bool* mapped) const;
     bool Read(std::uint32_t address, void* out, std::size_t size) const;
     bool Write(std::uint32_t address, const void* data, std::size_t size);
     bool ReadU32(std::uint32_t address, std::uint32_t* value) const { return Read(address, value, 4); }
@@ -110,9 +119,16 @@ public:
     bool Failed() const { return !failure_.empty(); }
     const std::string& Failure() const { return failure_; }
 
+    // The host's own image: a fault of code there is the host's, not the module's.
+    void NameHostImage(std::uint32_t base, std::uint32_t size);
+
     // The location of an emulated address, for messages: "NAME+0xOFFSET" in
-    // the named module, else the address itself.
+    // the named module, else the address itself, said to be in the host's
+    // image or outside the module.
     std::string Where(std::uint32_t address) const;
+    // Whose code runs at an address, for messages: "the host's code" in the
+    // host's image, else "the module".
+    std::string Culprit(std::uint32_t address) const;
 
     // Instructions each call may run before it counts as an endless loop.
     static constexpr std::uint64_t kStepBudget = 50'000'000;
@@ -125,9 +141,15 @@ private:
 
     friend struct EngineHooks;
     void OnInterrupt(std::uint32_t number);
+    void OnUserFault(const UserFault& hooked);
+    std::uint32_t InterruptingInstruction(std::uint32_t number) const;
+    const UserFault* UserFaultAt(std::uint32_t address) const;
+    void FailUserFault(const UserFault& fault, std::uint32_t at);
+    bool InHostImage(std::uint32_t address) const;
     void OnInvalidMemory(int type, std::uint64_t address);
     bool SetUpDescriptors(std::string* error);
     bool SetUpThreadBlock(std::string* error);
+    bool EnterUserLevel(std::string* error);
     std::uint32_t Register(int which) const;
     void SetRegister(int which, std::uint32_t value);
 
@@ -137,6 +159,8 @@ private:
     std::uint32_t codeBase_ = 0;
     std::uint32_t codeSize_ = 0;
     std::string codeName_;
+    std::uint32_t hostBase_ = 0;
+    std::uint32_t hostSize_ = 0;
     std::function<void()> toEmulated_;
     std::function<void()> toHost_;
     std::string call_;  // the call running, for messages

@@ -15,6 +15,7 @@ constexpr std::uint16_t kCharacteristicDll = 0x2000;
 constexpr std::uint32_t kMaxImageSize = 64u << 20;  // far beyond any plugin module
 constexpr std::uint32_t kMaxSections = 96;
 constexpr std::uint32_t kMaxImports = 4096;
+constexpr std::size_t kMaxNameLength = 255;  // of an imported module or function
 
 constexpr std::uint32_t kDirectoryImport = 1;
 constexpr std::uint32_t kDirectoryRelocations = 5;
@@ -43,15 +44,18 @@ public:
         return true;
     }
 
-    // The zero-ended text at offset, at most limit characters.
-    bool Text(std::uint64_t offset, std::size_t limit, std::string* text) const {
-        if (!Has(offset, 1)) return false;
+    // The zero-ended text at offset, at most limit characters: read, outside
+    // the span (where it starts, or where it runs without its end), or longer
+    // than the limit.
+    enum class Text { kRead, kOutside, kTooLong };
+    Text ReadText(std::uint64_t offset, std::size_t limit, std::string* text) const {
+        if (!Has(offset, 1)) return Text::kOutside;
         const std::size_t room = std::min<std::size_t>(limit + 1, size_ - offset);
         const auto* begin = data_ + offset;
         const auto* end = static_cast<const std::uint8_t*>(std::memchr(begin, 0, room));
-        if (end == nullptr) return false;
+        if (end == nullptr) return room > limit ? Text::kTooLong : Text::kOutside;
         text->assign(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-        return true;
+        return Text::kRead;
     }
 
 private:
@@ -69,6 +73,13 @@ bool Fail(std::string* error, const std::string& reason) {
     return false;
 }
 
+// What is wrong with a name of the import table that cannot be read.
+std::string NameFault(Span::Text status) {
+    return status == Span::Text::kTooLong
+               ? " is too long (more than " + std::to_string(kMaxNameLength) + " characters)"
+               : " lies outside the image";
+}
+
 bool ReadImports(const Span& image, Directory directory, std::vector<PeImport>* imports, std::string* error) {
     if (directory.rva == 0) return true;
     for (std::uint64_t descriptor = directory.rva;; descriptor += 20) {
@@ -78,8 +89,9 @@ bool ReadImports(const Span& image, Directory directory, std::vector<PeImport>* 
             return Fail(error, "the import table at " + Hex(directory.rva) + " runs past the end of the image");
         if (lookup == 0 && nameRva == 0 && slots == 0) return true;
         std::string module;
-        if (!image.Text(nameRva, 255, &module))
-            return Fail(error, "an imported module's name at " + Hex(nameRva) + " lies outside the image");
+        const Span::Text moduleName = image.ReadText(nameRva, kMaxNameLength, &module);
+        if (moduleName != Span::Text::kRead)
+            return Fail(error, "an imported module's name at " + Hex(nameRva) + NameFault(moduleName));
         const std::uint32_t names = lookup != 0 ? lookup : slots;
         for (std::uint64_t i = 0;; ++i) {
             std::uint32_t entry = 0;
@@ -90,8 +102,12 @@ bool ReadImports(const Span& image, Directory directory, std::vector<PeImport>* 
             PeImport import{module, "", 0, static_cast<std::uint32_t>(slots + 4 * i)};
             if ((entry & 0x80000000u) != 0) {
                 import.ordinal = static_cast<std::uint16_t>(entry);
-            } else if (!image.U16(entry, &import.ordinal) || !image.Text(std::uint64_t{entry} + 2, 255, &import.name)) {
-                return Fail(error, "an import name of " + module + " at " + Hex(entry) + " lies outside the image");
+            } else {
+                const Span::Text name = image.U16(entry, &import.ordinal)
+                                            ? image.ReadText(std::uint64_t{entry} + 2, kMaxNameLength, &import.name)
+                                            : Span::Text::kOutside;
+                if (name != Span::Text::kRead)
+                    return Fail(error, "an import name of " + module + " at " + Hex(entry) + NameFault(name));
             }
             imports->push_back(import);
         }
@@ -216,9 +232,15 @@ bool ReadPeImage(const std::vector<std::uint8_t>& file, PeImage* image, std::str
         const std::uint32_t size = virtualSize != 0 ? virtualSize : rawSize;
         if (rva < headersCopied || rva > image->sizeOfImage || size > image->sizeOfImage - rva)
             return Fail(error, std::string("section ") + name + " lies outside the image");
+        // The section's raw data lies whole in the file, even where the image
+        // takes less of it: a file cut short, or one whose sizes lie, is
+        // refused rather than read in part.
+        if (rawSize > 0 && !span.Has(rawOffset, rawSize))
+            return Fail(error, std::string("section ") + name + " runs past the end of the file: its " +
+                                   std::to_string(rawSize) + " bytes at offset " + Hex(rawOffset) + " end at " +
+                                   Hex(std::uint64_t{rawOffset} + rawSize) + ", the file has " +
+                                   std::to_string(file.size()) + " bytes");
         const std::uint32_t copied = std::min(rawSize, size);
-        if (copied > 0 && !span.Has(rawOffset, copied))
-            return Fail(error, std::string("section ") + name + " runs past the end of the file");
         if (copied > 0) std::memcpy(image->bytes.data() + rva, file.data() + rawOffset, copied);
         image->sections.push_back({name, rva, size, (flags & kSectionRead) != 0, (flags & kSectionWrite) != 0,
                                    (flags & kSectionExecute) != 0});

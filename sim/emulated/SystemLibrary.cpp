@@ -218,10 +218,8 @@ struct SystemLibrary::Handlers {
         }
         // A cut name is cut to size - 1 characters and ended, as current Windows does.
         const std::uint32_t copied = std::min<std::uint32_t>(static_cast<std::uint32_t>(path.size()), size - 1);
-        if (!s.process_.Write(buffer, path.data(), copied) || !s.process_.Write(buffer + copied, "", 1)) {
-            s.process_.Fail("GetModuleFileNameA was given a buffer in unmapped memory at " + HexAddress(buffer));
-            return 0;
-        }
+        const std::string ended = path.substr(0, copied) + '\0';
+        if (!Store(s, "buffer", buffer, ended.data(), ended.size())) return 0;
         if (copied < path.size()) {
             s.SetLastError(kErrorInsufficientBuffer);
             return size;
@@ -344,10 +342,7 @@ struct SystemLibrary::Handlers {
         const std::uint64_t total = std::uint64_t{s.Argument(0)} * s.Argument(1);
         if (total > 0xFFFFFFFFull) return 0;
         const std::uint32_t block = s.heap_.Allocate(static_cast<std::uint32_t>(total));
-        if (block != 0) {
-            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(total), 0);
-            s.process_.Write(block, zeros.data(), zeros.size());
-        }
+        if (block != 0) Fill(s, block, 0, total);
         return block;
     }
     static std::uint32_t Free(S& s) {
@@ -369,57 +364,143 @@ struct SystemLibrary::Handlers {
         }
         const std::uint32_t moved = s.heap_.Allocate(size);
         if (moved == 0) return 0;
-        std::vector<std::uint8_t> bytes(std::min(old, size));
-        s.process_.Read(block, bytes.data(), bytes.size());
-        s.process_.Write(moved, bytes.data(), bytes.size());
+        Copy(s, moved, block, std::min(old, size));
         s.heap_.Free(block);
         return moved;
     }
 
-    // Memory and string functions over emulated memory: a range the module
-    // names outside mapped memory stops the run, as the real function would fault.
-    static bool Bytes(S& s, std::uint32_t address, std::uint32_t size, std::vector<std::uint8_t>* out) {
-        out->resize(size);
-        if (s.process_.Read(address, out->data(), size)) return true;
-        s.process_.Fail(s.process_.StubName() + " read unmapped memory in " + std::to_string(size) + " bytes at " +
-                        HexAddress(address));
-        return false;
+    // Memory and string functions over emulated memory. Every range a
+    // function is given is checked against the emulated process's memory
+    // before anything is read or written, and a range that is not all there
+    // stops the run, as the real function would fault; the host then copies
+    // in pieces of a fixed size, never as much as the module names at once.
+    // Functions that stop at a byte they find (memchr, strncmp, strncpy's
+    // source) read as far as they get, as C defines them.
+    static constexpr std::uint32_t kPiece = 16 * 1024;
+
+    // How much of a range lies in memory with the access, from its start.
+    struct Reach {
+        std::uint64_t length;   // bytes from the start that may be accessed
+        bool whole;             // all of the range
+        bool mapped;            // where it stops, memory without the access lies (else none)
+    };
+    static Reach ReachOf(S& s, std::uint32_t address, std::uint64_t size, std::uint32_t access) {
+        std::uint64_t at = 0;
+        bool mapped = false;
+        if (!s.process_.FirstInaccessible(address, size, access, &at, &mapped)) return {size, true, false};
+        return {at - address, false, mapped};
     }
-    static bool Store(S& s, std::uint32_t address, const void* data, std::size_t size) {
-        if (s.process_.Write(address, data, size)) return true;
-        s.process_.Fail(s.process_.StubName() + " wrote unmapped memory in " + std::to_string(size) + " bytes at " +
-                        HexAddress(address));
-        return false;
+    // Stops the run for a range that leaves memory: the function, what the
+    // range is to it, where it starts and where it leaves.
+    static void FailRange(S& s, const char* what, std::uint32_t address, std::uint64_t size, const Reach& reach,
+                          std::uint32_t access) {
+        const std::uint64_t at = std::uint64_t{address} + reach.length;
+        const std::string where =
+            at > 0xFFFFFFFFull ? std::string("runs past the end of the address space")
+            : reach.mapped     ? std::string("runs into ") + (access == kWrite ? "write-protected" : "unreadable") +
+                                     " memory at " + HexAddress(static_cast<std::uint32_t>(at))
+                               : "runs into unmapped memory at " + HexAddress(static_cast<std::uint32_t>(at));
+        s.process_.Fail(s.process_.StubName() + "'s " + what + " (" + std::to_string(size) + " bytes at " +
+                        HexAddress(address) + ") " + where);
     }
+    static bool Reachable(S& s, const char* what, std::uint32_t address, std::uint64_t size, std::uint32_t access) {
+        const Reach reach = ReachOf(s, address, size, access);
+        if (!reach.whole) FailRange(s, what, address, size, reach, access);
+        return reach.whole;
+    }
+    static bool Store(S& s, const char* what, std::uint32_t address, const void* data, std::size_t size) {
+        return Reachable(s, what, address, size, kWrite) && s.process_.Write(address, data, size);
+    }
+    // Copies within emulated memory, in pieces, as memmove does: from the
+    // end where the destination overlaps the source from above.
+    static void Copy(S& s, std::uint32_t to, std::uint32_t from, std::uint64_t size) {
+        std::uint8_t piece[kPiece];
+        const bool backward = to > from && to - from < size;
+        for (std::uint64_t done = 0; done < size;) {
+            const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPiece, size - done));
+            const std::uint32_t offset = static_cast<std::uint32_t>(backward ? size - done - count : done);
+            s.process_.Read(from + offset, piece, count);
+            s.process_.Write(to + offset, piece, count);
+            done += count;
+        }
+    }
+    static void Fill(S& s, std::uint32_t to, std::uint8_t value, std::uint64_t size) {
+        std::uint8_t piece[kPiece];
+        std::memset(piece, value, sizeof piece);
+        for (std::uint64_t done = 0; done < size;) {
+            const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPiece, size - done));
+            s.process_.Write(to + static_cast<std::uint32_t>(done), piece, count);
+            done += count;
+        }
+    }
+
     static std::uint32_t Memcpy(S& s) {
-        std::vector<std::uint8_t> bytes;
-        if (Bytes(s, s.Argument(1), s.Argument(2), &bytes)) Store(s, s.Argument(0), bytes.data(), bytes.size());
-        return s.Argument(0);
+        const std::uint32_t to = s.Argument(0), from = s.Argument(1), size = s.Argument(2);
+        if (Reachable(s, "source", from, size, kRead) && Reachable(s, "destination", to, size, kWrite))
+            Copy(s, to, from, size);
+        return to;
     }
     static std::uint32_t Memset(S& s) {
-        const std::vector<std::uint8_t> bytes(s.Argument(2), static_cast<std::uint8_t>(s.Argument(1)));
-        Store(s, s.Argument(0), bytes.data(), bytes.size());
-        return s.Argument(0);
+        const std::uint32_t to = s.Argument(0), size = s.Argument(2);
+        if (Reachable(s, "destination", to, size, kWrite)) Fill(s, to, static_cast<std::uint8_t>(s.Argument(1)), size);
+        return to;
     }
     static std::uint32_t Memcmp(S& s) {
-        std::vector<std::uint8_t> a, b;
-        if (!Bytes(s, s.Argument(0), s.Argument(2), &a) || !Bytes(s, s.Argument(1), s.Argument(2), &b)) return 0;
-        return static_cast<std::uint32_t>(std::memcmp(a.data(), b.data(), a.size()));
+        const std::uint32_t a = s.Argument(0), b = s.Argument(1), size = s.Argument(2);
+        if (!Reachable(s, "first block", a, size, kRead) || !Reachable(s, "second block", b, size, kRead)) return 0;
+        std::uint8_t pieceA[kPiece], pieceB[kPiece];
+        for (std::uint32_t done = 0; done < size;) {
+            const std::uint32_t count = std::min(kPiece, size - done);
+            s.process_.Read(a + done, pieceA, count);
+            s.process_.Read(b + done, pieceB, count);
+            if (const int order = std::memcmp(pieceA, pieceB, count); order != 0) return static_cast<std::uint32_t>(order);
+            done += count;
+        }
+        return 0;
     }
     static std::uint32_t Memchr(S& s) {
-        std::vector<std::uint8_t> bytes;
-        if (!Bytes(s, s.Argument(0), s.Argument(2), &bytes)) return 0;
-        const auto found = std::find(bytes.begin(), bytes.end(), static_cast<std::uint8_t>(s.Argument(1)));
-        return found == bytes.end() ? 0 : s.Argument(0) + static_cast<std::uint32_t>(found - bytes.begin());
+        const std::uint32_t from = s.Argument(0), size = s.Argument(2);
+        const std::uint8_t wanted = static_cast<std::uint8_t>(s.Argument(1));
+        const Reach reach = ReachOf(s, from, size, kRead);
+        std::uint8_t piece[kPiece];
+        for (std::uint64_t done = 0; done < reach.length;) {
+            const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPiece, reach.length - done));
+            s.process_.Read(from + static_cast<std::uint32_t>(done), piece, count);
+            if (const void* found = std::memchr(piece, wanted, count))
+                return from + static_cast<std::uint32_t>(done) +
+                       static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(found) - piece);
+            done += count;
+        }
+        if (!reach.whole) FailRange(s, "bytes", from, size, reach, kRead);
+        return 0;
     }
     static std::uint32_t Strlen(S& s) { return static_cast<std::uint32_t>(s.Text(s.Argument(0), "strlen's text").size()); }
     static std::uint32_t Strcmp(S& s) {
         const std::string a = s.Text(s.Argument(0), "strcmp's text"), b = s.Text(s.Argument(1), "strcmp's text");
         return static_cast<std::uint32_t>(std::strcmp(a.c_str(), b.c_str()));
     }
+    // At most size characters of each text, up to the first that differ or end both.
     static std::uint32_t Strncmp(S& s) {
-        const std::string a = s.Text(s.Argument(0), "strncmp's text"), b = s.Text(s.Argument(1), "strncmp's text");
-        return static_cast<std::uint32_t>(std::strncmp(a.c_str(), b.c_str(), s.Argument(2)));
+        const std::uint32_t a = s.Argument(0), b = s.Argument(1), size = s.Argument(2);
+        const Reach reachA = ReachOf(s, a, size, kRead), reachB = ReachOf(s, b, size, kRead);
+        std::uint8_t pieceA[kPiece], pieceB[kPiece];
+        for (std::uint64_t done = 0; done < size;) {
+            const std::uint64_t room = std::min(reachA.length, reachB.length) - done;
+            if (room == 0) {
+                if (reachA.length == done) FailRange(s, "first text", a, size, reachA, kRead);
+                else FailRange(s, "second text", b, size, reachB, kRead);
+                return 0;
+            }
+            const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>({kPiece, size - done, room}));
+            s.process_.Read(a + static_cast<std::uint32_t>(done), pieceA, count);
+            s.process_.Read(b + static_cast<std::uint32_t>(done), pieceB, count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (pieceA[i] != pieceB[i]) return pieceA[i] < pieceB[i] ? 0xFFFFFFFFu : 1u;
+                if (pieceA[i] == 0) return 0;
+            }
+            done += count;
+        }
+        return 0;
     }
     static std::uint32_t Strchr(S& s) {
         const std::string text = s.Text(s.Argument(0), "strchr's text");
@@ -428,12 +509,30 @@ struct SystemLibrary::Handlers {
         const std::size_t at = text.find(wanted);
         return at == std::string::npos ? 0 : s.Argument(0) + static_cast<std::uint32_t>(at);
     }
+    // The source up to its end or size characters, then NULs up to size: the
+    // whole destination is written, so it is checked whole first.
     static std::uint32_t Strncpy(S& s) {
-        const std::uint32_t size = s.Argument(2);
-        std::string text = s.Text(s.Argument(1), "strncpy's source");
-        text.resize(size, '\0');  // cut, or padded with NULs
-        Store(s, s.Argument(0), text.data(), text.size());
-        return s.Argument(0);
+        const std::uint32_t to = s.Argument(0), from = s.Argument(1), size = s.Argument(2);
+        if (!Reachable(s, "destination", to, size, kWrite)) return to;
+        const Reach reach = ReachOf(s, from, size, kRead);
+        std::uint8_t piece[kPiece];
+        for (std::uint64_t done = 0; done < size;) {
+            if (done == reach.length) {
+                FailRange(s, "source", from, size, reach, kRead);
+                return to;
+            }
+            const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPiece, reach.length - done));
+            s.process_.Read(from + static_cast<std::uint32_t>(done), piece, count);
+            const auto* end = static_cast<const std::uint8_t*>(std::memchr(piece, 0, count));
+            const std::uint32_t copied = end != nullptr ? static_cast<std::uint32_t>(end - piece) : count;
+            s.process_.Write(to + static_cast<std::uint32_t>(done), piece, copied);
+            done += copied;
+            if (end != nullptr) {
+                Fill(s, to + static_cast<std::uint32_t>(done), 0, size - done);
+                break;
+            }
+        }
+        return to;
     }
 
     // Text files: the module's FILE pointers are handles of the stand-ins' text files.
@@ -442,9 +541,9 @@ struct SystemLibrary::Handlers {
         if (handle < kFileHandles || index >= s.files_.size() || s.files_[index] == nullptr) return nullptr;
         return static_cast<Platform::TextFile*>(s.files_[index]);
     }
-    static std::FILE* StandardStream(S& s, std::uint32_t handle) {
-        if (handle == s.iob_ + kFileStructSize) return stdout;
-        if (handle == s.iob_ + 2 * kFileStructSize) return stderr;
+    static ModuleStream* StandardStream(S& s, std::uint32_t handle) {
+        if (handle == s.iob_ + kFileStructSize) return &s.stdout_;
+        if (handle == s.iob_ + 2 * kFileStructSize) return &s.stderr_;
         return nullptr;
     }
     static std::uint32_t Fopen(S& s) {
@@ -468,15 +567,32 @@ struct SystemLibrary::Handlers {
             s.process_.Fail("fgets was given " + HexAddress(s.Argument(2)) + ", which is no open file");
             return 0;
         }
-        if (size <= 0 || size > (1 << 20)) return 0;
-        std::vector<char> line(static_cast<std::size_t>(size));
-        if (Platform::ReadTextLine(file, line.data(), size) == nullptr) return 0;
-        return Store(s, buffer, line.data(), std::strlen(line.data()) + 1) ? buffer : 0;
+        if (size <= 0) return 0;
+        // The line in pieces, each written ended after the one before: what a
+        // single read of size - 1 characters would give. A piece's length is
+        // found from its end, as a line may hold NULs: the reader ends it with
+        // a NUL and leaves the marker bytes after it as they were.
+        constexpr char kMarker = '\xFF';
+        char piece[kPiece];
+        for (std::uint32_t written = 0;;) {
+            const int room = static_cast<int>(std::min<std::uint32_t>(kPiece, static_cast<std::uint32_t>(size) - written));
+            std::memset(piece, kMarker, static_cast<std::size_t>(room));
+            if (Platform::ReadTextLine(file, piece, room) == nullptr) return written == 0 ? 0 : buffer;
+            std::uint32_t length = static_cast<std::uint32_t>(room) - 1;
+            while (piece[length] == kMarker) --length;
+            if (!Store(s, "buffer", buffer + written, piece, length + 1)) return 0;
+            written += length;
+            const bool lineEnded = piece[length - 1] == '\n' || static_cast<int>(length) < room - 1;
+            if (lineEnded || written + 1 == static_cast<std::uint32_t>(size)) return buffer;
+        }
     }
     static std::uint32_t Fputs(S& s) {
         const std::string text = s.Text(s.Argument(0), "fputs's text");
         if (s.process_.Failed()) return 0xFFFFFFFF;
-        if (std::FILE* stream = StandardStream(s, s.Argument(1))) return std::fputs(text.c_str(), stream) >= 0 ? 0 : 0xFFFFFFFF;
+        if (ModuleStream* stream = StandardStream(s, s.Argument(1))) {
+            stream->Write(text.data(), text.size());
+            return 0;
+        }
         Platform::TextFile* file = File(s, s.Argument(1));
         if (file == nullptr) {
             s.process_.Fail("fputs was given " + HexAddress(s.Argument(1)) + ", which is no open file");
@@ -485,18 +601,29 @@ struct SystemLibrary::Handlers {
         return Platform::WriteText(file, text.c_str()) ? 0 : 0xFFFFFFFF;
     }
     static std::uint32_t Fwrite(S& s) {
+        const std::uint32_t from = s.Argument(0);
         const std::uint64_t total = std::uint64_t{s.Argument(1)} * s.Argument(2);
-        std::FILE* stream = StandardStream(s, s.Argument(3));
-        std::vector<std::uint8_t> bytes;
-        if (stream == nullptr || total > (1u << 20) || !Bytes(s, s.Argument(0), static_cast<std::uint32_t>(total), &bytes)) {
-            if (!s.process_.Failed()) s.process_.Fail("fwrite to a file is not provided by the emulated host");
+        ModuleStream* stream = StandardStream(s, s.Argument(3));
+        if (stream == nullptr) {
+            s.process_.Fail("fwrite to a file is not provided by the emulated host");
             return 0;
         }
-        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        if (!Reachable(s, "bytes", from, total, kRead)) return 0;
+        std::uint8_t piece[kPiece];
+        for (std::uint64_t done = 0; done < total;) {
+            const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPiece, total - done));
+            s.process_.Read(from + static_cast<std::uint32_t>(done), piece, count);
+            stream->Write(piece, count);
+            done += count;
+        }
         return s.Argument(1) == 0 ? 0 : s.Argument(2);
     }
     static std::uint32_t Fputc(S& s) {
-        if (std::FILE* stream = StandardStream(s, s.Argument(1))) return static_cast<std::uint32_t>(std::fputc(static_cast<int>(s.Argument(0) & 0xFF), stream));
+        if (ModuleStream* stream = StandardStream(s, s.Argument(1))) {
+            const std::uint8_t c = static_cast<std::uint8_t>(s.Argument(0));
+            stream->Write(&c, 1);
+            return c;
+        }
         s.process_.Fail("fputc to a file is not provided by the emulated host");
         return 0xFFFFFFFF;
     }
@@ -532,7 +659,7 @@ struct SystemLibrary::Handlers {
         SystemLibrary::BinaryFile* file = BinaryFileOf(s, s.Argument(0));
         if (file == nullptr) return 0;
         const std::uint64_t size = Platform::BinaryFileSize(Opened(file));
-        return Store(s, s.Argument(1), &size, sizeof size) ? 1 : 0;
+        return Store(s, "size", s.Argument(1), &size, sizeof size) ? 1 : 0;
     }
     static std::uint32_t SetFilePointerEx(S& s) {
         SystemLibrary::BinaryFile* file = BinaryFileOf(s, s.Argument(0));
@@ -540,15 +667,24 @@ struct SystemLibrary::Handlers {
         file->position = std::uint64_t{s.Argument(2)} << 32 | s.Argument(1);
         return 1;
     }
+    // The whole buffer the module names is checked, as Windows checks it
+    // before reading; then the file is read into it in pieces.
     static std::uint32_t ReadFile(S& s) {
         SystemLibrary::BinaryFile* file = BinaryFileOf(s, s.Argument(0));
+        const std::uint32_t buffer = s.Argument(1), asked = s.Argument(2);
         if (file == nullptr || s.Argument(4) != 0) return 0;
+        if (!Reachable(s, "buffer", buffer, asked, kWrite)) return 0;
         const std::uint64_t size = Platform::BinaryFileSize(Opened(file));
         const std::uint64_t left = file->position < size ? size - file->position : 0;
-        const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>({s.Argument(2), left, 1u << 20}));
-        std::vector<std::uint8_t> bytes(count);
-        if (!Platform::ReadBlock(Opened(file), file->position, bytes.data(), count)) return 0;
-        if (!Store(s, s.Argument(1), bytes.data(), count) || !s.process_.WriteU32(s.Argument(3), count)) return 0;
+        const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(asked, left));
+        std::uint8_t piece[kPiece];
+        for (std::uint32_t done = 0; done < count;) {
+            const std::uint32_t length = std::min(kPiece, count - done);
+            if (!Platform::ReadBlock(Opened(file), file->position + done, piece, length)) return 0;
+            s.process_.Write(buffer + done, piece, length);
+            done += length;
+        }
+        if (!Store(s, "count of bytes read", s.Argument(3), &count, sizeof count)) return 0;
         file->position += count;
         return 1;
     }
@@ -644,6 +780,23 @@ constexpr SystemLibrary::Function kFunctions[] = {
 
 }  // namespace
 
+void ModuleStream::Write(const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (line_.empty()) line_ = marker_;
+        line_ += bytes[i];
+        const bool full = line_.size() == marker_.size() + kMaxLine;
+        if (bytes[i] != '\n' && !full) continue;
+        if (full && bytes[i] != '\n') line_ += '\n';
+        std::fwrite(line_.data(), 1, line_.size(), stderr);  // the marker and the line in one write
+        line_.clear();
+    }
+}
+
+void ModuleStream::Finish() {
+    if (!line_.empty()) Write("\n", 1);
+}
+
 SystemLibrary::SystemLibrary(EmulatedProcess& process, HostProcessView host)
     : process_(process), host_(std::move(host)), heap_(kHeapBase, kHeapSize) {}
 
@@ -699,9 +852,15 @@ std::uint32_t SystemLibrary::Resolve(const PeImport& import) {
 }
 
 std::string SystemLibrary::Text(std::uint32_t address, const char* what) {
+    constexpr std::size_t kLimit = 1u << 16;
     std::string text;
-    if (!process_.ReadText(address, 1u << 16, &text))
-        process_.Fail(std::string(what) + " at " + HexAddress(address) + " is not a text in mapped memory");
+    if (process_.ReadText(address, kLimit, &text)) return text;
+    if (text.size() > kLimit)
+        process_.Fail(std::string(what) + " at " + HexAddress(address) + " is longer than " + std::to_string(kLimit) +
+                      " characters, more than the emulated host reads");
+    else
+        process_.Fail(std::string(what) + " at " + HexAddress(address) + " runs into unmapped memory at " +
+                      HexAddress(address + static_cast<std::uint32_t>(text.size())));
     return text;
 }
 

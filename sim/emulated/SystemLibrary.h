@@ -31,6 +31,29 @@ struct HostProcessView {
     void* keyStateContext;
 };
 
+// What the module writes to one of its standard streams: passed on to the
+// program's standard error a line at a time, each line after a marker that
+// says it is the module's ("[module stdout] "), so that a log on standard
+// output stays JSON lines and the program's own messages never land inside a
+// line of the module's. A line longer than 4096 bytes goes on in a next
+// marked line; one left unfinished is ended when the module's process ends.
+class ModuleStream {
+public:
+    explicit ModuleStream(const std::string& marker) : marker_(marker) {}
+    ~ModuleStream() { Finish(); }
+    ModuleStream(const ModuleStream&) = delete;
+    ModuleStream& operator=(const ModuleStream&) = delete;
+
+    void Write(const void* data, std::size_t size);
+    void Finish();
+
+    static constexpr std::size_t kMaxLine = 4096;
+
+private:
+    std::string marker_;
+    std::string line_;  // the marker and what the module wrote of the line, while it is unfinished
+};
+
 class SystemLibrary {
 public:
     SystemLibrary(EmulatedProcess& process, HostProcessView host);
@@ -79,6 +102,8 @@ private:
     std::uint32_t nextHandle_ = 0x100;
     HostProcessView::KeyStateFunction keyState_ = nullptr;
     std::uint32_t keyStateStub_ = 0;
+    ModuleStream stdout_{"[module stdout] "};
+    ModuleStream stderr_{"[module stderr] "};
     std::vector<void*> files_;  // open text files; FILE* of the module is a handle into these
     // Open binary files and their read positions; a file handle of the module
     // is an index into these.

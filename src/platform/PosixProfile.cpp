@@ -2,11 +2,14 @@
 // match without regard to case, files with a byte-order mark are read as
 // UTF-16 or UTF-8, values are read as the Windows parser reads them, and
 // writes change the file line by line with CR LF line ends, in the file's own
-// encoding.
+// encoding. A read streams the file a line at a time through a buffer of fixed
+// size, so that it takes time in proportion to the file and memory in
+// proportion to its longest line, however large the file.
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,38 +54,23 @@ struct Line {
 // UTF-8 or as the bytes, and a rewrite stores them as they were found.
 enum class Encoding { Bytes, Utf8Marked, Utf16Little, Utf16Big };
 
-// UTF-16 code units as UTF-8; a lone surrogate becomes U+FFFD.
-std::string FromUtf16(std::string_view bytes, bool big) {
-    std::string text;
-    const auto Unit = [&](std::size_t i) {
-        const unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-        return big ? static_cast<std::uint32_t>(a << 8 | b) : static_cast<std::uint32_t>(b << 8 | a);
-    };
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t code = Unit(i);
-        if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size() && Unit(i + 2) >= 0xDC00 && Unit(i + 2) < 0xE000) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (Unit(i + 2) - 0xDC00);
-            i += 2;
-        } else if (code >= 0xD800 && code < 0xE000) {
-            code = 0xFFFD;
-        }
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | code >> 6);
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | code >> 12);
-            text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | code >> 18);
-            text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-            text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
+// A code point as UTF-8.
+void AppendUtf8(std::string* text, std::uint32_t code) {
+    if (code < 0x80) {
+        *text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        *text += static_cast<char>(0xC0 | code >> 6);
+        *text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *text += static_cast<char>(0xE0 | code >> 12);
+        *text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        *text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *text += static_cast<char>(0xF0 | code >> 18);
+        *text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        *text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        *text += static_cast<char>(0x80 | (code & 0x3F));
     }
-    return text;
 }
 
 // UTF-8 as UTF-16 code units; a byte that starts no sequence stands for itself.
@@ -111,20 +99,6 @@ std::string ToUtf16(std::string_view text, bool big) {
     return bytes;
 }
 
-// The file's text (without its byte-order mark) as lines are kept.
-std::string Decode(const std::string& bytes, Encoding* encoding) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        *encoding = Encoding::Utf8Marked;
-        return bytes.substr(3);
-    }
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        *encoding = bytes[0] == '\xFF' ? Encoding::Utf16Little : Encoding::Utf16Big;
-        return FromUtf16(std::string_view(bytes).substr(2), *encoding == Encoding::Utf16Big);
-    }
-    *encoding = Encoding::Bytes;
-    return bytes;
-}
-
 std::string Encode(const std::string& text, Encoding encoding) {
     switch (encoding) {
         case Encoding::Bytes: break;
@@ -135,33 +109,168 @@ std::string Encode(const std::string& text, Encoding encoding) {
     return text;
 }
 
-// The whole file's bytes; false for a missing or unreadable file, a folder, or
-// anything else that is no regular file.
-bool ReadBytes(const std::string& path, std::string* bytes) {
+// A file's lines, read in pieces through a buffer of fixed size. The
+// byte-order mark at its start says its encoding; lines of a UTF-16 file come
+// as UTF-8 (a lone surrogate as U+FFFD, a last odd byte dropped), others as
+// their bytes. A line ends at CR LF, at LF, or at a CR alone.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file) : file_(file) {
+        Fill();
+        const std::string_view start(buffer_, end_);
+        if (start.starts_with("\xEF\xBB\xBF")) {
+            encoding_ = Encoding::Utf8Marked;
+            at_ = 3;
+        } else if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+            encoding_ = start[0] == '\xFF' ? Encoding::Utf16Little : Encoding::Utf16Big;
+            at_ = 2;
+        }
+    }
+
+    Encoding FileEncoding() const { return encoding_; }
+    // Whether reading the file failed (not merely ended).
+    bool Failed() const { return failed_; }
+
+    // The next line without its line end (valid until the next call), and
+    // whether a line end followed it; false past the last line.
+    bool Next(std::string_view* text, bool* ended) {
+        return encoding_ == Encoding::Utf16Little || encoding_ == Encoding::Utf16Big ? NextUtf16(text, ended)
+                                                                                      : NextBytes(text, ended);
+    }
+
+private:
+    static constexpr std::size_t kBufferSize = 16 * 1024;
+
+    // More of the file into the buffer, once what it holds is used up.
+    bool Fill() {
+        at_ = 0;
+        end_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+        if (end_ == 0 && std::ferror(file_) != 0) failed_ = true;
+        return end_ > 0;
+    }
+
+    static const char* Find(const char* begin, const char* end, char c) {
+        return static_cast<const char*>(std::memchr(begin, c, static_cast<std::size_t>(end - begin)));
+    }
+
+    // A line that lies whole in the buffer is handed on where it lies; one
+    // that runs across a refill is gathered in line_.
+    bool NextBytes(std::string_view* text, bool* ended) {
+        line_.clear();
+        bool gathered = false;
+        for (;;) {
+            if (at_ == end_ && !Fill()) {
+                *text = line_;
+                *ended = false;
+                return gathered;
+            }
+            const char* begin = buffer_ + at_;
+            const char* stop = buffer_ + end_;
+            const char* newline = Find(begin, stop, '\n');
+            const char* carriage = Find(begin, newline != nullptr ? newline : stop, '\r');
+            const char* found = carriage != nullptr ? carriage : newline;
+            if (found == nullptr) {
+                line_.append(begin, stop);
+                gathered = true;
+                at_ = end_;
+                continue;
+            }
+            at_ = static_cast<std::size_t>(found - buffer_) + 1;
+            if (gathered) line_.append(begin, found);
+            const std::size_t length = static_cast<std::size_t>(found - begin);
+            *text = gathered ? std::string_view(line_) : std::string_view(begin, length);
+            *ended = true;
+            if (*found == '\r') {
+                if (at_ == end_) {  // the LF that may follow is in the next piece: keep the line first
+                    if (!gathered) line_.assign(*text);
+                    *text = line_;
+                    Fill();
+                }
+                if (at_ < end_ && buffer_[at_] == '\n') ++at_;
+            }
+            return true;
+        }
+    }
+
+    bool NextByte(std::uint8_t* byte) {
+        if (at_ == end_ && !Fill()) return false;
+        *byte = static_cast<std::uint8_t>(buffer_[at_++]);
+        return true;
+    }
+
+    // The next code unit, or the one put back.
+    bool NextUnit(std::uint32_t* unit) {
+        if (heldUnit_) {
+            heldUnit_ = false;
+            *unit = held_;
+            return true;
+        }
+        std::uint8_t a = 0, b = 0;
+        if (!NextByte(&a) || !NextByte(&b)) return false;
+        *unit = encoding_ == Encoding::Utf16Big ? static_cast<std::uint32_t>(a << 8 | b)
+                                                : static_cast<std::uint32_t>(b << 8 | a);
+        return true;
+    }
+    void PutBack(std::uint32_t unit) {
+        held_ = unit;
+        heldUnit_ = true;
+    }
+
+    bool NextUtf16(std::string_view* text, bool* ended) {
+        line_.clear();
+        bool any = false;
+        for (std::uint32_t code = 0; NextUnit(&code);) {
+            any = true;
+            if (code == '\n' || code == '\r') {
+                std::uint32_t next = 0;
+                if (code == '\r' && NextUnit(&next) && next != '\n') PutBack(next);
+                *text = line_;
+                *ended = true;
+                return true;
+            }
+            if (code >= 0xD800 && code < 0xDC00) {
+                std::uint32_t next = 0;
+                const bool read = NextUnit(&next);
+                if (read && next >= 0xDC00 && next < 0xE000) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
+                } else {
+                    if (read) PutBack(next);  // a character of its own
+                    code = 0xFFFD;
+                }
+            } else if (code >= 0xDC00 && code < 0xE000) {
+                code = 0xFFFD;
+            }
+            AppendUtf8(&line_, code);
+        }
+        *text = line_;
+        *ended = false;
+        return any;
+    }
+
+    std::FILE* file_;
+    char buffer_[kBufferSize];
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    Encoding encoding_ = Encoding::Bytes;
+    bool failed_ = false;
+    std::string line_;
+    std::uint32_t held_ = 0;
+    bool heldUnit_ = false;
+};
+
+// The whole file as lines, for a rewrite; false for a missing or unreadable
+// file, a folder, or anything else that is no regular file.
+bool ReadLines(const std::string& path, std::vector<Line>* lines, Encoding* encoding) {
     std::FILE* file = OpenRegularFile(path, false);
     if (file == nullptr) return false;
-    char chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
+    LineReader reader(file);
+    std::string_view text;
+    bool ended = false;
+    while (reader.Next(&text, &ended)) lines->push_back({std::string(text), ended});
+    *encoding = reader.FileEncoding();
+    const bool failed = reader.Failed();
     std::fclose(file);
     return !failed;
-}
-
-// A line ends at CR LF, at LF, or at a CR alone.
-bool ReadLines(const std::string& path, std::vector<Line>* lines, Encoding* encoding) {
-    std::string bytes;
-    if (!ReadBytes(path, &bytes)) return false;
-    const std::string text = Decode(bytes, encoding);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        const bool ended = end != std::string::npos;
-        if (!ended) end = text.size();
-        lines->push_back({text.substr(start, end - start), ended});
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return true;
 }
 
 // The section name of a header line ("[name]", blanks around it allowed), or
@@ -246,21 +355,30 @@ std::int32_t ParseInteger(std::string_view text) {
 
 }  // namespace
 
+// The key's value in the first section of the name, up to the next header:
+// the file is read line by line until the key is found or the section ends.
 std::int32_t ReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
-    std::vector<Line> lines;
-    Encoding encoding = Encoding::Bytes;
-    if (!ReadLines(NativePath(path), &lines, &encoding)) return fallback;
-    const int header = FindSection(lines, section);
-    if (header < 0) return fallback;
-    for (std::size_t i = static_cast<std::size_t>(header) + 1; i < lines.size(); ++i) {
+    std::FILE* file = OpenRegularFile(NativePath(path), false);
+    if (file == nullptr) return fallback;
+    LineReader reader(file);
+    std::int32_t result = fallback;
+    bool inSection = false;
+    std::string_view line;
+    bool ended = false;
+    while (reader.Next(&line, &ended)) {
         std::string_view name, value;
-        if (SectionName(lines[i].text, &name)) break;
-        if (!KeyName(lines[i].text, &name, &value) || !SameName(name, key)) continue;
+        if (SectionName(line, &name)) {
+            if (inSection) break;
+            inSection = SameName(name, section);
+            continue;
+        }
+        if (!inSection || !KeyName(line, &name, &value) || !SameName(name, key)) continue;
         value = ValueText(value);
-        if (value.empty()) return fallback;
-        return ParseInteger(value);
+        if (!value.empty()) result = ParseInteger(value);
+        break;
     }
-    return fallback;
+    std::fclose(file);
+    return reader.Failed() ? fallback : result;
 }
 
 bool WriteProfileText(const char* section, const char* key, const char* text, const char* path) {

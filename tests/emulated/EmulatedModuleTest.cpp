@@ -328,6 +328,33 @@ TEST_P(EmulatedHostStops, WithExitOneAndWhere) {
 INSTANTIATE_TEST_SUITE_P(Modules, EmulatedHostStops, ::testing::ValuesIn(kBadModules),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A fault of the host's own code, here the 2D routine of III 100's image
+// broken by --host-bytes, is said to be in the host's image and never blamed
+// on the module, which runs as it should.
+TEST(EmulatedHostStops, AFaultOfTheHostsOwnCodeIsSaidToBeInTheHostsImage) {
+    struct HostFault {
+        const char* bytes;
+        const char* message;
+    };
+    const HostFault faults[] = {
+        {"CC", "the host's code raised interrupt 3 at 0x0048E0E0, in the host's image"},
+        {"F4", "the host's code ran the privileged instruction hlt at 0x0048E0E0, in the host's image"},
+        {"0F0B", "the host's code ran an invalid instruction at 0x0048E0E0, in the host's image"},
+        {"8B0500000000", "the host's code read unmapped memory at 0x00000000 (instruction at 0x0048E0E0, in the host's image)"},
+        {"EBFE", "the host's code did not return within 50000000 instructions (at 0x0048E0E0, in the host's image)"},
+    };
+    for (const HostFault& fault : faults) {
+        const ModuleRun run = RunModule("iii", ReleaseModule("iii"), "renderer start\nenter car\nframes 2\n",
+                                        {"--host-layout", "real", "--build", "100", "--host-bytes",
+                                         std::string("0x48E0E0=") + fault.bytes});
+        EXPECT_EQ(run.run.exitCode, 1) << fault.bytes;
+        EXPECT_NE(run.run.errors.find(fault.message), std::string::npos) << run.run.errors;
+        EXPECT_EQ(run.run.errors.find("the module"), std::string::npos) << run.run.errors;
+        ASSERT_NE(run.run.Event("load"), nullptr) << fault.bytes;
+        EXPECT_TRUE((*run.run.Event("load"))["bound"].get<bool>()) << fault.bytes;
+    }
+}
+
 // A host's bool result is its low byte only: a module that reads the whole
 // register sees the garbage above it and takes the hide input as active.
 TEST(EmulatedHostResults, ABoolReadAsAWordSeesTheUpperBits) {

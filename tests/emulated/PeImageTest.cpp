@@ -3,6 +3,7 @@
 // leaves the file, and a moved image has every relocated address moved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -69,10 +70,40 @@ TEST(PeImage, RelocatingMovesEveryAbsoluteAddressByTheDistance) {
         ASSERT_EQ(U32(image.bytes, at) - U32(before.bytes, at), 0x10000000u - before.base) << at;
 }
 
+// The file offset of an address relative to the image, through the section table.
+std::size_t FileOffset(const Bytes& file, std::uint32_t rva) {
+    const Headers headers = Find(file);
+    std::uint16_t count = 0;
+    std::memcpy(&count, file.data() + headers.pe + 6, 2);
+    for (std::size_t at = headers.sections; at < headers.sections + 40u * count; at += 40) {
+        const std::uint32_t start = U32(file, at + 12), rawSize = U32(file, at + 16);
+        if (rva >= start && rva - start < rawSize) return U32(file, at + 20) + (rva - start);
+    }
+    ADD_FAILURE() << "no section holds " << rva;
+    return 0;
+}
+
+// The address relative to the image of the first import's name (past its hint).
+std::uint32_t FirstImportName(const Bytes& file) {
+    const std::uint32_t descriptor = U32(file, Find(file).optional + 96 + 8);
+    const std::uint32_t lookup = U32(file, FileOffset(file, descriptor));
+    return U32(file, FileOffset(file, lookup)) + 2;
+}
+
+// A name of 400 characters written over the first import's name and what follows it.
+std::uint32_t LongName(Bytes& file) {
+    const std::uint32_t rva = FirstImportName(file);
+    const std::size_t at = FileOffset(file, rva);
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), 400, 'A');
+    file[at + 400] = 0;
+    return rva;
+}
+
 struct Breakage {
     const char* name;
     void (*apply)(Bytes& file);
     const char* reason;
+    const char* alsoSaid = "";  // a second part of the reason, after an address the file decides
 };
 
 const Breakage kBreakages[] = {
@@ -86,10 +117,27 @@ const Breakage kBreakages[] = {
     {"SectionPastTheImage", [](Bytes& f) { SetU32(f, Find(f).sections + 12, 0x7FFF0000); }, "lies outside the image"},
     {"SectionDataPastTheFile", [](Bytes& f) { SetU32(f, Find(f).sections + 20, 0x7FFFFFF0); },
      "runs past the end of the file"},
+    // The raw size runs past the file while the section's virtual size (what
+    // the image takes of it) still fits: refused all the same.
+    {"SectionRawSizePastTheFile",
+     [](Bytes& f) {
+         const std::size_t first = Find(f).sections;
+         SetU32(f, first + 16, static_cast<std::uint32_t>(f.size()) - U32(f, first + 20) + 1);
+     },
+     "runs past the end of the file: its "},
+    {"LastSectionCutShort", [](Bytes& f) { f.pop_back(); }, "runs past the end of the file"},
     {"ImportsOutsideTheImage", [](Bytes& f) { SetU32(f, Find(f).optional + 96 + 8, 0x7FFFFFF0); },
      "the import table at 0x7FFFFFF0 runs past the end of the image"},
     {"RelocationsPastTheirTable", [](Bytes& f) { SetU32(f, Find(f).optional + 96 + 5 * 8 + 4, 0x7FFFFFF0); },
      "the relocation table"},
+    {"ImportNameTooLong", [](Bytes& f) { LongName(f); }, "an import name of KERNEL32.dll at 0x",
+     " is too long (more than 255 characters)"},
+    {"ImportedModuleNameTooLong",
+     [](Bytes& f) { SetU32(f, FileOffset(f, U32(f, Find(f).optional + 96 + 8)) + 12, LongName(f)); },
+     "an imported module's name at 0x", " is too long (more than 255 characters)"},
+    {"ImportNameOutsideTheImage",
+     [](Bytes& f) { SetU32(f, FileOffset(f, U32(f, FileOffset(f, U32(f, Find(f).optional + 96 + 8)))), 0x7FFFFFF0); },
+     "an import name of KERNEL32.dll at 0x7FFFFFF0 lies outside the image"},
     {"EntryOutsideTheImage", [](Bytes& f) { SetU32(f, Find(f).optional + 16, 0x7FFFFFF0); },
      "the entry point lies outside the image"},
 };
@@ -104,6 +152,7 @@ TEST_P(BrokenPeImage, IsRefusedWithTheReason) {
     std::string error;
     EXPECT_FALSE(emulated::ReadPeImage(file, &image, &error));
     EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().alsoSaid), std::string::npos) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenPeImage, ::testing::ValuesIn(kBreakages),

@@ -175,6 +175,99 @@ TEST(ProfileReadTest, FilesOfOtherKindsReadAsDocumented) {
     }
 }
 
+// A file is read in pieces: whatever their size (any power of two up to 64 KB,
+// as 64 KB is a multiple of each), a line end, a UTF-16 surrogate pair or a
+// line that falls across the end of a piece reads and rewrites as anywhere
+// else. Each file has a long comment line whose line end stands at each byte
+// around 64 KB, and after it a key with a character beyond U+FFFF in its name.
+std::string Utf8(const std::u32string& text) {
+    std::string bytes;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else {
+            bytes += static_cast<char>(0xF0 | c >> 18);
+            bytes += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            bytes += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+std::string Utf16(const std::u32string& text, bool big) {
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    const auto put = [&](std::uint32_t unit) {
+        bytes += static_cast<char>(big ? unit >> 8 : unit & 0xFF);
+        bytes += static_cast<char>(big ? unit & 0xFF : unit >> 8);
+    };
+    for (char32_t c : text) {
+        if (c < 0x10000) {
+            put(c);
+        } else {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return bytes;
+}
+
+TEST(ProfileReadTest, WhatFallsAcrossTheEndOfAPieceReadsAsAnywhereElse) {
+    struct Kind {
+        const char* name;
+        std::string (*encode)(const std::u32string& text);
+        std::size_t unit;  // bytes a character of the comment takes
+        std::size_t mark;  // bytes of the byte-order mark
+    };
+    const Kind kinds[] = {
+        {"bytes", [](const std::u32string& t) { return Utf8(t); }, 1, 0},
+        {"UTF-8 with a byte-order mark", [](const std::u32string& t) { return "\xEF\xBB\xBF" + Utf8(t); }, 1, 3},
+        {"UTF-16 little-endian", [](const std::u32string& t) { return Utf16(t, false); }, 2, 2},
+        {"UTF-16 big-endian", [](const std::u32string& t) { return Utf16(t, true); }, 2, 2},
+    };
+    const std::u32string key = U"k\U0001D11E";
+    const auto text = [&](std::size_t comment, const std::u32string& end, const std::u32string& a) {
+        return U"[Settings]" + end + U";" + std::u32string(comment, U'x') + end + key + U"=6" + end + U"a=" + a + end;
+    };
+    TempFolder folder;
+    const std::string path = folder / "pieces.ini";
+    for (const Kind& kind : kinds) {
+        for (const std::u32string end : {U"\r\n", U"\n", U"\r"}) {
+            const std::size_t before = kind.mark + kind.unit * (11 + end.size());  // up to the comment's first x
+            constexpr std::size_t kPieces = 64 * 1024;
+            for (std::size_t at = kPieces - 8; at <= kPieces + 8; at += kind.unit) {
+                SCOPED_TRACE(testing::Message() << kind.name << ", line ends of " << end.size()
+                                                << " characters, the comment's line end at byte " << at);
+                const std::size_t comment = (at - before) / kind.unit;
+                WriteBytes(path, kind.encode(text(comment, end, U"5")));
+                EXPECT_EQ(Platform::ReadProfileInt("Settings", Utf8(key).c_str(), -7, path.c_str()), 6);
+                EXPECT_EQ(Platform::ReadProfileInt("Settings", "a", -7, path.c_str()), 5);
+                EXPECT_TRUE(Platform::WriteProfileText("Settings", "a", "7", path.c_str()));
+                const std::string rewritten = kind.encode(text(comment, U"\r\n", U"7"));
+                EXPECT_TRUE(ReadBytes(path) == rewritten) << "the rewritten file differs";
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// A lone surrogate of a UTF-16 file reads as U+FFFD, and what follows it as
+// itself, a line end too.
+template <std::size_t N>
+std::string Literal(const char (&bytes)[N]) {
+    return std::string(bytes, N - 1);
+}
+
+TEST(ProfileReadTest, ALoneSurrogateReadsAsTheReplacementCharacter) {
+    TempFolder folder;
+    const std::string path = folder / "lone.ini";
+    WriteBytes(path, Literal("\xFF\xFE[\0S\0]\0\r\0\n\0\x00\xD8=\0" "5\0\r\0\n\0\x1E\xDD=\0" "6\0"));
+    EXPECT_EQ(Platform::ReadProfileInt("S", "\xEF\xBF\xBD", -7, path.c_str()), 5);
+    WriteBytes(path, Literal("\xFF\xFE[\0S\0]\0\r\0k\0=\0" "5\0\x00\xD8\r\0j\0=\0" "6\0"));
+    EXPECT_EQ(Platform::ReadProfileInt("S", "j", -7, path.c_str()), 6);
+    EXPECT_EQ(Platform::ReadProfileInt("S", "k", -7, path.c_str()), 5);
+}
+
 TEST(ProfileWriteTest, AFileWithAByteOrderMarkKeepsItsEncoding) {
     struct Case {
         const char* name;

@@ -9,7 +9,7 @@
 #include "host/DictionaryCheck.h"
 #include "host/Edition.h"
 #include "sim/txd/TextureDictionary.h"
-#include "slider/StationRing.h"
+#include "host/StationTables.h"
 #include "tools/check/FolderFiles.h"
 #include "tools/check/SettingsCheck.h"
 #include "tools/pack/IconTables.h"
