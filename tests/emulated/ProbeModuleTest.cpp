@@ -53,13 +53,13 @@ bool Says(const std::string& text, const std::string& message) {
     return false;
 }
 
-class GameFolder {
+class ProbeGameFolder {
 public:
-    GameFolder() {
+    ProbeGameFolder() {
         char pattern[] = "/tmp/radio-slider-probe-XXXXXX";
         path_ = mkdtemp(pattern);
     }
-    ~GameFolder() {
+    ~ProbeGameFolder() {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
@@ -70,7 +70,7 @@ private:
 };
 
 SimRun RunProbe(const Probe& probe) {
-    GameFolder game;
+    ProbeGameFolder game;
     const fs::path module = game.Path() / (std::string(probe.name) + ".dll");
     fs::copy_file(kProbeModule, module);
     return RunSim("sa", "frames 2\n", {"--module", module.string(), "--game-dir", game.Path().string()});
@@ -185,7 +185,7 @@ std::vector<std::string> Lines(const fs::path& file) {
 // standard error, a line at a time after a marker, while the log is on
 // standard output (as it is without --log): the log stays JSON lines.
 TEST(ModuleStreams, GoToStandardErrorMarkedAndNeverIntoTheLog) {
-    GameFolder game;
+    ProbeGameFolder game;
     const fs::path module = game.Path() / "standard_streams.dll";
     fs::copy_file(kProbeModule, module);
     const fs::path script = game.Path() / "script.txt", out = game.Path() / "out.txt", errors = game.Path() / "errors.txt";

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using realhost::RealHost;
 
-const fs::path kPacks = RADIO_SLIDER_PACK_DIR;
+const fs::path kDefaultPacks = RADIO_SLIDER_PACK_DIR;
 
 struct Call {
     std::uint32_t site;
@@ -97,7 +97,7 @@ TEST_P(RealBinding, BindsTheBuildAndRelaysEachHostMoment) {
     const BoundBuild& b = GetParam();
     const std::vector<std::uint8_t> pristine = PristineImage(b);
     RealHost host(b.edition, b.build);
-    fs::copy_file(kPacks / DictionaryFile(host, b).filename(), DictionaryFile(host, b));
+    fs::copy_file(kDefaultPacks / DictionaryFile(host, b).filename(), DictionaryFile(host, b));
     EXPECT_TRUE(host.Module().Redirected());
     const std::vector<std::uint8_t> bound = host.Image(b.codeEnd);
     EXPECT_EQ(ByteAt(bound, b.stationNameSite), 0xE9);

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using emulated::EmulatedProcess;
 using realhost::RealHost;
 
-const fs::path kReleaseModules = RADIO_SLIDER_RELEASE_BUILD "/modules";
+const fs::path kReleaseModuleFolder = RADIO_SLIDER_RELEASE_BUILD "/modules";
 const fs::path kAddressHookModule = RADIO_SLIDER_RELEASE_BUILD "/test-modules/address_hook_module.dll";
 
 struct Value {
@@ -482,7 +482,7 @@ struct BadUsage {
 };
 
 TEST(RealLayoutCommandLine, RefusesWhatItCannotPlay) {
-    const std::string module = (kReleaseModules / "radio_slider_vc.asi").string();
+    const std::string module = (kReleaseModuleFolder / "radio_slider_vc.asi").string();
     const BadUsage cases[] = {
         {{"--host-layout", "real", "--module", RADIO_SLIDER_MODULE_DIR "/radio_slider_vc.so"},
          "--host-layout real needs a 32-bit Windows module"},
@@ -544,7 +544,7 @@ TEST(RealLayoutCommandLine, TheLoadLineGivesTheKitsReason) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments{"--host-layout", "real", "--build", c.build, "--module",
-                                           (kReleaseModules / (std::string("radio_slider_") + c.edition + ".asi")).string()};
+                                           (kReleaseModuleFolder / (std::string("radio_slider_") + c.edition + ".asi")).string()};
         for (const std::string& bytes : c.hostBytes) arguments.insert(arguments.end(), {"--host-bytes", bytes});
         const SimRun run = RunSim(c.edition, "enter car\nframes 1\n", arguments);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -587,7 +587,7 @@ TEST(RealLayoutCommandLine, AStationNameRoutineAnotherModuleOwnsIsLeftToIt) {
             const SimRun run = RunSim(edition, "enter car\nframes 2\n",
                                       {"--host-layout", "real", "--build", build, "--host-bytes",
                                        std::string(at) + "=" + bytes, "--module",
-                                       (kReleaseModules / (std::string("radio_slider_") + edition + ".asi")).string()});
+                                       (kReleaseModuleFolder / (std::string("radio_slider_") + edition + ".asi")).string()});
             ASSERT_EQ(run.exitCode, 0) << edition << " " << shown << ": " << run.errors;
             const nlohmann::json* load = run.Event("load");
             ASSERT_NE(load, nullptr);
@@ -605,7 +605,7 @@ TEST(RealLayoutCommandLine, AStationNameRoutineAnotherModuleOwnsIsLeftToIt) {
 
 TEST(RealLayoutCommandLine, RunsTheReleaseModuleUnboundOnBuildsItDoesNotBind) {
     for (const auto& [edition, build] : {std::pair{"iii", "110"}, {"iii", "120"}, {"vc", "110"}, {"vc", "120"}, {"sa", "1000"}}) {
-        const std::string module = (kReleaseModules / (std::string("radio_slider_") + edition + ".asi")).string();
+        const std::string module = (kReleaseModuleFolder / (std::string("radio_slider_") + edition + ".asi")).string();
         const SimRun run = RunSim(edition, "renderer start\nenter car\nframes 3\n",
                                   {"--host-layout", "real", "--build", build, "--module", module});
         ASSERT_EQ(run.exitCode, 0) << run.errors;

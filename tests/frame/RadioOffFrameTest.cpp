@@ -23,12 +23,12 @@ std::vector<std::pair<std::string, std::int32_t>> Commands(const SimFrame& frame
 // III and VC tune the host's own off code (III 11, VC 10) and write it into
 // the vehicle, whatever the user tracks: III's 10 is the police band, VC's 9
 // the user-track slot. SA only turns the output down.
-struct Expected {
+struct RadioOffExpected {
     std::vector<std::pair<std::string, std::int32_t>> commands;
     std::int32_t stationByte;  // -1: the vehicle is not written
 };
 
-Expected ExpectedPress() {
+RadioOffExpected ExpectedPress() {
     switch (kModuleEdition) {
         case Edition::III: return {{{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 11}}, 11};
         case Edition::VC: return {{{"SetRadioOutputSetting", 0}, {"SwitchRadioStation", 10}}, 10};
@@ -38,7 +38,7 @@ Expected ExpectedPress() {
 }
 
 TEST_F(RadioOffFrameTest, APressTunesTheHostsOwnOffCodeWhateverTheUserTracks) {
-    const Expected expected = ExpectedPress();
+    const RadioOffExpected expected = ExpectedPress();
     const bool hasUserTracks = ModuleTraits().hasUserTracks;
     for (const bool userTracks : {false, true}) {
         if (userTracks && !hasUserTracks) continue;

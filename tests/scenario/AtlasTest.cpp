@@ -26,7 +26,7 @@ struct EditionFiles {
     txd::Edition packEdition;
     const char* dictionary;
 };
-const EditionFiles kEditions[] = {
+const EditionFiles kEditionFiles[] = {
     {"iii", txd::Edition::III, "radio_iii.txd"},
     {"vc", txd::Edition::VC, "radio_vc.txd"},
     {"sa", txd::Edition::SA, "radio_sa.txd"},
@@ -82,7 +82,7 @@ const std::vector<std::vector<std::string>> kDrawnAtRest = {
 
 TEST(Atlas, EveryIconIsDrawnFromItsTextureWhereTheDictionaryHasIt) {
     for (int e = 0; e < 3; ++e) {
-        const EditionFiles& files = kEditions[e];
+        const EditionFiles& files = kEditionFiles[e];
         SCOPED_TRACE(files.edition);
         // The dictionary lacks the second entry's grey icon, and stores one name in other letters.
         std::vector<std::string> names;
@@ -111,7 +111,7 @@ TEST(Atlas, EveryIconIsDrawnFromItsTextureWhereTheDictionaryHasIt) {
 // public PC dictionaries store them) and two indices a byte with depth 4.
 TEST(Atlas, FourBitPalettisedIconsOfEitherFormAreDrawn) {
     for (int e = 0; e < 3; ++e) {
-        const EditionFiles& files = kEditions[e];
+        const EditionFiles& files = kEditionFiles[e];
         SCOPED_TRACE(files.edition);
         std::vector<txdtest::Native> natives;
         for (std::size_t i = 0; i < kDrawnAtRest[e].size(); ++i) {
@@ -140,7 +140,7 @@ TEST(Atlas, FourBitPalettisedIconsOfEitherFormAreDrawn) {
 }
 
 TEST(Atlas, NoDictionaryFileGivesEmptySlots) {
-    for (const EditionFiles& files : kEditions) {
+    for (const EditionFiles& files : kEditionFiles) {
         Game game;
         const SimRun run = RunSim(files.edition, "renderer start\nenter car\nframes 2\nrenderer stop\nframes 1\n", game.Arguments());
         ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -151,7 +151,7 @@ TEST(Atlas, NoDictionaryFileGivesEmptySlots) {
 
 TEST(Atlas, RendererStopClearsAndTheNextStartLoadsAgain) {
     for (int e = 0; e < 3; ++e) {
-        const EditionFiles& files = kEditions[e];
+        const EditionFiles& files = kEditionFiles[e];
         SCOPED_TRACE(files.edition);
         Game game;
         game.WriteDictionary(files, kDrawnAtRest[e]);
@@ -178,7 +178,7 @@ TEST(Atlas, RendererStopClearsAndTheNextStartLoadsAgain) {
 
 TEST(Atlas, BrokenDictionaryFilesGiveEmptySlotsAndAMessage) {
     const std::string broken[] = {"", "not a dictionary", std::string("\x16\0\0\0\xff\xff\xff\x7f\xff\xff\x03\x18", 12)};
-    for (const EditionFiles& files : kEditions) {
+    for (const EditionFiles& files : kEditionFiles) {
         for (const std::string& bytes : broken) {
             Game game;
             std::ofstream(game.Data(files.dictionary), std::ios::binary) << bytes;
@@ -194,7 +194,7 @@ TEST(Atlas, APipeOrADeviceInPlaceOfTheDictionaryGivesEmptySlots) {
     for (const bool pipe : {true, false}) {
         SCOPED_TRACE(pipe ? "pipe" : "device");
         Game game;
-        const fs::path file = game.Data(kEditions[1].dictionary);
+        const fs::path file = game.Data(kEditionFiles[1].dictionary);
         ASSERT_EQ(pipe ? mkfifo(file.c_str(), 0644) : symlink("/dev/zero", file.c_str()), 0);
         const SimRun run = RunSim("vc", "renderer start\nenter car\nframes 1\n", game.Arguments());
         ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -206,7 +206,7 @@ TEST(Atlas, APipeOrADeviceInPlaceOfTheDictionaryGivesEmptySlots) {
 
 // As on Windows, the data folder and the dictionary are found in any letter case.
 TEST(Atlas, TheDataFolderAndTheDictionaryAreFoundInAnyLetterCase) {
-    const EditionFiles& files = kEditions[2];
+    const EditionFiles& files = kEditionFiles[2];
     Game game;
     game.WriteDictionary(files, kDrawnAtRest[2]);
     const fs::path folder = game.Data("").parent_path();

@@ -14,14 +14,14 @@
 namespace settings_test {
 namespace {
 
-enum class Place { File, Missing, Folder };
+enum class FilePlace { File, Missing, Folder };
 
 struct RewriteCase {
     const char* name;
-    Place place;
+    FilePlace place;
     std::string header;
-    std::string before;  // the file's bytes, for Place::File
-    std::string after;   // the file's bytes after the pass, for Place::File
+    std::string before;  // the file's bytes, for FilePlace::File
+    std::string after;   // the file's bytes after the pass, for FilePlace::File
 };
 
 std::vector<RewriteCase> RewriteCases() {
@@ -32,36 +32,36 @@ std::vector<RewriteCase> RewriteCases() {
     const std::string tailHash = "#" + std::string(88, 'b');
     const std::string tailSection = "[X]" + std::string(86, 'b');
     return {
-        {"a blank line before the second and every later section header", Place::File, "; H\n",
+        {"a blank line before the second and every later section header", FilePlace::File, "; H\n",
          "[A]\r\nx=1\r\n[B]\r\ny=2\r\n[C]\r\nz=3\r\n", h + "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nz=3\r\n"},
-        {"none before the first section header, even after other lines", Place::File, "; H\n",
+        {"none before the first section header, even after other lines", FilePlace::File, "; H\n",
          "k=0\r\n[A]\r\nx=1\r\n", h + "k=0\r\n[A]\r\nx=1\r\n"},
-        {"an existing blank line before a section header is kept and one added", Place::File, "; H\n",
+        {"an existing blank line before a section header is kept and one added", FilePlace::File, "; H\n",
          "[A]\r\n\r\n[B]\r\n", h + "[A]\r\n\r\n\r\n[B]\r\n"},
-        {"comment lines go, an indented comment and blank lines stay", Place::File, "; H\n",
+        {"comment lines go, an indented comment and blank lines stay", FilePlace::File, "; H\n",
          "[A]\r\n; semicolon\r\n# hash\r\n  ; indented\r\n\r\nx=1\r\n\r\n;[B] commented out\r\n#\r\n;\r\n",
          h + "[A]\r\n  ; indented\r\n\r\nx=1\r\n\r\n"},
-        {"a header without final LF gets one", Place::File, "; H", "[A]\r\nx=1\r\n", h + "[A]\r\nx=1\r\n"},
-        {"an empty header adds nothing; comments still go", Place::File, "", "; old\r\n[A]\r\n#x\r\nx=1\r\n",
+        {"a header without final LF gets one", FilePlace::File, "; H", "[A]\r\nx=1\r\n", h + "[A]\r\nx=1\r\n"},
+        {"an empty header adds nothing; comments still go", FilePlace::File, "", "; old\r\n[A]\r\n#x\r\nx=1\r\n",
          "[A]\r\nx=1\r\n"},
-        {"the header of an earlier pass is not doubled", Place::File, "; tovrala.ini - Tovrala Configuration\n",
+        {"the header of an earlier pass is not doubled", FilePlace::File, "; tovrala.ini - Tovrala Configuration\n",
          "; tovrala.ini - Tovrala Configuration\r\n[Settings]\r\nA=1\r\n",
          "; tovrala.ini - Tovrala Configuration\r\n[Settings]\r\nA=1\r\n"},
-        {"an empty file gets the header alone", Place::File, "; H\n", "", h},
-        {"a last line without line end stays so", Place::File, "; H\n", "[A]\r\nx=1", h + "[A]\r\nx=1"},
-        {"LF line ends come out as CR LF", Place::File, "; H\n", "[A]\nx=1\n\n[B]\n", h + "[A]\r\nx=1\r\n\r\n\r\n[B]\r\n"},
-        {"a line of 511 characters and its line end stay one line", Place::File, "; H\n",
+        {"an empty file gets the header alone", FilePlace::File, "; H\n", "", h},
+        {"a last line without line end stays so", FilePlace::File, "; H\n", "[A]\r\nx=1", h + "[A]\r\nx=1"},
+        {"LF line ends come out as CR LF", FilePlace::File, "; H\n", "[A]\nx=1\n\n[B]\n", h + "[A]\r\nx=1\r\n\r\n\r\n[B]\r\n"},
+        {"a line of 511 characters and its line end stay one line", FilePlace::File, "; H\n",
          "[A]\r\n" + head + "\r\n; c\r\n", h + "[A]\r\n" + head + "\r\n"},
-        {"a later piece of a long line that starts with ';' goes", Place::File, "; H\n",
+        {"a later piece of a long line that starts with ';' goes", FilePlace::File, "; H\n",
          "[A]\r\n" + head + tailComment + "\r\nz=1\r\n", h + "[A]\r\n" + head + "z=1\r\n"},
-        {"a later piece of a long line that starts with '#' goes", Place::File, "; H\n",
+        {"a later piece of a long line that starts with '#' goes", FilePlace::File, "; H\n",
          "[A]\r\n" + head + tailHash + "\r\nz=1\r\n", h + "[A]\r\n" + head + "z=1\r\n"},
-        {"a later piece that starts with '[' is a section header with a blank line before it", Place::File, "; H\n",
+        {"a later piece that starts with '[' is a section header with a blank line before it", FilePlace::File, "; H\n",
          "[A]\r\n" + head + tailSection + "\r\n", h + "[A]\r\n" + head + "\r\n" + tailSection + "\r\n"},
-        {"a later piece that starts with '[' as the first section header", Place::File, "; H\n",
+        {"a later piece that starts with '[' as the first section header", FilePlace::File, "; H\n",
          head + tailSection + "\r\n[B]\r\n", h + head + tailSection + "\r\n\r\n[B]\r\n"},
-        {"a missing file: nothing is created", Place::Missing, "; H\n", "", ""},
-        {"a folder in place of the file: nothing changes", Place::Folder, "; H\n", "", ""},
+        {"a missing file: nothing is created", FilePlace::Missing, "; H\n", "", ""},
+        {"a folder in place of the file: nothing changes", FilePlace::Folder, "; H\n", "", ""},
     };
 }
 
@@ -70,13 +70,13 @@ TEST(IniFileTest, RewriteWithHeader) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         const std::string path = folder / "tovrala.ini";
-        if (c.place == Place::File) WriteBytes(path, c.before);
-        if (c.place == Place::Folder) MakeFolders(path);
+        if (c.place == FilePlace::File) WriteBytes(path, c.before);
+        if (c.place == FilePlace::Folder) MakeFolders(path);
         const auto before = Snapshot(folder.Path());
 
         IniFile(path.c_str()).RewriteWithHeader(c.header.c_str());
 
-        if (c.place == Place::File) EXPECT_EQ(ReadBytes(path), c.after);
+        if (c.place == FilePlace::File) EXPECT_EQ(ReadBytes(path), c.after);
         else EXPECT_EQ(Snapshot(folder.Path()), before);
     }
 }
