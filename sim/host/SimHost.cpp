@@ -347,5 +347,7 @@ void* SimHost::CreateTextureDictionary() {
 }
 
 void* SimHost::FindTexture(void* dictionary, const char* name) {
-    return const_cast<txd::Texture*>(txd::Find(*static_cast<txd::Dictionary*>(dictionary), name));
+    const txd::Texture* texture = txd::Find(*static_cast<txd::Dictionary*>(dictionary), name);
+    if (current_ != nullptr) current_->textureLookups_.push_back({name, texture != nullptr});
+    return const_cast<txd::Texture*>(texture);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/HostLink.h"
@@ -128,6 +129,13 @@ public:
     // The host's dictionary routines the module has called, in order: "load"
     // (a dictionary by path), "open", "find", "read", "close" (of a stream), "create".
     const std::vector<std::string>& DictionaryCalls() const { return dictionaryCalls_; }
+    // The texture names the module has looked up in its dictionaries, in
+    // order, with whether each was found; handed out once.
+    struct TextureLookup {
+        std::string name;
+        bool found;
+    };
+    std::vector<TextureLookup> TakeTextureLookups() { return std::exchange(textureLookups_, {}); }
 
     // Host values after a frame, for the log.
     bool HasVehicle() const { return vehicleInUse_; }
@@ -196,4 +204,5 @@ private:
     std::size_t rendererDictionaries_ = 0;  // dictionaries_ made before the renderer started
     std::vector<SpriteOperation> spriteOperations_;
     std::vector<std::string> dictionaryCalls_;
+    std::vector<TextureLookup> textureLookups_;
 };

@@ -1,8 +1,10 @@
 #include "sim/log/FrameLog.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 void AppendFloat(std::string& out, float value) {
     if (!std::isfinite(value)) {
@@ -45,8 +47,58 @@ void AppendString(std::string& out, const std::string& text) {
 
 void FrameLog::Flush() {
     line_ += '\n';
-    std::fwrite(line_.data(), 1, line_.size(), out_);
+    if (failure_ == 0) {
+        errno = 0;
+        if (std::fwrite(line_.data(), 1, line_.size(), out_) != line_.size() || std::fflush(out_) != 0)
+            failure_ = errno != 0 ? errno : EIO;
+    }
+    lastFileUse_.clear();
     line_.clear();
+}
+
+std::string FrameLog::FailureReason() const { return failure_ != 0 ? std::strerror(failure_) : std::string(); }
+
+void FrameLog::RendererStart(const std::int64_t* startupResult, const std::vector<SimHost::TextureLookup>& lookups) {
+    line_ += "{\"event\":\"renderer-start\"";
+    if (startupResult != nullptr) {
+        line_ += ",\"startupResult\":";
+        AppendInt(line_, *startupResult);
+    }
+    for (const bool found : {true, false}) {
+        line_ += found ? ",\"iconsFound\":[" : ",\"iconsMissing\":[";
+        bool first = true;
+        for (std::size_t i = 0; i < lookups.size(); ++i) {
+            if (lookups[i].found != found) continue;
+            bool seen = false;  // a name looked up twice is listed once
+            for (std::size_t j = 0; j < i && !seen; ++j) seen = lookups[j].name == lookups[i].name;
+            if (seen) continue;
+            if (!first) line_ += ',';
+            first = false;
+            AppendString(line_, lookups[i].name);
+        }
+        line_ += ']';
+    }
+    line_ += '}';
+    Flush();
+}
+
+void FrameLog::FileUse(const char* kind, const std::string& path, bool writing, bool opened) {
+    line_ += "{\"event\":\"";
+    line_ += kind;
+    line_ += "\",\"path\":";
+    AppendString(line_, path);
+    line_ += ",\"writing\":";
+    line_ += writing ? "true" : "false";
+    line_ += ",\"opened\":";
+    line_ += opened ? "true" : "false";
+    line_ += '}';
+    if (line_ == lastFileUse_) {
+        line_.clear();
+        return;
+    }
+    const std::string use = line_;
+    Flush();
+    lastFileUse_ = use;
 }
 
 void FrameLog::Load(const char* edition, std::int32_t build, bool redirected, const Binding* binding) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "sim/host/SimHost.h"
 
@@ -16,6 +17,11 @@ void AppendFloat(std::string& out, float value);
 class FrameLog {
 public:
     explicit FrameLog(std::FILE* out) : out_(out) {}
+
+    // Every line is written and flushed as it is made. The first write that
+    // fails is kept: Failed() from then on, with the system's reason.
+    bool Failed() const { return failure_ != 0; }
+    std::string FailureReason() const;
 
     // What the kit's checks say of the host's executable (real layout).
     struct Binding {
@@ -35,10 +41,20 @@ public:
     };
     void Event(const char* name, std::initializer_list<Field> fields);
     void Frame(const SimHost& host);
+    // The renderer's start: what the host's start-up routine answered (real
+    // layout; null elsewhere) and the icon names the module looked up in its
+    // dictionaries while it started, those found and those missing.
+    void RendererStart(const std::int64_t* startupResult, const std::vector<SimHost::TextureLookup>& lookups);
+    // A file the module looked for, opened or failed to open: kind is
+    // "settings", "dictionary" or "file"; path as the log shows it. The same
+    // use repeated with no other line between is one line.
+    void FileUse(const char* kind, const std::string& path, bool writing, bool opened);
 
 private:
     void Flush();
 
     std::FILE* out_;
     std::string line_;
+    std::string lastFileUse_;  // the last line when it was a file use, else empty
+    int failure_ = 0;          // errno of the first failed write
 };

@@ -11,6 +11,8 @@
 #include <memory>
 #include <sstream>
 
+#include "host/Edition.h"
+#include "settings/SliderSettings.h"
 #include "sim/emulated/EmulatedModule.h"
 #include "sim/log/FrameLog.h"
 #include "sim/program/LoadedModule.h"
@@ -27,6 +29,75 @@ namespace {
 std::string Shown(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// The file name at the end of a Windows or native path, in lower case.
+std::string LowerFileName(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("\\/") + 1);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The files the module uses, as the stand-ins and the emulated system library
+// report them (ReportModuleFileUse): named by what they are, shown relative
+// to the game folder. Uses reported before the log's first line wait for it.
+class FileWatch {
+public:
+    FileWatch(const std::filesystem::path& folder, SimEdition edition)
+        : folder_(Shown(folder)),
+          settingsName_(LowerFileName(SliderSettings::kRelativePath)),
+          dictionaryName_(LowerFileName(TraitsOf(static_cast<Edition>(static_cast<int>(edition))).dictionaryFile)) {
+        active_ = this;
+    }
+    ~FileWatch() { active_ = nullptr; }
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    // From here on uses go to the log, those kept so far first.
+    void Start(FrameLog& log) {
+        log_ = &log;
+        for (const Use& use : waiting_) Log(use);
+        waiting_.clear();
+    }
+
+    static void Report(const char* path, bool writing, bool opened) {
+        if (active_ == nullptr || path == nullptr) return;
+        Use use{SimProcess::HostFilePath(path), writing, opened};
+        for (char& c : use.path)
+            if (c == '\\') c = '/';
+        const std::string prefix = active_->folder_ + "/";
+        if (use.path.compare(0, prefix.size(), prefix) == 0) use.path.erase(0, prefix.size());
+        if (active_->log_ != nullptr) active_->Log(use);
+        else active_->waiting_.push_back(std::move(use));
+    }
+
+private:
+    struct Use {
+        std::string path;
+        bool writing;
+        bool opened;
+    };
+    void Log(const Use& use) {
+        const std::string name = LowerFileName(use.path);
+        const char* kind = name == settingsName_ ? "settings" : name == dictionaryName_ ? "dictionary" : "file";
+        log_->FileUse(kind, use.path, use.writing, use.opened);
+    }
+
+    static FileWatch* active_;
+    std::string folder_;
+    std::string settingsName_;
+    std::string dictionaryName_;
+    FrameLog* log_ = nullptr;
+    std::vector<Use> waiting_;
+};
+FileWatch* FileWatch::active_ = nullptr;
+
+// The data folder the module's settings and icons live in, under the game folder.
+bool HasDataFolder(const std::filesystem::path& folder) {
+    std::string relative = SliderSettings::kRelativePath;
+    relative.erase(relative.find_last_of('\\'));
+    std::error_code code;
+    return std::filesystem::is_directory(SimProcess::HostFilePath((Shown(folder) + "\\" + relative).c_str()), code);
 }
 
 std::filesystem::path FindModule(const std::string& edition) {
@@ -137,18 +208,19 @@ bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCom
             if (command.start) {
                 EmulatedModule* real = place.module.RealLayout();
                 const std::uint32_t calls = real != nullptr ? real->CalleeCalls(HostCallee::RendererStartup) : 0;
+                host.TakeTextureLookups();  // only the names looked up while the renderer starts
                 host.StartRenderer();
                 // The real layout's start-up routine keeps what its call gave back.
-                if (real != nullptr && real->CalleeCalls(HostCallee::RendererStartup) != calls)
-                    log.Event("renderer-start", {{"startupResult", real->LastStartupResult()}});
-                else log.Event("renderer-start");
+                const bool answered = real != nullptr && real->CalleeCalls(HostCallee::RendererStartup) != calls;
+                const std::int64_t startupResult = answered ? real->LastStartupResult() : 0;
+                log.RendererStart(answered ? &startupResult : nullptr, host.TakeTextureLookups());
             } else {
                 host.StopRenderer();
                 log.Event("renderer-stop");
             }
             break;
         case ScriptOp::Frames:
-            for (std::int64_t i = 0; i < command.frames && !place.ModuleFailed(); ++i) {
+            for (std::int64_t i = 0; i < command.frames && !place.ModuleFailed() && !log.Failed(); ++i) {
                 host.RunFrame();
                 if (place.ModuleFailed()) break;
                 log.Frame(host);
@@ -182,6 +254,10 @@ int WriteHostImage(const ProgramOptions& options) {
 }
 
 }  // namespace
+
+void ReportModuleFileUse(const char* path, int writing, int opened) {
+    FileWatch::Report(path, writing != 0, opened != 0);
+}
 
 int RunSimProgram(int argc, char** argv, const HostCode& code) {
     ProgramOptions options;
@@ -240,6 +316,11 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         return 2;
     }
     const ScriptPlace place{folder, scriptName, options.background, *module};
+    if (!HasDataFolder(folder)) {
+        std::cerr << "radio-slider-sim: warning: " << Shown(folder) << " has no data folder "
+                  << "quarnsby_mods/Tovrala: the module will find no settings and no icons there\n";
+    }
+    FileWatch watch(folder, options.edition);
 
     SimHost host(options.edition, options.build, mainModulePath, module->StationNameRoutine(), module->OwnDisplayFlag(),
                  code.link);
@@ -257,8 +338,24 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
     } else {
         log.Load(records.name, options.build, module->Redirected());
     }
+    watch.Start(log);
+    // A log that cannot be written ends the run: its lines would be lost.
+    const std::string logName = logFile == stdout ? "on standard output" : options.logPath;
+    auto logFailed = [&] {
+        if (!log.Failed()) return false;
+        std::cerr << "radio-slider-sim: cannot write the log " << logName << ": " << log.FailureReason() << '\n';
+        return true;
+    };
+    if (logFailed()) {
+        module->Unload();
+        return 1;
+    }
     for (const ScriptCommand& command : commands) {
         const bool ran = Run(host, log, place, command, &error);
+        if (logFailed()) {
+            module->Unload();
+            return 1;
+        }
         if (place.ModuleFailed()) {
             std::fflush(logFile);
             std::cerr << "radio-slider-sim: " << place.scriptName << ":" << command.line << ": " << module->Failure()
@@ -289,6 +386,10 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
     } else {
         log.Event("unload");
     }
-    std::fflush(logFile);
+    if (logFailed()) return 1;
+    if (ownedLog && std::fclose(ownedLog.release()) != 0) {
+        std::cerr << "radio-slider-sim: cannot write the log " << logName << ": " << std::strerror(errno) << '\n';
+        return 1;
+    }
     return 0;
 }

@@ -12,3 +12,8 @@
 // script read and checked whole, the log, the game folder, the module loaded,
 // LoadedModule.h), then the script's commands, frames and log. Its exit status.
 int RunSimProgram(int argc, char** argv, const HostCode& code);
+
+// A file the module looked for, opened or failed to open, as the Linux
+// stand-ins and the emulated system library report it (the program exports
+// this as RadioSliderFileUse): logged while a run is under way.
+void ReportModuleFileUse(const char* path, int writing, int opened);

@@ -11,6 +11,12 @@
 extern "C" SIM_EXPORTED HostLink RadioSliderHostLink;
 HostLink RadioSliderHostLink;
 
+// The files modules use, as the Linux stand-ins and the emulated system
+// library report them (the name is platform/PosixPath.h's kFileUseSymbol).
+extern "C" SIM_EXPORTED void RadioSliderFileUse(const char* path, int writing, int opened) {
+    ReportModuleFileUse(path, writing, opened);
+}
+
 extern "C" {
 volatile std::int32_t host_own_display_ran = 0;
 void host_station_name_iii_100();

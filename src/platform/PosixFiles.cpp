@@ -22,7 +22,9 @@ constexpr int kEndOfTextFile = 0x1A;  // Ctrl-Z
 
 std::uint32_t FileAttributes(const char* path) {
     struct stat status {};
-    if (stat(NativePath(path).c_str(), &status) != 0) return kInvalidFileAttributes;
+    const bool found = stat(NativePath(path).c_str(), &status) == 0;
+    ReportFileUse(path, false, found && S_ISREG(status.st_mode));
+    if (!found) return kInvalidFileAttributes;
     if (S_ISDIR(status.st_mode)) return kFolderAttribute;
     std::uint32_t attributes = kArchiveAttribute;
     if ((status.st_mode & S_IWUSR) == 0) attributes |= kReadOnlyAttribute;
@@ -36,6 +38,7 @@ struct TextFile {
 
 TextFile* OpenTextFile(const char* path, bool forWriting) {
     std::FILE* file = OpenRegularFile(NativePath(path), forWriting);
+    ReportFileUse(path, forWriting, file != nullptr);
     if (file == nullptr) return nullptr;
     TextFile* text = new (std::nothrow) TextFile{file, false};
     if (text == nullptr) std::fclose(file);
@@ -84,6 +87,7 @@ struct BinaryFile {
 
 BinaryFile* OpenBinaryFile(const char* path) {
     std::FILE* file = OpenRegularFile(NativePath(path), false);
+    ReportFileUse(path, false, file != nullptr);
     if (file == nullptr) return nullptr;
     struct stat status {};
     BinaryFile* binary = nullptr;

@@ -2,6 +2,7 @@
 #include "platform/PosixPath.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,12 @@ std::FILE* OpenRegularFile(const std::string& nativePath, bool forWriting) {
     std::FILE* file = fdopen(descriptor, forWriting ? "wb" : "rb");
     if (file == nullptr) close(descriptor);
     return file;
+}
+
+void ReportFileUse(const char* windowsPath, bool writing, bool opened) {
+    // Looked up once: the process's executable exports it or it does not.
+    static const FileUseWatcher watcher = reinterpret_cast<FileUseWatcher>(dlsym(RTLD_DEFAULT, kFileUseSymbol));
+    if (watcher != nullptr) watcher(windowsPath, writing ? 1 : 0, opened ? 1 : 0);
 }
 
 }  // namespace Platform

@@ -18,4 +18,12 @@ std::string NativePath(const char* path);
 // else that is no regular file: those never block the open and are never written.
 std::FILE* OpenRegularFile(const std::string& nativePath, bool forWriting);
 
+// A simulated host watches the files a module uses: it exports a function
+// under this name, void(const char* windowsPath, int writing, int opened),
+// which the stand-ins call each time the module looks for, opens or fails to
+// open a file. Outside such a host nothing is called.
+inline constexpr const char* kFileUseSymbol = "RadioSliderFileUse";
+using FileUseWatcher = void (*)(const char* windowsPath, int writing, int opened);
+void ReportFileUse(const char* windowsPath, bool writing, bool opened);
+
 }  // namespace Platform

@@ -359,6 +359,7 @@ std::int32_t ParseInteger(std::string_view text) {
 // the file is read line by line until the key is found or the section ends.
 std::int32_t ReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
     std::FILE* file = OpenRegularFile(NativePath(path), false);
+    ReportFileUse(path, false, file != nullptr);
     if (file == nullptr) return fallback;
     LineReader reader(file);
     std::int32_t result = fallback;
@@ -388,7 +389,10 @@ bool WriteProfileText(const char* section, const char* key, const char* text, co
     const bool exists = stat(native.c_str(), &status) == 0;
     std::vector<Line> lines;
     Encoding encoding = Encoding::Bytes;
-    if (!ReadLines(native, &lines, &encoding) && exists) return false;
+    if (!ReadLines(native, &lines, &encoding) && exists) {
+        ReportFileUse(path, true, false);
+        return false;
+    }
     const std::string keyLine = std::string(key) + "=" + text;
 
     const int header = FindSection(lines, section);
@@ -422,6 +426,7 @@ bool WriteProfileText(const char* section, const char* key, const char* text, co
     }
     const std::string bytes = Encode(content, encoding);
     std::FILE* file = OpenRegularFile(native, true);
+    ReportFileUse(path, true, file != nullptr);
     if (file == nullptr) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;

@@ -7,7 +7,6 @@ constinit SliderSettings theSettings;
 
 namespace {
 
-constexpr const char* kRelativePath = "quarnsby_mods\\Tovrala\\tovrala.ini";
 constexpr const char* kSection = "Settings";
 constexpr const char* kHeader = "; tovrala.ini - Tovrala Configuration\n";
 
@@ -37,7 +36,7 @@ static_assert(sizeof kKeys / sizeof *kKeys == 13);
 
 // The settings file's path, or null when the game directory makes it too long:
 // then no file is created, read or written.
-const char* SettingsPath() { return Kit::GameDirectoryPath(kRelativePath); }
+const char* SettingsPath() { return Kit::GameDirectoryPath(SliderSettings::kRelativePath); }
 
 }  // namespace
 

@@ -34,6 +34,9 @@ struct SliderSettings {
     bool LoadFrom(const char* path);
     void SaveTo(const char* path);
 
+    // The file's place under the game directory.
+    static constexpr const char* kRelativePath = "quarnsby_mods\\Tovrala\\tovrala.ini";
+
     // The keys of section "Settings", in file order.
     static const SettingKey* Keys(int* count);
 };

@@ -70,8 +70,10 @@ TEST(Loading, HostMomentsAreLoggedInOrder) {
     const SimRun run = RunSim("sa", "frames 1\nrenderer start\nframes 2\nrenderer stop\nrenderer start\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     std::vector<std::string> kinds;
-    for (const nlohmann::json& line : run.lines)
+    for (const nlohmann::json& line : run.lines) {
+        if (line.contains("path")) continue;  // the module's use of its files, not a host moment
         kinds.push_back(line.contains("event") ? line["event"].get<std::string>() : "frame");
+    }
     const std::vector<std::string> expected = {"load",  "frame",         "renderer-start", "frame", "frame",
                                                "renderer-stop", "renderer-start", "unload"};
     EXPECT_EQ(kinds, expected);

@@ -140,7 +140,7 @@ std::string Nearest(const std::string& name, const std::vector<std::string>& nam
 }
 
 SettingsReport CheckSettings(const std::filesystem::path& gameFolder) {
-    const std::string relative = "quarnsby_mods\\Tovrala\\tovrala.ini";
+    const std::string relative = SliderSettings::kRelativePath;
     return CheckSettingsFile(FindInFolder(gameFolder, relative), PluginPath(gameFolder, relative));
 }
 
