@@ -2,6 +2,8 @@
 // host values: clear errors, and never a hang, a crash or a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -94,6 +96,33 @@ TEST(CommandLine, LogDashWritesTheLogToStandardOutput) {
     EXPECT_NE(lines[0].find("\"event\":\"load\""), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("\"frame\":1"), std::string::npos) << lines[1];
     EXPECT_FALSE(std::filesystem::exists(folder / "-")) << "no file named -";
+    std::filesystem::remove_all(folder);
+}
+
+// A full disk loses every line: the run says so and fails instead of
+// reporting success, whether the log is a file or standard output.
+TEST(CommandLine, ALogThatCannotBeWrittenExitsOneWithTheReason) {
+    if (UnderWine()) GTEST_SKIP() << "runs the Linux program directly";
+    char pattern[] = "/tmp/radio-slider-log-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    std::ofstream(folder / "script.txt") << "frames 200\n";
+    const struct {
+        const char* output;
+        const char* message;
+    } cases[] = {
+        {"--log /dev/full >/dev/null", "radio-slider-sim: cannot write the log /dev/full: No space left on device"},
+        {">/dev/full", "radio-slider-sim: cannot write the log on standard output: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        const std::string command = "cd " + ShellQuote(folder) + " && " + ShellQuote(RADIO_SLIDER_SIM) +
+                                    " --edition iii --game-dir . script.txt " + c.output + " 2>errors.txt </dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.output;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.output;
+        std::ifstream in(folder / "errors.txt");
+        const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    }
     std::filesystem::remove_all(folder);
 }
 
