@@ -67,7 +67,7 @@ struct DxtCase {
     int alphaBound;   // -1: alpha is 1-bit (below 128 transparent), -2: alpha must be 255
 };
 
-std::vector<DxtCase> Cases() {
+std::vector<DxtCase> DxtCases() {
     const txd::Image smooth = SmoothImage(false);
     const txd::Image opaque = [] {
         txd::Image image = SmoothImage(false);
@@ -126,7 +126,7 @@ TEST_P(DxtRoundTrip, DecodesWithinTheFormatsErrorBounds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, DxtRoundTrip, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Writer, DxtRoundTrip, ::testing::ValuesIn(DxtCases()),
                          [](const ::testing::TestParamInfo<DxtCase>& info) { return info.param.label; });
 
 // The images really differ from block to block, so a decoder that returned

@@ -48,7 +48,7 @@ struct BrokenCase {
     std::vector<std::string> kept;   // texture names kept when ok
 };
 
-std::vector<BrokenCase> Cases() {
+std::vector<BrokenCase> BrokenCases() {
     const Bytes valid = DictionaryFile({Good("alpha"), Good("beta")});
     Bytes pastEnd = valid;
     Set32(&pastEnd, 4, Get32(valid, 4) + 1);
@@ -174,7 +174,7 @@ TEST_P(BrokenFile, GivesAnErrorOrSkipsTheTexture) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, BrokenFile, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Reader, BrokenFile, ::testing::ValuesIn(BrokenCases()),
                          [](const ::testing::TestParamInfo<BrokenCase>& info) {
                              std::string name;
                              for (char c : info.param.label) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
