@@ -1,4 +1,4 @@
-#include "tools/pack/OutputFile.h"
+#include "tools/common/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace pack {
+namespace fileio {
 namespace {
 
 // What stands at a path that is neither a regular file nor a symbolic link.
@@ -88,4 +88,4 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
     return false;
 }
 
-}  // namespace pack
+}  // namespace fileio

@@ -1,11 +1,12 @@
-// The pack tool's output files (a dictionary, an unpacked picture).
+// The output files of the Linux tools (for now the pack tool's: a dictionary,
+// an unpacked picture).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace pack {
+namespace fileio {
 
 // Why the path cannot take an output file: empty when nothing stands there, or
 // a regular file or a symbolic link does (both are replaced); else "Is a
@@ -21,4 +22,4 @@ std::string OccupiedBy(const std::string& path);
 // file: REASON" where OccupiedBy gives a reason or the system refuses.
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error);
 
-}  // namespace pack
+}  // namespace fileio
