@@ -1,5 +1,7 @@
-// The output files of the Linux tools (for now the pack tool's: a dictionary,
-// an unpacked picture).
+// The files the project's Linux tools write (pack's dictionaries and
+// pictures, contact sheets), and what they read by a path a user gives: a
+// path is judged by what stands there without opening it, so that a pipe is
+// never waited on and a device never written to.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,12 @@ namespace fileio {
 // directory" or "it is a pipe, not a regular file" and the like. Nothing is
 // opened, so a pipe is never waited on.
 std::string OccupiedBy(const std::string& path);
+
+// Why the path cannot be read as a file: empty when a regular file stands
+// there (a symbolic link is followed) or nothing does (opening it then says
+// why); else the reason as OccupiedBy gives it ("Is a directory", "it is a
+// pipe, not a regular file"). Nothing is opened.
+std::string NoFileToRead(const std::string& path);
 
 // Writes the bytes as the file at path: whole, into a new file beside it,
 // which then takes the path's place. A failed write leaves what stood there
