@@ -23,6 +23,7 @@ constexpr Kind kKinds[] = {
     {S_IFSOCK, "a socket"},
     {S_IFCHR, "a device"},
     {S_IFBLK, "a device"},
+    {S_IFREG, "a regular file"},
 };
 
 // "it is a pipe, not a regular file" for wanted "a regular file".
@@ -73,6 +74,13 @@ std::string NoFileToRead(const std::string& path) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) return {};
     return NoFileIn(status.st_mode & S_IFMT);
+}
+
+std::string NoFolderFor(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return {};
+    const mode_t kind = status.st_mode & S_IFMT;
+    return kind == S_IFDIR ? std::string() : NotWanted(kind, "a folder");
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {

@@ -1,7 +1,7 @@
 // The files the project's Linux tools write (pack's dictionaries and
-// pictures, contact sheets), and what they read by a path a user gives: a
-// path is judged by what stands there without opening it, so that a pipe is
-// never waited on and a device never written to.
+// pictures, the default icons, contact sheets), and what they read by a path
+// a user gives: a path is judged by what stands there without opening it, so
+// that a pipe is never waited on and a device never written to.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,11 @@ std::string OccupiedBy(const std::string& path);
 // why); else the reason as OccupiedBy gives it ("Is a directory", "it is a
 // pipe, not a regular file"). Nothing is opened.
 std::string NoFileToRead(const std::string& path);
+
+// Why the path cannot take files of its own: empty when a folder stands there
+// (a symbolic link is followed) or nothing does; else "it is a regular file,
+// not a folder", "it is a pipe, not a folder" and the like. Nothing is opened.
+std::string NoFolderFor(const std::string& path);
 
 // Writes the bytes as the file at path: whole, into a new file beside it,
 // which then takes the path's place. A failed write leaves what stood there
