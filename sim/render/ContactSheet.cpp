@@ -1,5 +1,7 @@
-// A contact sheet: several pictures in a grid, each with a caption, in one PNG.
+#include "sim/render/ContactSheet.h"
+
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -26,6 +28,12 @@ using Surfaces = std::vector<std::unique_ptr<render::SurfaceHolder>>;
 bool LoadAll(const std::vector<std::pair<std::string, std::string>>& pictures, Surfaces* surfaces,
              std::string* error) {
     for (const auto& picture : pictures) {
+        // Only a regular file is opened: a pipe would be waited on.
+        struct stat status;
+        if (stat(picture.second.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            render::SetError(error, picture.second + ": cannot read the picture: it is not a regular file");
+            return false;
+        }
         cairo_surface_t* surface = render::LoadPng(picture.second, error);
         if (surface == nullptr) return false;
         surfaces->push_back(std::make_unique<render::SurfaceHolder>(surface));
@@ -124,8 +132,14 @@ void PaintCell(cairo_t* cr, const SheetLayout& layout, int index, cairo_surface_
     PaintCaption(cr, caption, x + layout.cellWidth / 2.0, baseline, std::max(layout.cellWidth, 1));
 }
 
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 bool Render(const std::vector<std::pair<std::string, std::string>>& pictures, const Surfaces& surfaces,
-            const SheetLayout& layout, const std::string& out, std::string* error) {
+            const SheetLayout& layout, std::vector<std::uint8_t>* png, std::string* error) {
     render::SurfaceHolder sheet(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layout.width, layout.height));
     if (cairo_surface_status(sheet.get()) != CAIRO_STATUS_SUCCESS) {
         render::SetError(error, "cannot make a sheet surface");
@@ -138,16 +152,20 @@ bool Render(const std::vector<std::pair<std::string, std::string>>& pictures, co
         PaintCell(cr, layout, static_cast<int>(i), surfaces[i]->get(), pictures[i].first);
     }
     cairo_destroy(cr);
-    const cairo_status_t status = cairo_surface_write_to_png(sheet.get(), out.c_str());
-    if (status == CAIRO_STATUS_SUCCESS) return true;
-    render::SetError(error, out + ": " + cairo_status_to_string(status));
-    return false;
+    std::vector<std::uint8_t> bytes;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(sheet.get(), AppendBytes, &bytes);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        render::SetError(error, std::string("cannot encode the contact sheet: ") + cairo_status_to_string(status));
+        return false;
+    }
+    *png = std::move(bytes);
+    return true;
 }
 
 }  // namespace
 
-bool WriteContactSheet(const std::vector<std::pair<std::string, std::string>>& pictures, int columns,
-                       const std::string& out, std::string* error, int maxWidth) {
+bool ContactSheetPng(const std::vector<std::pair<std::string, std::string>>& pictures, int columns,
+                     std::vector<std::uint8_t>* png, std::string* error, int maxWidth) {
     if (pictures.empty()) {
         render::SetError(error, "no pictures for the contact sheet");
         return false;
@@ -160,5 +178,5 @@ bool WriteContactSheet(const std::vector<std::pair<std::string, std::string>>& p
         render::SetError(error, "contact sheet would be larger than the canvas limit");
         return false;
     }
-    return Render(pictures, surfaces, layout, out, error);
+    return Render(pictures, surfaces, layout, png, error);
 }

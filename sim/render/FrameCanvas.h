@@ -74,29 +74,6 @@ private:
     cairo_surface_t* background_ = nullptr;
 };
 
-// Layout of a contact sheet, in pixels: every cell is as large as the largest
-// picture (scaled down as below), with the caption band below the picture, and
-// kSheetMargin around and between cells. Captions are drawn at
-// kSheetCaptionFontSize whatever the pictures' scale, so that they stay
-// readable on a sheet a viewer shows whole.
-constexpr int kSheetMargin = 16;
-constexpr int kSheetCaptionHeight = 40;
-constexpr double kSheetCaptionFontSize = 26.0;
-// The widest sheet WriteContactSheet makes unless told otherwise: a sheet a
-// screen shows at half its size or more.
-constexpr int kSheetMaxWidth = 2560;
-
-// Lays PNG pictures out in a grid, `columns` a row (clamped to 1 … the number
-// of pictures), each centred in its cell on a neutral checkered backdrop with
-// its caption underneath, and writes the sheet as a PNG to `out`. Where the
-// pictures would make the sheet wider than maxWidth, every picture is scaled
-// down by one factor so that it is not (more rows keep pictures larger:
-// fewer columns). Fails for an empty list, an unreadable picture, a maxWidth
-// too small for the margins of that many columns, or a sheet larger than
-// FrameCanvas::kMaxSize in either direction.
-bool WriteContactSheet(const std::vector<std::pair<std::string, std::string>>& pictures, int columns,
-                       const std::string& out, std::string* error, int maxWidth = kSheetMaxWidth);
-
 // Frees cairo's and fontconfig's process-wide font caches so that a leak
 // checker sees a clean exit. Call once at the end of a program that drew text,
 // when no canvas or sheet is being drawn any more.

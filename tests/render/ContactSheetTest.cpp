@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 
+#include "sim/render/ContactSheet.h"
 #include "sim/render/FrameCanvas.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -41,6 +46,33 @@ const std::vector<Picture> kPictures = {
 constexpr int kCellWidth = 50;   // the widest picture
 constexpr int kCellHeight = 40;  // the tallest picture
 
+// The PNG bytes still to be read by cairo.
+struct PngBytes {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t at;
+};
+
+cairo_status_t ReadBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* png = static_cast<PngBytes*>(closure);
+    if (png->bytes->size() - png->at < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, png->bytes->data() + png->at, length);
+    png->at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The contact sheet of the pictures as ContactSheetPng makes it, decoded from
+// its PNG bytes; nullptr, the reason in *error, when it is not made.
+cairo_surface_t* Sheet(const std::vector<std::pair<std::string, std::string>>& pictures, int columns,
+                       std::string* error, int maxWidth = kSheetMaxWidth) {
+    std::vector<std::uint8_t> png;
+    if (!ContactSheetPng(pictures, columns, &png, error, maxWidth)) return nullptr;
+    PngBytes reader{&png, 0};
+    cairo_surface_t* sheet = cairo_image_surface_create_from_png_stream(ReadBytes, &reader);
+    EXPECT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(reader.at, png.size()) << "bytes after the picture";
+    return sheet;
+}
+
 TEST(ContactSheetTest, SheetSizeFollowsColumnsAndLargestPicture) {
     struct Case {
         int columns, usedColumns, rows;
@@ -48,11 +80,9 @@ TEST(ContactSheetTest, SheetSizeFollowsColumnsAndLargestPicture) {
     const Case cases[] = {{1, 1, 3}, {2, 2, 2}, {3, 3, 1}, {5, 3, 1}, {0, 1, 3}, {-4, 1, 3}};
     const auto pictures = WritePictures(kPictures);
     for (const Case& c : cases) {
-        const std::string out = render_test::ScratchPath("sheet_" + std::to_string(c.columns + 10) + ".png");
         std::string error;
-        ASSERT_TRUE(WriteContactSheet(pictures, c.columns, out, &error)) << error;
-        cairo_surface_t* sheet = cairo_image_surface_create_from_png(out.c_str());
-        ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+        cairo_surface_t* sheet = Sheet(pictures, c.columns, &error);
+        ASSERT_NE(sheet, nullptr) << error;
         EXPECT_EQ(cairo_image_surface_get_width(sheet), c.usedColumns * (kCellWidth + kSheetMargin) + kSheetMargin)
             << c.columns << " columns";
         EXPECT_EQ(cairo_image_surface_get_height(sheet),
@@ -65,11 +95,9 @@ TEST(ContactSheetTest, SheetSizeFollowsColumnsAndLargestPicture) {
 // Each picture is centred in its cell, cells left to right, then top to bottom.
 TEST(ContactSheetTest, PicturesLandCentredInTheirCells) {
     const auto pictures = WritePictures(kPictures);
-    const std::string out = render_test::ScratchPath("sheet_cells.png");
     std::string error;
-    ASSERT_TRUE(WriteContactSheet(pictures, 2, out, &error)) << error;
-    cairo_surface_t* sheet = cairo_image_surface_create_from_png(out.c_str());
-    ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+    cairo_surface_t* sheet = Sheet(pictures, 2, &error);
+    ASSERT_NE(sheet, nullptr) << error;
     cairo_surface_flush(sheet);
     const unsigned char* data = cairo_image_surface_get_data(sheet);
     const int stride = cairo_image_surface_get_stride(sheet);
@@ -103,11 +131,9 @@ TEST(ContactSheetTest, PicturesTooWideForTheSheetAreScaledDownByOneFactor) {
     const std::vector<Picture> wide = {
         {1000, 400, {200, 30, 30}}, {500, 200, {30, 200, 30}}, {250, 600, {30, 30, 200}}};
     const auto pictures = WritePictures(wide);
-    const std::string out = render_test::ScratchPath("sheet_scaled.png");
     std::string error;
-    ASSERT_TRUE(WriteContactSheet(pictures, 2, out, &error, 1000)) << error;
-    cairo_surface_t* sheet = cairo_image_surface_create_from_png(out.c_str());
-    ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+    cairo_surface_t* sheet = Sheet(pictures, 2, &error, 1000);
+    ASSERT_NE(sheet, nullptr) << error;
     const int cellWidth = (1000 - 3 * kSheetMargin) / 2;  // 476: the widest picture at 0.476
     const double scale = cellWidth / 1000.0;
     const int cellHeight = static_cast<int>(600 * scale);
@@ -131,19 +157,15 @@ TEST(ContactSheetTest, PicturesTooWideForTheSheetAreScaledDownByOneFactor) {
 
 TEST(ContactSheetTest, ASheetIsAtMost2560PixelsWideUnlessToldOtherwise) {
     const auto pictures = WritePictures({{3000, 20, {200, 30, 30}}, {40, 40, {30, 200, 30}}});
-    const std::string out = render_test::ScratchPath("sheet_default_width.png");
     std::string error;
-    ASSERT_TRUE(WriteContactSheet(pictures, 2, out, &error)) << error;
-    cairo_surface_t* sheet = cairo_image_surface_create_from_png(out.c_str());
-    ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+    cairo_surface_t* sheet = Sheet(pictures, 2, &error);
+    ASSERT_NE(sheet, nullptr) << error;
     EXPECT_EQ(cairo_image_surface_get_width(sheet), 2560);
     cairo_surface_destroy(sheet);
 }
 
 // The rows of the first cell's caption band that hold lit (caption) pixels.
-int CaptionRows(const std::string& path, int cellWidth, int cellHeight) {
-    cairo_surface_t* sheet = cairo_image_surface_create_from_png(path.c_str());
-    EXPECT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+int CaptionRows(cairo_surface_t* sheet, int cellWidth, int cellHeight) {
     int rows = 0;
     for (int y = kSheetMargin + cellHeight; y < kSheetMargin + cellHeight + kSheetCaptionHeight; ++y) {
         bool lit = false;
@@ -151,7 +173,6 @@ int CaptionRows(const std::string& path, int cellWidth, int cellHeight) {
             lit = ((SheetPixel(sheet, x, y) >> 16) & 0xff) > 128;
         rows += lit;
     }
-    cairo_surface_destroy(sheet);
     return rows;
 }
 
@@ -160,16 +181,18 @@ int CaptionRows(const std::string& path, int cellWidth, int cellHeight) {
 TEST(ContactSheetTest, CaptionsKeepTheirSizeWhenThePicturesAreScaled) {
     auto small = WritePictures({{600, 100, {30, 30, 30}}});
     small[0].first = "EH";
-    const std::string whole = render_test::ScratchPath("sheet_caption_whole.png");
     std::string error;
-    ASSERT_TRUE(WriteContactSheet(small, 1, whole, &error)) << error;
+    cairo_surface_t* whole = Sheet(small, 1, &error);
+    ASSERT_NE(whole, nullptr) << error;
     const int wholeRows = CaptionRows(whole, 600, 100);
+    cairo_surface_destroy(whole);
 
     auto big = WritePictures({{6000, 1000, {30, 30, 30}}});
     big[0].first = "EH";
-    const std::string scaled = render_test::ScratchPath("sheet_caption_scaled.png");
-    ASSERT_TRUE(WriteContactSheet(big, 1, scaled, &error, 600 + 2 * kSheetMargin)) << error;
+    cairo_surface_t* scaled = Sheet(big, 1, &error, 600 + 2 * kSheetMargin);
+    ASSERT_NE(scaled, nullptr) << error;
     EXPECT_EQ(CaptionRows(scaled, 600, 100), wholeRows);
+    cairo_surface_destroy(scaled);
     EXPECT_GE(wholeRows, 18);
 }
 
@@ -177,24 +200,41 @@ TEST(ContactSheetTest, BadInputFailsWithAReason) {
     const auto pictures = WritePictures(kPictures);
     auto withMissing = pictures;
     withMissing.emplace_back("missing", render_test::ScratchPath("no_such_picture.png"));
+    // A picture that is no regular file is refused unopened: a pipe is not waited on.
+    const std::string pipe = render_test::ScratchPath("sheet_input_pipe.png");
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0) << pipe;
+    auto withPipe = pictures;
+    withPipe.emplace_back("pipe", pipe);
+    auto withFolder = pictures;
+    withFolder.emplace_back("folder", render_test::ScratchPath(""));
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> pictures;
-        std::string out;
+        std::string error;  // the start of the reason, when it is given
     };
     const Case cases[] = {
-        {"empty list", {}, render_test::ScratchPath("sheet_empty.png")},
-        {"missing picture", withMissing, render_test::ScratchPath("sheet_missing.png")},
-        {"unwritable output", pictures, "/nonexistent-folder/sheet.png"},
+        {"empty list", {}, "no pictures for the contact sheet"},
+        {"missing picture", withMissing, render_test::ScratchPath("no_such_picture.png") + ": "},
+        {"a pipe for a picture", withPipe, pipe + ": cannot read the picture: it is not a regular file"},
+        {"a folder for a picture", withFolder,
+         render_test::ScratchPath("") + ": cannot read the picture: it is not a regular file"},
+        {"a device for a picture", {{"device", "/dev/null"}},
+         "/dev/null: cannot read the picture: it is not a regular file"},
     };
+    alarm(20);  // a pipe waited on ends the test process, not the test run
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(WriteContactSheet(c.pictures, 2, c.out, &error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        std::vector<std::uint8_t> png;
+        EXPECT_FALSE(ContactSheetPng(c.pictures, 2, &png, &error)) << c.what;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+        EXPECT_TRUE(png.empty()) << c.what;
     }
+    alarm(0);
+    std::filesystem::remove(pipe);
     std::string error;
-    EXPECT_FALSE(
-        WriteContactSheet(pictures, 2, render_test::ScratchPath("sheet_narrow.png"), &error, 3 * kSheetMargin));
+    std::vector<std::uint8_t> png;
+    EXPECT_FALSE(ContactSheetPng(pictures, 2, &png, &error, 3 * kSheetMargin));
     EXPECT_EQ(error, "a contact sheet of 2 columns cannot be at most 48 pixels wide");
 }
 

@@ -89,7 +89,7 @@ Bytes ColourBlock(std::uint32_t c0, std::uint32_t c1, std::uint32_t indices) {
 
 const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
 
-std::vector<DecodeCase> Cases() {
+std::vector<DecodeCase> DecodeCases() {
     const std::uint32_t dxt1 = FourCC("DXT1"), dxt3 = FourCC("DXT3"), dxt5 = FourCC("DXT5");
     // Blue as c0 <= red as c1: three-colour mode; pixel 0 takes index 3, the others index 0.
     const Bytes threeColour = ColourBlock(0x001F, 0xF800, 0x3);
@@ -181,7 +181,7 @@ TEST_P(FormatDecode, DecodesLevelZeroToRgba) {
     EXPECT_TRUE(result.warnings.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FormatDecode, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Formats, FormatDecode, ::testing::ValuesIn(DecodeCases()),
                          [](const ::testing::TestParamInfo<DecodeCase>& info) {
                              std::string name;
                              for (char c : info.param.label) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

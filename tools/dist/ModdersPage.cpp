@@ -4,10 +4,11 @@
 // what the packs hold. Every line ends in CR LF (players read it on Windows).
 // Usage: radio-slider-modders-page PACKS_FOLDER OUT.txt
 // Exit status: 0 written; 1 a pack is missing, unreadable or lacks a texture
-// the plugin looks up, or the page cannot be written; 2 bad usage.
+// the plugin looks up, or the page cannot be written (its place holds a
+// folder, a pipe or a device: nothing is read or written then); 2 bad usage.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "sim/txd/TextureDictionary.h"
 #include "host/StationTables.h"
 #include "tools/ProgramVersion.h"
+#include "tools/common/OutputFile.h"
 #include "tools/pack/DictionaryText.h"
 
 namespace {
@@ -207,22 +209,26 @@ int main(int argc, char** argv) {
         std::fputs("usage: radio-slider-modders-page PACKS_FOLDER OUT.txt\n       radio-slider-modders-page --version\n", stderr);
         return 2;
     }
+    const std::string out = argv[2];
+    if (const std::string occupant = fileio::OccupiedBy(out); !occupant.empty()) {
+        std::fprintf(stderr, "radio-slider-modders-page: %s: cannot write the file: %s\n", out.c_str(),
+                     occupant.c_str());
+        return 1;
+    }
     std::ostringstream page;
     WriteIntroduction(page);
     for (const Edition edition : kEditions)
         if (!WriteEdition(page, edition, argv[1])) return 1;
     WriteHowTo(page);
 
-    std::string text;
+    std::vector<std::uint8_t> text;
     for (const char c : page.str()) {
-        if (c == '\n') text += '\r';
-        text += c;
+        if (c == '\n') text.push_back('\r');
+        text.push_back(static_cast<std::uint8_t>(c));
     }
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "radio-slider-modders-page: %s: cannot write the file\n", argv[2]);
+    std::string error;
+    if (!fileio::WriteWholeFile(out, text, &error)) {
+        std::fprintf(stderr, "radio-slider-modders-page: %s: %s\n", out.c_str(), error.c_str());
         return 1;
     }
     return 0;

@@ -2,9 +2,13 @@
 // badge NAME.png and a grey one NAME_gray.png for every station, as 128 × 128
 // PNG pictures with a transparent background. The stations' names and labels
 // are the edition's icon table (src/host/StationTables.h).
+// Exit status: 0 written; 1 the folder or a picture cannot be written (a
+// picture's place that holds what no picture replaces, a folder or a pipe,
+// stops it before anything is written); 2 bad usage.
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include "BadgePainter.h"
 #include "host/StationTables.h"
 #include "tools/ProgramVersion.h"
+#include "tools/common/OutputFile.h"
 
 namespace {
 
@@ -83,26 +88,61 @@ bool ParseArguments(int argc, char** argv, Arguments* arguments) {
     return arguments->edition != nullptr && !arguments->folder.empty();
 }
 
+bool Fail(const std::string& path, const std::string& message) {
+    std::fprintf(stderr, "radio-slider-icons: %s: %s\n", path.c_str(), message.c_str());
+    return false;
+}
+
+// The pictures' files in the folder: NAME.png and NAME_gray.png.
+std::string ColourPicture(const std::string& folder, const StationIcon& icon) {
+    return folder + "/" + icon.name + ".png";
+}
+std::string GreyPicture(const std::string& folder, const StationIcon& icon) {
+    return folder + "/" + icon.name + "_gray.png";
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The surface as a PNG file at path, written whole beside it and moved there.
 bool WriteSurface(cairo_surface_t* surface, const std::string& path) {
-    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "radio-slider-icons: %s: %s\n", path.c_str(), cairo_status_to_string(status));
-        return false;
-    }
+    std::vector<std::uint8_t> png;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendBytes, &png);
+    if (status != CAIRO_STATUS_SUCCESS) return Fail(path, cairo_status_to_string(status));
+    std::string error;
+    if (!fileio::WriteWholeFile(path, png, &error)) return Fail(path, error);
     std::printf("wrote %s\n", path.c_str());
     return true;
 }
 
 bool WriteStation(const std::string& folder, const StationIcon& icon, BadgeColour colour) {
     cairo_surface_t* badge = PaintBadge(icon.label, colour);
-    bool written = cairo_surface_status(badge) == CAIRO_STATUS_SUCCESS;
-    if (written) written = WriteSurface(badge, folder + "/" + icon.name + ".png");
+    const cairo_status_t status = cairo_surface_status(badge);
+    bool written = status == CAIRO_STATUS_SUCCESS;
+    if (!written) Fail(ColourPicture(folder, icon), cairo_status_to_string(status));
+    if (written) written = WriteSurface(badge, ColourPicture(folder, icon));
     if (written) {
         MakeGrey(badge, kGreyBrightness);
-        written = WriteSurface(badge, folder + "/" + icon.name + "_gray.png");
+        written = WriteSurface(badge, GreyPicture(folder, icon));
     }
     cairo_surface_destroy(badge);
     return written;
+}
+
+// Nothing is written while any picture's place holds what no picture
+// replaces (a folder, a pipe, a device); a regular file or a symbolic link
+// there is replaced.
+bool PlacesTakePictures(const EditionIcons& edition, const std::string& folder) {
+    for (const StationIcon& icon : edition.icons) {
+        for (const std::string& path : {ColourPicture(folder, icon), GreyPicture(folder, icon)}) {
+            if (const std::string occupant = fileio::OccupiedBy(path); !occupant.empty())
+                return Fail(path, "cannot write the file: " + occupant + "; nothing written");
+        }
+    }
+    return true;
 }
 
 bool WriteEdition(const EditionIcons& edition, const std::string& folder) {
@@ -124,12 +164,17 @@ int main(int argc, char** argv) {
         PrintUsage(stderr);
         return 2;
     }
+    if (const std::string occupant = fileio::NoFolderFor(arguments.folder); !occupant.empty()) {
+        Fail(arguments.folder, "cannot write the pictures there: " + occupant);
+        return 1;
+    }
     std::error_code failure;
     std::filesystem::create_directories(arguments.folder, failure);
     if (failure) {
-        std::fprintf(stderr, "radio-slider-icons: %s: %s\n", arguments.folder.c_str(), failure.message().c_str());
+        Fail(arguments.folder, failure.message());
         return 1;
     }
+    if (!PlacesTakePictures(*arguments.edition, arguments.folder)) return 1;
     const bool written = WriteEdition(*arguments.edition, arguments.folder);
     // Frees the font caches, so that a leak checker sees a clean exit.
     cairo_debug_reset_static_data();

@@ -15,9 +15,9 @@
 #include <set>
 
 #include "sim/txd/TextureDictionary.h"
+#include "tools/common/OutputFile.h"
 #include "tools/pack/DictionaryText.h"
 #include "tools/pack/IconTables.h"
-#include "tools/pack/OutputFile.h"
 #include "tools/pack/PngFile.h"
 
 namespace fs = std::filesystem;
@@ -242,7 +242,7 @@ struct PackOptions {
 int Pack(const EditionFormat& edition, const PackOptions& options, const std::string& folder, const std::string& out) {
     std::vector<fs::path> files;
     if (int status = ListPictures(folder, &files)) return status;
-    if (const std::string occupant = pack::OccupiedBy(out); !occupant.empty())
+    if (const std::string occupant = fileio::OccupiedBy(out); !occupant.empty())
         return Fail(out, "cannot write the file: " + occupant);
     for (const fs::path& file : files) {
         std::error_code ignored;
@@ -265,7 +265,7 @@ int Pack(const EditionFormat& edition, const PackOptions& options, const std::st
     std::string error;
     if (!txd::Write(images, edition.edition, options.encoding, options.mipmaps, &bytes, &error))
         return Fail(folder, error);
-    if (!pack::WriteWholeFile(out, bytes, &error)) return Fail(out, error);
+    if (!fileio::WriteWholeFile(out, bytes, &error)) return Fail(out, error);
     // Read back what was written: the lines show what the host will see.
     txd::Dictionary dictionary;
     if (!LoadDictionary(out, &dictionary, &error)) return Fail(out, error);
@@ -324,7 +324,7 @@ int Unpack(const std::string& file, const std::string& folder, bool overwrite) {
     // replaces (a folder, a pipe), or, without --overwrite, anything at all.
     for (const std::string& name : names) {
         const fs::path path = fs::path(folder) / name;
-        if (const std::string occupant = pack::OccupiedBy(path.string()); !occupant.empty())
+        if (const std::string occupant = fileio::OccupiedBy(path.string()); !occupant.empty())
             return Fail(path.string(), "cannot write the file: " + occupant + "; nothing written");
         std::error_code ignored;
         if (!overwrite && fs::exists(fs::symlink_status(path, ignored)))
@@ -335,7 +335,7 @@ int Unpack(const std::string& file, const std::string& folder, bool overwrite) {
         const std::string path = (fs::path(folder) / names[i]).string();
         std::vector<std::uint8_t> picture;
         if (!pack::EncodePng(texture.width, texture.height, texture.rgba, &picture, &error) ||
-            !pack::WriteWholeFile(path, picture, &error))
+            !fileio::WriteWholeFile(path, picture, &error))
             return Fail(path, error);
         std::printf("wrote %s\n", path.c_str());
     }

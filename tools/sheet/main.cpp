@@ -1,13 +1,26 @@
 // radio-slider-sheet: lays PNG pictures out on one contact sheet with a caption
 // under each, the pictures scaled down where the sheet would be wider than
 // --max-width. Usage: radio-slider-sheet [--columns N] [--max-width PIXELS] OUT.png CAPTION=PICTURE.png...
+// Exit status: 0 written; 1 a picture cannot be read or the sheet cannot be
+// made or written (nothing is written then); 2 bad usage.
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "sim/render/ContactSheet.h"
 #include "sim/render/FrameCanvas.h"
+#include "tools/common/OutputFile.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::cerr << "radio-slider-sheet: " << message << '\n';
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Lays PNG pictures out on one contact sheet, a caption under each."};
@@ -35,13 +48,20 @@ int main(int argc, char** argv) {
         }
         pictures.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
     }
-    std::string error;
-    const bool written = WriteContactSheet(pictures, columns, out, &error, maxWidth);
-    ReleaseRenderCaches();
-    if (!written) {
-        std::cerr << "radio-slider-sheet: " << error << '\n';
-        return 1;
+    // What stands at the sheet's place and at the pictures' is judged before
+    // anything is opened: a pipe is never waited on, a device never written.
+    if (const std::string occupant = fileio::OccupiedBy(out); !occupant.empty())
+        return Fail(out + ": cannot write the file: " + occupant);
+    for (const auto& picture : pictures) {
+        if (const std::string reason = fileio::NoFileToRead(picture.second); !reason.empty())
+            return Fail(picture.second + ": cannot read the file: " + reason);
     }
+    std::string error;
+    std::vector<std::uint8_t> png;
+    const bool made = ContactSheetPng(pictures, columns, &png, &error, maxWidth);
+    ReleaseRenderCaches();
+    if (!made) return Fail(error);
+    if (!fileio::WriteWholeFile(out, png, &error)) return Fail(out + ": " + error);
     std::cout << "wrote " << out << " (" << pictures.size() << " pictures)\n";
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "tools/pack/OutputFile.h"
+#include "tools/common/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,21 +9,38 @@
 #include <cstring>
 #include <filesystem>
 
-namespace pack {
+namespace fileio {
 namespace {
 
-// What stands at a path that is neither a regular file nor a symbolic link.
-struct Occupant {
+// What can stand at a path, as the reasons name it.
+struct Kind {
     mode_t kind;
-    const char* reason;
+    const char* name;
 };
 
-constexpr Occupant kOccupants[] = {
-    {S_IFIFO, "it is a pipe, not a regular file"},
-    {S_IFSOCK, "it is a socket, not a regular file"},
-    {S_IFCHR, "it is a device, not a regular file"},
-    {S_IFBLK, "it is a device, not a regular file"},
+constexpr Kind kKinds[] = {
+    {S_IFIFO, "a pipe"},
+    {S_IFSOCK, "a socket"},
+    {S_IFCHR, "a device"},
+    {S_IFBLK, "a device"},
+    {S_IFREG, "a regular file"},
 };
+
+// "it is a pipe, not a regular file" for wanted "a regular file".
+std::string NotWanted(mode_t kind, const char* wanted) {
+    for (const Kind& entry : kKinds) {
+        if (entry.kind == kind) return std::string("it is ") + entry.name + ", not " + wanted;
+    }
+    return std::string("it is not ") + wanted;
+}
+
+// The reason a file cannot stand where something of that kind does, or empty
+// for a regular file.
+std::string NoFileIn(mode_t kind) {
+    if (kind == S_IFREG) return {};
+    if (kind == S_IFDIR) return std::strerror(EISDIR);
+    return NotWanted(kind, "a regular file");
+}
 
 std::string Failed(const std::string& reason) { return "cannot write the file: " + reason; }
 
@@ -50,12 +67,20 @@ std::string OccupiedBy(const std::string& path) {
     struct stat status;
     if (lstat(path.c_str(), &status) != 0) return {};
     const mode_t kind = status.st_mode & S_IFMT;
-    if (kind == S_IFREG || kind == S_IFLNK) return {};
-    if (kind == S_IFDIR) return std::strerror(EISDIR);
-    for (const Occupant& occupant : kOccupants) {
-        if (occupant.kind == kind) return occupant.reason;
-    }
-    return "it is not a regular file";
+    return kind == S_IFLNK ? std::string() : NoFileIn(kind);
+}
+
+std::string NoFileToRead(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return {};
+    return NoFileIn(status.st_mode & S_IFMT);
+}
+
+std::string NoFolderFor(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return {};
+    const mode_t kind = status.st_mode & S_IFMT;
+    return kind == S_IFDIR ? std::string() : NotWanted(kind, "a folder");
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
@@ -88,4 +113,4 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
     return false;
 }
 
-}  // namespace pack
+}  // namespace fileio

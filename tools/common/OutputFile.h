@@ -1,17 +1,31 @@
-// The pack tool's output files (a dictionary, an unpacked picture).
+// The files the project's Linux tools write (pack's dictionaries and
+// pictures, the default icons, contact sheets), and what they read by a path
+// a user gives: a path is judged by what stands there without opening it, so
+// that a pipe is never waited on and a device never written to.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace pack {
+namespace fileio {
 
 // Why the path cannot take an output file: empty when nothing stands there, or
 // a regular file or a symbolic link does (both are replaced); else "Is a
 // directory" or "it is a pipe, not a regular file" and the like. Nothing is
 // opened, so a pipe is never waited on.
 std::string OccupiedBy(const std::string& path);
+
+// Why the path cannot be read as a file: empty when a regular file stands
+// there (a symbolic link is followed) or nothing does (opening it then says
+// why); else the reason as OccupiedBy gives it ("Is a directory", "it is a
+// pipe, not a regular file"). Nothing is opened.
+std::string NoFileToRead(const std::string& path);
+
+// Why the path cannot take files of its own: empty when a folder stands there
+// (a symbolic link is followed) or nothing does; else "it is a regular file,
+// not a folder", "it is a pipe, not a folder" and the like. Nothing is opened.
+std::string NoFolderFor(const std::string& path);
 
 // Writes the bytes as the file at path: whole, into a new file beside it,
 // which then takes the path's place. A failed write leaves what stood there
@@ -21,4 +35,4 @@ std::string OccupiedBy(const std::string& path);
 // file: REASON" where OccupiedBy gives a reason or the system refuses.
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error);
 
-}  // namespace pack
+}  // namespace fileio
