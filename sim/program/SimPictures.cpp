@@ -18,9 +18,10 @@ bool WriteSnapshot(const SimHost& host, const std::string& background, const std
         canvas.DrawSprite(texture != nullptr ? &image : nullptr, draw.rect, draw.rgba);
     }
     std::string reason;
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) reason = "it is a folder";
-    else if (MakeParentFolders(path, &reason) && canvas.WritePng(path, &reason)) return true;
+    std::vector<std::uint8_t> png;
+    if (const std::string occupant = OccupiedBy(path); !occupant.empty()) reason = occupant;
+    else if (canvas.PngBytes(&png, &reason) && WriteWholeFile(path, std::string(png.begin(), png.end()), &reason))
+        return true;
     *why = "cannot write " + path + ": " + reason;
     return false;
 }

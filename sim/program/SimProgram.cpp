@@ -163,15 +163,22 @@ bool SetKeyStateFunction(SimHost& host, const ScriptPlace& place, const ScriptCo
                       error);
 }
 
+// A game file's path as the host's reads find it: each part that names an
+// existing file or folder in another letter case takes that entry's spelling,
+// as Windows finds files, so that a write edits the file the module reads.
+std::filesystem::path GameFile(const ScriptPlace& place, const std::string& relative) {
+    return SimProcess::HostFilePath((Shown(place.gameDirectory) + "/" + relative).c_str());
+}
+
 bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
-    const std::filesystem::path file = place.gameDirectory / command.path;
+    const std::filesystem::path file = GameFile(place, command.path);
     std::string why;
     if (WriteWholeFile(file, command.text, &why)) return true;
     return place.Fail(command, "cannot write " + Shown(file) + ": " + why, error);
 }
 
 bool DeleteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
-    const std::filesystem::path file = place.gameDirectory / command.path;
+    const std::filesystem::path file = GameFile(place, command.path);
     std::error_code code;
     if (std::filesystem::is_directory(file, code)) {
         return place.Fail(command, Shown(file) + " is a folder", error);

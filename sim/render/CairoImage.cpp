@@ -1,5 +1,7 @@
 #include "sim/render/CairoImage.h"
 
+#include <sys/stat.h>
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstring>
@@ -69,6 +71,12 @@ bool CheckPngHeader(const std::string& path, std::string* error) {
 }  // namespace
 
 cairo_surface_t* LoadPng(const std::string& path, std::string* error) {
+    // Only a regular file is opened: a pipe would be waited on.
+    struct stat file;
+    if (stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode)) {
+        SetError(error, path + ": cannot read the picture: it is not a regular file");
+        return nullptr;
+    }
     if (!CheckPngHeader(path, error)) return nullptr;
     cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
     const cairo_status_t status = cairo_surface_status(png);

@@ -1,7 +1,6 @@
 #include "sim/render/ContactSheet.h"
 
 #include <cairo.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -28,12 +27,6 @@ using Surfaces = std::vector<std::unique_ptr<render::SurfaceHolder>>;
 bool LoadAll(const std::vector<std::pair<std::string, std::string>>& pictures, Surfaces* surfaces,
              std::string* error) {
     for (const auto& picture : pictures) {
-        // Only a regular file is opened: a pipe would be waited on.
-        struct stat status;
-        if (stat(picture.second.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-            render::SetError(error, picture.second + ": cannot read the picture: it is not a regular file");
-            return false;
-        }
         cairo_surface_t* surface = render::LoadPng(picture.second, error);
         if (surface == nullptr) return false;
         surfaces->push_back(std::make_unique<render::SurfaceHolder>(surface));

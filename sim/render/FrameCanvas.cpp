@@ -141,6 +141,21 @@ bool FrameCanvas::WritePng(const std::string& path, std::string* error) const {
     return false;
 }
 
+bool FrameCanvas::PngBytes(std::vector<std::uint8_t>* png, std::string* error) const {
+    png->clear();
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        surface_,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+            bytes->insert(bytes->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        png);
+    if (status == CAIRO_STATUS_SUCCESS) return true;
+    render::SetError(error, cairo_status_to_string(status));
+    return false;
+}
+
 std::vector<std::uint8_t> FrameCanvas::Pixels() const {
     return render::StraightPixels(surface_);
 }

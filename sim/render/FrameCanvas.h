@@ -61,6 +61,8 @@ public:
 
     // Writes the canvas as an RGBA PNG.
     bool WritePng(const std::string& path, std::string* error) const;
+    // The canvas as the bytes of an RGBA PNG file.
+    bool PngBytes(std::vector<std::uint8_t>* png, std::string* error) const;
 
     // The canvas's pixels: Width() × Height() × 4 bytes, RGBA8, straight alpha.
     std::vector<std::uint8_t> Pixels() const;

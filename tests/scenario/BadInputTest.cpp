@@ -2,10 +2,13 @@
 // host values: clear errors, and never a hang, a crash or a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +74,96 @@ TEST(Script, ACommandThatFailsWhileRunningExitsOne) {
         EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
         EXPECT_EQ(run.frames.size(), 1u) << script;
     }
+    std::filesystem::remove_all(game);
+}
+
+// Every place the host writes a file for the script refuses what is no
+// regular file there, without opening it, and replaces a symbolic link
+// itself, never the file it points to.
+TEST(Script, WritePathsThatHoldNoRegularFileAreRefusedUnopened) {
+    if (UnderWine()) GTEST_SKIP() << "Windows has no pipes among its files; the Windows build has no snapshots";
+    char pattern[] = "/tmp/radio-slider-writes-XXXXXX";
+    const std::filesystem::path game = mkdtemp(pattern);
+    ASSERT_EQ(mkfifo((game / "pipe").c_str(), 0600), 0);
+    // Held open for reading and writing, so that a wrong open of the pipe
+    // cannot wait forever: the write would go through and the test fail.
+    const int held = open((game / "pipe").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    std::filesystem::create_directories(game / "folder");
+    std::ofstream(game / "outside.txt") << "kept";
+    std::filesystem::create_symlink(game / "outside.txt", game / "link");
+    const struct {
+        const char* command;
+        const char* place;
+        const char* message;  // null: written
+    } cases[] = {
+        {"file-write pipe x", "pipe", "cannot write {}: it is a pipe, not a regular file"},
+        {"file-write folder x", "folder", "cannot write {}: it is a folder"},
+        {"file-write link x", "link", nullptr},
+        {"snapshot {}", "pipe", "cannot write {}: it is a pipe, not a regular file"},
+        {"snapshot {}", "folder", "cannot write {}: it is a folder"},
+        {"snapshot {}", "link", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string place = (game / c.place).string();
+        auto filled = [&](std::string text) {
+            if (const std::size_t at = text.find("{}"); at != std::string::npos) text.replace(at, 2, place);
+            return text;
+        };
+        if (std::string(c.place) == "link") {
+            std::filesystem::remove(game / "link");
+            std::filesystem::create_symlink(game / "outside.txt", game / "link");
+        }
+        const SimRun run = RunSim("iii", "frames 1\n" + filled(c.command) + "\nframes 1\n", {"--game-dir", game.string()});
+        if (c.message != nullptr) {
+            EXPECT_EQ(run.exitCode, 1) << c.command << " " << c.place;
+            EXPECT_NE(run.errors.find("script.txt:2: " + filled(c.message)), std::string::npos) << run.errors;
+            EXPECT_EQ(run.frames.size(), 1u) << c.command;
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << c.command << ": " << run.errors;
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(game / "link")))
+                << c.command << ": the link is replaced by the file";
+        }
+        std::ifstream outside(game / "outside.txt");
+        const std::string kept((std::istreambuf_iterator<char>(outside)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, "kept") << c.command << ": the file a link pointed to is never written";
+    }
+    char drained[16];
+    EXPECT_LT(read(held, drained, sizeof drained), 1) << "nothing was written into the pipe";
+    close(held);
+
+    // A background that is no regular file is a usage error before any frame.
+    for (const char* place : {"pipe", "folder"}) {
+        const SimRun run = RunSim("iii", "frames 1\n", {"--game-dir", game.string(), "--background",
+                                                         (game / place).string()});
+        EXPECT_EQ(run.exitCode, 2) << place;
+        EXPECT_NE(run.errors.find("cannot read the picture: it is not a regular file"), std::string::npos)
+            << run.errors;
+        EXPECT_TRUE(run.frames.empty());
+    }
+    std::filesystem::remove_all(game);
+}
+
+// A game file written in another letter case is the file the module reads,
+// as on Windows: no second file, no second folder.
+TEST(Script, FileWriteInAnotherLetterCaseEditsTheFileThere) {
+    char pattern[] = "/tmp/radio-slider-case-XXXXXX";
+    const std::filesystem::path game = mkdtemp(pattern);
+    const std::filesystem::path data = game / "quarnsby_mods" / "Tovrala";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "tovrala.ini") << "[Settings]\nIconGap=3\n";
+    const SimRun run = RunSim("iii", "file-write QUARNSBY_MODS/tovrala/TOVRALA.INI [Settings]\\nIconGap=5\\n\n",
+                              {"--game-dir", game.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(game))
+        entries.push_back(std::filesystem::relative(entry.path(), game).generic_string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"quarnsby_mods", "quarnsby_mods/Tovrala",
+                                                  "quarnsby_mods/Tovrala/tovrala.ini"}));
+    std::ifstream in(data / "tovrala.ini");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("IconGap=5"), std::string::npos) << text;
     std::filesystem::remove_all(game);
 }
 
