@@ -33,6 +33,19 @@ bool ReadWindowsModule(const std::filesystem::path& path, std::vector<std::uint8
     return true;
 }
 
+// The machine a Windows module's header names (0x14C for 32-bit x86), or 0
+// when the bytes hold no such header.
+std::uint16_t ModuleMachine(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < 0x40) return 0;
+    std::uint32_t header = 0;
+    std::memcpy(&header, bytes.data() + 0x3C, sizeof header);
+    if (header > bytes.size() || bytes.size() - header < 6 || std::memcmp(bytes.data() + header, "PE\0\0", 4) != 0)
+        return 0;
+    std::uint16_t machine = 0;
+    std::memcpy(&machine, bytes.data() + header + 4, sizeof machine);
+    return machine;
+}
+
 // A module of this system's own: loaded by the system's loader, with the
 // host's own station-name routine of the program's image.
 class NativeModule final : public LoadedModule {
@@ -112,7 +125,20 @@ private:
 std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
                                          SimEdition edition, std::int32_t build, const HostCode& code,
                                          const std::string& programPath, std::string* why) {
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(file, statusError);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        *why = "it is not a regular file";  // never opened: a pipe would be waited on
+        return nullptr;
+    }
     std::vector<std::uint8_t> bytes;
+    constexpr std::uint16_t kX86 = 0x14C;
+    if (SimProcess::kLoadsWindowsModules && sizeof(void*) == 8 && ReadWindowsModule(file, &bytes) &&
+        ModuleMachine(bytes) == kX86) {
+        *why = "it is a 32-bit module, and this build of radio-slider-sim runs only 64-bit modules; the Linux "
+               "program runs the 32-bit release module in its CPU emulator";
+        return nullptr;
+    }
     if (!SimProcess::kLoadsWindowsModules && ReadWindowsModule(file, &bytes)) {
         std::unique_ptr<EmulatedModule> emulated = CreateEmulatedModule(StationNameSite(edition, build), options, why);
         if (!emulated) return nullptr;

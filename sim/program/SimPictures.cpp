@@ -3,6 +3,8 @@
 #include "sim/program/FileWriting.h"
 #include "sim/render/FrameCanvas.h"
 
+bool PicturesAvailable(std::string*) { return true; }
+
 bool CheckBackground(const std::string& path, std::string* why) {
     FrameCanvas probe(1, 1);
     return probe.SetBackground(path, why);

@@ -7,6 +7,10 @@
 
 #include "sim/host/SimHost.h"
 
+// Whether this build draws pictures; else why not, for the usage error of a
+// script's snapshot or a --background, before any frame runs.
+bool PicturesAvailable(std::string* why);
+
 // True when path is a picture that can go under the frames; else the reason.
 bool CheckBackground(const std::string& path, std::string* why);
 

@@ -2,7 +2,13 @@
 #include "sim/program/SimPictures.h"
 
 namespace {
-constexpr const char* kUnavailable = "pictures are not available in this build of the simulated host";
+constexpr const char* kUnavailable =
+    "pictures are not available in this build of the simulated host: the Linux program draws them";
+}
+
+bool PicturesAvailable(std::string* why) {
+    *why = kUnavailable;
+    return false;
 }
 
 bool CheckBackground(const std::string&, std::string* why) {

@@ -282,6 +282,13 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         std::cerr << error << '\n';
         return 2;
     }
+    if (std::string why; !PicturesAvailable(&why)) {
+        for (const ScriptCommand& command : commands) {
+            if (command.op != ScriptOp::Snapshot) continue;
+            std::cerr << scriptName << ":" << command.line << ": 'snapshot': " << why << '\n';
+            return 2;
+        }
+    }
 
     std::FILE* logFile = stdout;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> ownedLog(nullptr, &std::fclose);

@@ -263,6 +263,46 @@ TEST(BadModule, MissingOrBrokenModuleExitsOneWithTheLoadersReason) {
     EXPECT_NE(broken.errors.find("cannot load module"), std::string::npos) << broken.errors;
 }
 
+// The Windows build of the program says what it cannot do, before any frame:
+// a 32-bit module (the release module) runs only in the Linux program's CPU
+// emulator, and pictures are drawn only by the Linux program.
+TEST(WindowsBuild, SaysWhatItCannotDoBeforeAnyFrame) {
+    if (!UnderWine()) GTEST_SKIP() << "the Windows build under wine64";
+    char pattern[] = "/tmp/radio-slider-wine-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    // The headers of a 32-bit x86 module: all the program reads before it refuses one.
+    std::string module(0x200, '\0');
+    module[0] = 'M';
+    module[1] = 'Z';
+    module[0x3C] = static_cast<char>(0x80);
+    module.replace(0x80, 6, std::string("PE\0\0\x4C\x01", 6));
+    std::ofstream(folder / "radio_slider_iii.asi", std::ios::binary) << module;
+
+    const SimRun bits = RunSim("iii", "frames 1\n", {"--module", (folder / "radio_slider_iii.asi").string()});
+    EXPECT_EQ(bits.exitCode, 1);
+    EXPECT_NE(bits.errors.find("it is a 32-bit module, and this build of radio-slider-sim runs only 64-bit modules; "
+                               "the Linux program runs the 32-bit release module in its CPU emulator"),
+              std::string::npos)
+        << bits.errors;
+    EXPECT_EQ(bits.errors.find("%1"), std::string::npos) << bits.errors;
+    EXPECT_TRUE(bits.frames.empty());
+
+    const SimRun snapshot = RunSim("iii", "frames 32\nsnapshot out.png\n");
+    EXPECT_EQ(snapshot.exitCode, 2);
+    EXPECT_NE(snapshot.errors.find(":2: 'snapshot': pictures are not available in this build of the simulated host"),
+              std::string::npos)
+        << snapshot.errors;
+    EXPECT_TRUE(snapshot.frames.empty());
+
+    std::ofstream(folder / "shot.png") << "x";
+    const SimRun background = RunSim("iii", "frames 32\n", {"--background", (folder / "shot.png").string()});
+    EXPECT_EQ(background.exitCode, 2);
+    EXPECT_NE(background.errors.find("pictures are not available in this build"), std::string::npos)
+        << background.errors;
+    EXPECT_TRUE(background.frames.empty());
+    std::filesystem::remove_all(folder);
+}
+
 // Every extreme the host or a user can hand the slider, with the strip up and
 // stations changing; no coordinate may be non-finite (logged as null).
 TEST(ExtremeValues, NeverHangCrashOrDrawNonFiniteCoordinates) {
