@@ -48,13 +48,12 @@ public:
 
     bool Float(std::string_view command, std::string_view token, float* value) {
         const std::string text(token);
-        errno = 0;
         char* end = nullptr;
         const float parsed = std::strtof(text.c_str(), &end);
         if (text.empty() || end != text.c_str() + text.size())
             return Fail("'" + std::string(command) + "': '" + text + "' is not a number");
-        if (errno == ERANGE && std::isinf(parsed))
-            return Fail("'" + std::string(command) + "': " + text + " is out of the float range");
+        // One rule for every number: it is the float it rounds to, so that a
+        // value beyond the float range is the infinity "inf" also gives.
         *value = parsed;
         return true;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "sim/script/Script.h"
 
@@ -67,6 +68,24 @@ TEST(Script, ArgumentsAndTheirForms) {
     EXPECT_TRUE(commands[6].bike);
     EXPECT_EQ(commands[7].value, -128);
     EXPECT_EQ(commands[8].value, -2147483648LL);
+}
+
+// A number beyond the float range is the infinity it rounds to, as "inf" is;
+// one below the smallest float is the zero it rounds to.
+TEST(Script, ATimeStepIsTheFloatItRoundsTo) {
+    const struct {
+        const char* text;
+        float expected;
+    } cases[] = {
+        {"1e39", std::numeric_limits<float>::infinity()},   {"inf", std::numeric_limits<float>::infinity()},
+        {"-1e50", -std::numeric_limits<float>::infinity()}, {"3.4e38", 3.4e38f},
+        {"1e-50", 0.0f},                                     {"0.02", 0.02f},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ScriptCommand> commands = Parse(std::string("timestep ") + c.text + "\n", SimEdition::SA);
+        ASSERT_EQ(commands.size(), 1u) << c.text;
+        EXPECT_EQ(commands[0].timeStep, c.expected) << c.text;
+    }
 }
 
 TEST(Script, FileWriteKeepsTheRestOfTheLineWithEscapes) {
@@ -160,7 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptError{SimEdition::VC, "screen 1 99999999999999999999\n", 1, "out of range"},
         ScriptError{SimEdition::SA, "frame-ms 0\nwait 100\n", 2, "'wait' needs a frame-ms above 0"},
         ScriptError{SimEdition::SA, "frame-ms 1\nwait 4294967295\n", 2, "runs more than 10000000 frames"},
-        ScriptError{SimEdition::SA, "timestep 1e50\n", 1, "out of the float range"},
         ScriptError{SimEdition::SA, "timestep fast\n", 1, "'timestep': 'fast' is not a number"},
         ScriptError{SimEdition::SA, "vehicle-field 0x5ff 4 1\n", 1, "runs past the vehicle record"},
         ScriptError{SimEdition::SA, "vehicle-field 0 3 1\n", 1, "BYTES must be 1, 2 or 4"},
