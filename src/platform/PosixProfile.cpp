@@ -4,7 +4,8 @@
 // writes change the file line by line with CR LF line ends, in the file's own
 // encoding. A read streams the file a line at a time through a buffer of fixed
 // size, so that it takes time in proportion to the file and memory in
-// proportion to its longest line, however large the file.
+// proportion to its longest line, however large the file; the keys of the
+// section read last are held, so that a load reads the file once.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -353,17 +354,109 @@ std::int32_t ParseInteger(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+// The keys of the section read last, so that a load asking for one key after
+// another reads the file once: held while the file is the same one,
+// unchanged (device, inode, size and time of change), for one section and at
+// most kHeldKeys keys whose names are shorter than kHeldName.
+class SectionKeys {
+public:
+    static constexpr std::size_t kHeldKeys = 64;
+    static constexpr std::size_t kHeldName = 64;
+
+    // The key's value as held: true with *known whether the key has a value
+    // (*value then), when the file and section are those held and either the
+    // key is among them or every key of the section is.
+    bool Find(const std::string& nativePath, const struct stat& file, std::string_view section, std::string_view key,
+              bool* known, std::int32_t* value) const {
+        if (!valid_ || nativePath != path_ || !Same(file) || !SameName(section, section_)) return false;
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (!SameName(key, keys_[i].name)) continue;
+            *known = keys_[i].hasValue;
+            *value = keys_[i].value;
+            return true;
+        }
+        *known = false;
+        return whole_;
+    }
+
+    // Starts holding the section of the file, read from its start.
+    void Start(const std::string& nativePath, const struct stat& file, std::string_view section) {
+        valid_ = section.size() < kHeldName;
+        path_ = nativePath;
+        identity_ = file;
+        std::memcpy(section_, section.data(), valid_ ? section.size() : 0);
+        section_[valid_ ? section.size() : 0] = '\0';
+        count_ = 0;
+        whole_ = true;
+    }
+    // A key line of the section, in file order: the first of a name counts.
+    void Add(std::string_view name, bool hasValue, std::int32_t value) {
+        if (!valid_ || !whole_) return;
+        for (std::size_t i = 0; i < count_; ++i)
+            if (SameName(name, keys_[i].name)) return;
+        if (count_ == kHeldKeys || name.size() >= kHeldName) {
+            whole_ = false;  // keys past here are read from the file
+            return;
+        }
+        Key& held = keys_[count_++];
+        std::memcpy(held.name, name.data(), name.size());
+        held.name[name.size()] = '\0';
+        held.hasValue = hasValue;
+        held.value = value;
+    }
+    // The read ended before the end of the section (a failed read): nothing is held.
+    void Drop() { valid_ = false; }
+
+private:
+    struct Key {
+        char name[kHeldName];
+        bool hasValue;
+        std::int32_t value;
+    };
+    bool Same(const struct stat& file) const {
+        return file.st_dev == identity_.st_dev && file.st_ino == identity_.st_ino && file.st_size == identity_.st_size &&
+               file.st_mtim.tv_sec == identity_.st_mtim.tv_sec && file.st_mtim.tv_nsec == identity_.st_mtim.tv_nsec &&
+               file.st_ctim.tv_sec == identity_.st_ctim.tv_sec && file.st_ctim.tv_nsec == identity_.st_ctim.tv_nsec;
+    }
+
+    bool valid_ = false;
+    std::string path_;
+    struct stat identity_ {};
+    char section_[kHeldName] = {};
+    Key keys_[kHeldKeys] = {};
+    std::size_t count_ = 0;
+    bool whole_ = false;  // every key of the section is held
+};
+
+SectionKeys heldKeys;
+
 }  // namespace
 
-// The key's value in the first section of the name, up to the next header:
-// the file is read line by line until the key is found or the section ends.
+// The key's value in the first section of the name, up to the next header.
+// The first read of a section streams the file a line at a time to the
+// section's end, holding its keys; later reads of the unchanged file take
+// them from there.
 std::int32_t ReadProfileInt(const char* section, const char* key, std::int32_t fallback, const char* path) {
-    std::FILE* file = OpenRegularFile(NativePath(path), false);
+    const std::string native = NativePath(path);
+    std::FILE* file = OpenRegularFile(native, false);
     ReportFileUse(path, false, file != nullptr);
     if (file == nullptr) return fallback;
+    struct stat identity {};
+    if (fstat(fileno(file), &identity) != 0) {
+        std::fclose(file);
+        return fallback;
+    }
+    bool known = false;
+    std::int32_t held = 0;
+    if (heldKeys.Find(native, identity, section, key, &known, &held)) {
+        std::fclose(file);
+        return known ? held : fallback;
+    }
+
+    heldKeys.Start(native, identity, section);
     LineReader reader(file);
     std::int32_t result = fallback;
-    bool inSection = false;
+    bool inSection = false, found = false;
     std::string_view line;
     bool ended = false;
     while (reader.Next(&line, &ended)) {
@@ -373,16 +466,26 @@ std::int32_t ReadProfileInt(const char* section, const char* key, std::int32_t f
             inSection = SameName(name, section);
             continue;
         }
-        if (!inSection || !KeyName(line, &name, &value) || !SameName(name, key)) continue;
+        if (!inSection || !KeyName(line, &name, &value)) continue;
         value = ValueText(value);
-        if (!value.empty()) result = ParseInteger(value);
-        break;
+        const bool hasValue = !value.empty();
+        const std::int32_t parsed = hasValue ? ParseInteger(value) : 0;
+        heldKeys.Add(name, hasValue, parsed);
+        if (!found && SameName(name, key)) {
+            found = true;
+            if (hasValue) result = parsed;
+        }
     }
     std::fclose(file);
-    return reader.Failed() ? fallback : result;
+    if (reader.Failed()) {
+        heldKeys.Drop();
+        return fallback;
+    }
+    return result;
 }
 
 bool WriteProfileText(const char* section, const char* key, const char* text, const char* path) {
+    heldKeys.Drop();  // the file changes
     const std::string native = NativePath(path);
     // A file that exists but cannot be read is not replaced.
     struct stat status {};

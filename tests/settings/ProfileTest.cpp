@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "ProfileValueTable.h"
@@ -249,6 +250,42 @@ TEST(ProfileReadTest, WhatFallsAcrossTheEndOfAPieceReadsAsAnywhereElse) {
             }
         }
     }
+}
+
+// A load asks for one key after another; each read gives the file as it is
+// at that moment, however many keys its section holds, whichever section was
+// read before, and however the file was changed in between.
+TEST(ProfileReadTest, ReadsOneAfterAnotherGiveTheFileAsItIsNow) {
+    TempFolder folder;
+    const std::string path = folder / "many.ini";
+    std::string text = "[A]\r\n";
+    for (int i = 0; i < 100; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    text += "k3=999\r\nempty=\r\n[B]\r\nx=1\r\n[A]\r\nlater=5\r\n";
+    WriteBytes(path, text);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int n = 0; n < 100; ++n) {
+            const int i = pass == 0 ? n : 99 - n;
+            SCOPED_TRACE(testing::Message() << "pass " << pass << ", k" << i);
+            ASSERT_EQ(Platform::ReadProfileInt("A", ("K" + std::to_string(i)).c_str(), -7, path.c_str()), i);
+            if (i % 10 == 0) {
+                ASSERT_EQ(Platform::ReadProfileInt("b", "X", -7, path.c_str()), 1);
+            }
+        }
+    }
+    EXPECT_EQ(Platform::ReadProfileInt("A", "empty", -7, path.c_str()), -7);
+    EXPECT_EQ(Platform::ReadProfileInt("A", "missing", -7, path.c_str()), -7);
+    EXPECT_EQ(Platform::ReadProfileInt("A", "later", -7, path.c_str()), -7) << "only the first section of a name";
+
+    // The same size, another value: the change is seen.
+    std::string changed = text;
+    changed.replace(changed.find("k5=5\r\n"), 6, "k5=6\r\n");
+    WriteBytes(path, changed);
+    EXPECT_EQ(Platform::ReadProfileInt("A", "k5", -7, path.c_str()), 6);
+    ASSERT_TRUE(Platform::WriteProfileText("A", "k7", "70", path.c_str()));
+    EXPECT_EQ(Platform::ReadProfileInt("A", "k7", -7, path.c_str()), 70);
+    EXPECT_EQ(Platform::ReadProfileInt("A", "k8", -7, path.c_str()), 8);
+    std::remove(path.c_str());
+    EXPECT_EQ(Platform::ReadProfileInt("A", "k8", -7, path.c_str()), -7) << "a file that is gone holds no keys";
 }
 
 // A lone surrogate of a UTF-16 file reads as U+FFFD, and what follows it as
