@@ -59,9 +59,11 @@ public:
         for (const Use& use : waiting_) Log(use);
         waiting_.clear();
     }
+    // The log is closed: later uses are not logged.
+    void Stop() { stopped_ = true; }
 
     static void Report(const char* path, bool writing, bool opened) {
-        if (active_ == nullptr || path == nullptr) return;
+        if (active_ == nullptr || active_->stopped_ || path == nullptr) return;
         Use use{SimProcess::HostFilePath(path), writing, opened};
         for (char& c : use.path)
             if (c == '\\') c = '/';
@@ -88,6 +90,7 @@ private:
     std::string settingsName_;
     std::string dictionaryName_;
     FrameLog* log_ = nullptr;
+    bool stopped_ = false;
     std::vector<Use> waiting_;
 };
 FileWatch* FileWatch::active_ = nullptr;
@@ -317,6 +320,10 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
                                            : Shown(folder / program.filename());
     const std::filesystem::path moduleFile =
         options.modulePath.empty() ? FindModule(options.editionName) : std::filesystem::path(options.modulePath);
+    // The log and the watch of the module's files outlast the module, which
+    // may use its files until it is gone.
+    FrameLog log(logFile);
+    FileWatch watch(folder, options.edition);
     std::string why;
     const std::unique_ptr<LoadedModule> module = OpenModule(moduleFile, options.host, options.edition, options.build,
                                                             code, Shown(folder / program.filename()), &why);
@@ -334,7 +341,6 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         std::cerr << "radio-slider-sim: warning: " << Shown(folder) << " has no data folder "
                   << "quarnsby_mods/Tovrala: the module will find no settings and no icons there\n";
     }
-    FileWatch watch(folder, options.edition);
 
     SimHost host(options.edition, options.build, mainModulePath, module->StationNameRoutine(), module->OwnDisplayFlag(),
                  code.link);
@@ -343,7 +349,6 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         return 1;
     }
 
-    FrameLog log(logFile);
     EmulatedModule* real = module->RealLayout();
     if (real != nullptr) {
         std::string refused;
@@ -401,6 +406,7 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         log.Event("unload");
     }
     if (logFailed()) return 1;
+    watch.Stop();
     if (ownedLog && std::fclose(ownedLog.release()) != 0) {
         std::cerr << "radio-slider-sim: cannot write the log " << logName << ": " << std::strerror(errno) << '\n';
         return 1;
