@@ -7,6 +7,7 @@
 
 #include "settings/SliderSettings.h"
 #include "tools/check/FolderFiles.h"
+#include "tools/pack/IconTables.h"
 
 namespace check {
 namespace {
@@ -24,23 +25,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-std::size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                              std::tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 // The file's text as the profile calls read it: a byte-order mark says UTF-16
@@ -133,7 +117,7 @@ std::string Nearest(const std::string& name, const std::vector<std::string>& nam
     std::string best;
     std::size_t bestDistance = SIZE_MAX;
     for (const std::string& candidate : names) {
-        const std::size_t distance = EditDistance(name, candidate);
+        const std::size_t distance = pack::EditDistance(name, candidate);
         if (distance < bestDistance) best = candidate, bestDistance = distance;
     }
     return best;

@@ -19,7 +19,8 @@ std::vector<std::string> NamesOf(txd::Edition edition) {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// Single-letter insertions, deletions and substitutions from a to b, ignoring case.
+}  // namespace
+
 std::size_t EditDistance(const std::string& a, const std::string& b) {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -34,8 +35,6 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
     }
     return row[b.size()];
 }
-
-}  // namespace
 
 const std::vector<EditionFormat>& Editions() {
     // III files carry stamp 0x0800FFFF or the old-style 0x310, VC 0x0C02FFFF or
