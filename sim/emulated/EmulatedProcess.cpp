@@ -225,6 +225,26 @@ bool EmulatedProcess::MapShared(std::uint32_t address, void* memory, std::uint32
     return uc_mem_map_ptr(engine_, address, size, protection, memory) == UC_ERR_OK;
 }
 
+bool EmulatedProcess::MapOwned(std::uint32_t address, std::vector<std::uint8_t> bytes,
+                               std::initializer_list<MappedPart> parts) {
+    std::uint64_t covered = 0;
+    for (const MappedPart& part : parts) covered += part.size;
+    if (address % kPage != 0 || bytes.size() % kPage != 0 || covered != bytes.size() ||
+        std::uint64_t{address} + bytes.size() > 0x100000000ull) {
+        return false;
+    }
+    std::uint8_t* memory = owned_.emplace_back(std::move(bytes)).data();
+    std::uint32_t at = 0;
+    for (const MappedPart& part : parts) {
+        if (part.size % kPage != 0 ||
+            (part.size > 0 && uc_mem_map_ptr(engine_, address + at, part.size, part.protection, memory + at) != UC_ERR_OK)) {
+            return false;
+        }
+        at += part.size;
+    }
+    return true;
+}
+
 bool EmulatedProcess::Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection) {
     const std::uint32_t begin = PageDown(address);
     const std::uint64_t end = PageUp(std::uint64_t{address} + size);

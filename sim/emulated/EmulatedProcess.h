@@ -66,6 +66,15 @@ public:
     // that host and emulated code see the same bytes.
     bool MapShared(std::uint32_t address, void* memory, std::uint32_t size, std::uint32_t protection);
     bool Protect(std::uint32_t address, std::uint32_t size, std::uint32_t protection);
+    // Maps bytes (whole pages) at address (a page's start) as memory the
+    // process keeps, part after part, each with its own protection; the parts
+    // cover the bytes. A later protection of some pages splits the mapping
+    // without copying it, so a large image costs nothing to protect.
+    struct MappedPart {
+        std::uint32_t size;
+        std::uint32_t protection;
+    };
+    bool MapOwned(std::uint32_t address, std::vector<std::uint8_t> bytes, std::initializer_list<MappedPart> parts);
     // The protection of the page holding address, false when it is unmapped.
     bool ProtectionAt(std::uint32_t address, std::uint32_t* protection) const;
     // Where [address, address + size) first leaves memory that emulated code
@@ -154,6 +163,7 @@ private:
     void SetRegister(int which, std::uint32_t value);
 
     uc_struct* engine_ = nullptr;
+    std::vector<std::vector<std::uint8_t>> owned_;  // the memory MapOwned maps, kept until the engine closes
     std::vector<Stub> stubs_;
     int runningStub_ = -1;
     std::uint32_t codeBase_ = 0;

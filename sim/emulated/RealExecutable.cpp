@@ -387,6 +387,7 @@ public:
     }
 
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+    std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
 
 private:
     std::vector<std::uint8_t> bytes_;
@@ -690,11 +691,13 @@ bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEditio
         return false;
     }
     const std::uint32_t codeEnd = build != nullptr ? build->codeEnd : kRealImageEnd;
-    const std::vector<std::uint8_t>& bytes = image.Bytes();
     constexpr std::uint32_t kHeaderPage = 0x1000;
-    if (!process.Map(kRealImageBase, kRealImageEnd - kRealImageBase, kRead | kWrite) ||
-        !process.Write(kRealImageBase, bytes.data(), bytes.size()) || !process.Protect(kRealImageBase, kHeaderPage, kRead) ||
-        !process.Protect(kRealImageBase + kHeaderPage, codeEnd - kRealImageBase - kHeaderPage, kRead | kExecute)) {
+    // The image's bytes become the process's memory as they are: nothing is
+    // copied, and the module's protecting of a code page copies nothing.
+    if (!process.MapOwned(kRealImageBase, image.TakeBytes(),
+                          {{.size = kHeaderPage, .protection = kRead},
+                           {.size = codeEnd - kRealImageBase - kHeaderPage, .protection = kRead | kExecute},
+                           {.size = kRealImageEnd - codeEnd, .protection = kRead | kWrite}})) {
         *error = "the emulated process cannot map the host's image";
         return false;
     }
