@@ -1,5 +1,6 @@
 #include "tools/check/ExecutableCheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -63,15 +64,27 @@ void CountEvidence(const ExecutableImage& image, const Kit::HostBuildTable& tabl
         evidence->push_back({.role = role.name, .address = address, .routine = role.kind == Kit::RoleKind::Routine,
                              .count = 0});
     }
+    if (evidence->empty()) return;
+    // Nearly every byte of code is neither a call nor the start of an operand
+    // within the table's addresses: one range test leaves the rows alone there.
+    std::uint32_t lowest = evidence->front().address, highest = lowest;
+    for (const Evidence& row : *evidence) {
+        lowest = std::min(lowest, row.address);
+        highest = std::max(highest, row.address);
+    }
+    Evidence* const rows = evidence->data();
+    const std::size_t rowCount = evidence->size();
     for (const ExecutableSection& section : image.Sections()) {
         if (!section.executable || section.size < 5) continue;
         const std::uint8_t* code = image.Bytes() + section.rva;
         for (std::uint32_t i = 0; i + 4 <= section.size; ++i) {
             const std::uint32_t operand = U32(code + i);
             const bool relative = i + 5 <= section.size && (code[i] == 0xE8 || code[i] == 0xE9);
+            if (!relative && operand - lowest > highest - lowest) continue;
             const std::uint32_t target =
                 relative ? Kit::kPreferredImageBase + section.rva + i + 5 + U32(code + i + 1) : 0;
-            for (Evidence& row : *evidence) {
+            for (std::size_t r = 0; r < rowCount; ++r) {
+                Evidence& row = rows[r];
                 if (row.routine ? relative && target == row.address : operand == row.address) ++row.count;
             }
         }
