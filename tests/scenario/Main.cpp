@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/common/TestMain.h"
 #include "tests/scenario/SimRun.h"
 
 int main(int argc, char** argv) {
@@ -24,5 +25,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scenario_tests: --target=%s: %s\n", target.c_str(), why.c_str());
         return 2;
     }
-    return RUN_ALL_TESTS();
+    return TestRunExitCode(RUN_ALL_TESTS());
 }
