@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "sim/emulated/Hex.h"
 #include "sim/emulated/UserFaults.h"
@@ -114,7 +115,8 @@ bool EmulatedProcess::Open(std::string* error) {
         return false;
     }
     if (!Map(addresses::kStackLimit, addresses::kStackBase - addresses::kStackLimit, kRead | kWrite) ||
-        !Map(addresses::kStubs, addresses::kStubsSize, kRead | kExecute)) {
+        !MapOwned(addresses::kStubs, std::vector<std::uint8_t>(addresses::kStubsSize, 0),
+                  {{.size = addresses::kStubsSize, .protection = kRead | kExecute}})) {
         *error = "the emulated process cannot map its stack";
         return false;
     }
@@ -240,6 +242,8 @@ bool EmulatedProcess::MapOwned(std::uint32_t address, std::vector<std::uint8_t> 
             (part.size > 0 && uc_mem_map_ptr(engine_, address + at, part.size, part.protection, memory + at) != UC_ERR_OK)) {
             return false;
         }
+        if (part.size > 0 && (part.protection & kWrite) == 0)
+            readOnlyParts_.push_back({.address = address + at, .size = part.size, .memory = memory + at});
         at += part.size;
     }
     return true;
@@ -303,6 +307,17 @@ bool EmulatedProcess::Read(std::uint32_t address, void* out, std::size_t size) c
 bool EmulatedProcess::Write(std::uint32_t address, const void* data, std::size_t size) {
     if (size == 0) return true;
     if (std::uint64_t{address} + size > 0x100000000ull) return false;
+    for (const ReadOnlyPart& part : readOnlyParts_) {
+        if (address < part.address || std::uint64_t{address} + size > std::uint64_t{part.address} + part.size) continue;
+        // Straight into the memory the engine runs: through the engine, each
+        // write into read-only pages (a stub, the host's code) would rebuild
+        // its whole memory map twice. What it translated from there is dropped,
+        // as a write through the engine does. (Were the pages made writable
+        // since, this is still the write the engine would make.)
+        std::memcpy(part.memory + (address - part.address), data, size);
+        uc_ctl_remove_cache(engine_, std::uint64_t{address}, std::uint64_t{address} + size);
+        return true;
+    }
     return uc_mem_write(engine_, address, data, size) == UC_ERR_OK;
 }
 

@@ -69,7 +69,8 @@ public:
     // Maps bytes (whole pages) at address (a page's start) as memory the
     // process keeps, part after part, each with its own protection; the parts
     // cover the bytes. A later protection of some pages splits the mapping
-    // without copying it, so a large image costs nothing to protect.
+    // without copying it, so a large image costs nothing to protect, and
+    // Write puts bytes into its read-only parts itself.
     struct MappedPart {
         std::uint32_t size;
         std::uint32_t protection;
@@ -163,7 +164,15 @@ private:
     void SetRegister(int which, std::uint32_t value);
 
     uc_struct* engine_ = nullptr;
-    std::vector<std::vector<std::uint8_t>> owned_;  // the memory MapOwned maps, kept until the engine closes
+    // The memory MapOwned maps, kept until the engine closes, and its parts
+    // mapped read-only, into which Write writes itself.
+    struct ReadOnlyPart {
+        std::uint32_t address;
+        std::uint32_t size;
+        std::uint8_t* memory;
+    };
+    std::vector<std::vector<std::uint8_t>> owned_;
+    std::vector<ReadOnlyPart> readOnlyParts_;
     std::vector<Stub> stubs_;
     int runningStub_ = -1;
     std::uint32_t codeBase_ = 0;

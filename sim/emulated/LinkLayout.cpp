@@ -5,6 +5,7 @@
 // every routine a cdecl stub that takes the object first where there is one.
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "sim/emulated/HostBridge.h"
@@ -52,8 +53,9 @@ public:
         std::memcpy(image.data() + (site - base), routine, sizeof routine);
         for (std::uint32_t own : {kOwnRendererStartup, kOwnFrameProcess, kOwnRendererShutdown}) image[own - base] = 0xC3;
         EmulatedProcess& process = bridge_.Process();
-        if (!process.Map(base, kImageSize, kRead | kWrite) || !process.Write(base, image.data(), image.size()) ||
-            !process.Protect(base, kImageSize, kRead | kExecute)) {
+        // The image's bytes become the process's memory: the module's protecting
+        // of the page it redirects then copies nothing.
+        if (!process.MapOwned(base, std::move(image), {{.size = kImageSize, .protection = kRead | kExecute}})) {
             *error = "the emulated process cannot map the host's image";
             return false;
         }
