@@ -387,7 +387,7 @@ public:
         return code;
     }
 
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+    // The image's bytes, handed over once it is whole.
     std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
 
 private:
