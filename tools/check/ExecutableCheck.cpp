@@ -72,8 +72,6 @@ void CountEvidence(const ExecutableImage& image, const Kit::HostBuildTable& tabl
         lowest = std::min(lowest, row.address);
         highest = std::max(highest, row.address);
     }
-    Evidence* const rows = evidence->data();
-    const std::size_t rowCount = evidence->size();
     for (const ExecutableSection& section : image.Sections()) {
         if (!section.executable || section.size < 5) continue;
         const std::uint8_t* code = image.Bytes() + section.rva;
@@ -83,8 +81,7 @@ void CountEvidence(const ExecutableImage& image, const Kit::HostBuildTable& tabl
             if (!relative && operand - lowest > highest - lowest) continue;
             const std::uint32_t target =
                 relative ? Kit::kPreferredImageBase + section.rva + i + 5 + U32(code + i + 1) : 0;
-            for (std::size_t r = 0; r < rowCount; ++r) {
-                Evidence& row = rows[r];
+            for (Evidence& row : *evidence) {
                 if (row.routine ? relative && target == row.address : operand == row.address) ++row.count;
             }
         }

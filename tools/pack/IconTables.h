@@ -27,6 +27,10 @@ const EditionFormat* FindEdition(const std::string& name);
 
 const std::vector<std::string>& IconNames(txd::Edition edition);
 
+// Single-letter insertions, deletions and substitutions from a to b, ignoring
+// case: how far a name is from another, for "did you mean" suggestions.
+std::size_t EditDistance(const std::string& a, const std::string& b);
+
 // The icon name of the edition closest to the name, never the other variant
 // of the station: a name holding "gray" or "grey" (in any letter case) gets a
 // grey icon name, any other a colour one; the station is the one whose colour
@@ -34,10 +38,6 @@ const std::vector<std::string>& IconNames(txd::Edition edition);
 // the separator before it, ignoring case (the first in table order on a tie).
 // "radio_KDST copy" is nearest to "radio_KDST", "radio_kdst_grey" to
 // "radio_KDST_gray".
-// Single-letter insertions, deletions and substitutions from a to b, ignoring
-// case: how far a name is from another, for "did you mean" suggestions.
-std::size_t EditDistance(const std::string& a, const std::string& b);
-
 const std::string& NearestIconName(txd::Edition edition, const std::string& name);
 
 // The grey icon name of a colour icon name of the edition (ignoring case), or null.
