@@ -48,55 +48,60 @@ void RadioSlider::Hide() {
     fade = 0.0f;
 }
 
-void RadioSlider::DrawFrame() {
-    // 1. Gate: a frozen host shows nothing and changes nothing.
-    if (HostGame::FreezeFlagA() != 0 || HostGame::FreezeFlagB() != 0 || HostGame::FreezeFlagC() != 0 ||
-        HostGame::FreezeFlagD() != 0)
-        return;
+// The steps of DrawFrame, defined inline in their one caller's file so that
+// the frame still compiles to one routine: it runs every frame the host draws.
 
-    // 2-4. Player in a vehicle, the hide input off, and in SA the bicycle rule.
-    void* vehicle = HostGame::PlayerVehicle();
+// A frozen host shows nothing and changes nothing.
+inline bool RadioSlider::FrozenByHost() {
+    return HostGame::FreezeFlagA() != 0 || HostGame::FreezeFlagB() != 0 || HostGame::FreezeFlagC() != 0 ||
+           HostGame::FreezeFlagD() != 0;
+}
+
+// The strip is wanted only for a player in a vehicle with the hide input off,
+// and in SA not on a bicycle unless the settings show it there.
+inline bool RadioSlider::HiddenByGates(void* vehicle) {
     void* character = HostGame::PlayerCharacter();
-    if (character == nullptr) return Hide();
+    if (character == nullptr) return true;
     if (HostGame::ReadI32(character, kTraits.characterStateOffset) != kTraits.inVehicleCode ||
         HostGame::IsHideInputActive(HostGame::PlayerControls(0)))
-        return Hide();
+        return true;
     if constexpr (kTraits.hasRadioTuner) {
         if (theSettings.EnableBicycleRadioIcon == 0 && vehicle != nullptr &&
             HostGame::ReadI32(vehicle, kTraits.vehicleTypeOffset) == kTraits.bicycleType)
-            return Hide();
+            return true;
     }
+    return false;
+}
 
-    // 5. Ring.
-    const StationRing& ring = StationRing::Of(kModuleEdition, UserTracks());
-
-    // 6. SA: the host's tuner bookkeeping.
+// SA: the host's tuner bookkeeping that its station-name display would have
+// done, holding the tuner while the radio plays.
+inline void RadioSlider::KeepTunerBookkeeping() {
     if constexpr (kTraits.hasRadioTuner) {
         if (HostGame::TunerFlag() != 0 && HostGame::IsRadioActive()) {
             HostGame::SetTunerTime(HostGame::GameTimeMs() + kTunerHoldMs);
             HostGame::SetTunerFlag(0);
         }
     }
+}
 
-    // 7-8. Displayed station: the current one, moved by the steps the host has not tuned yet.
-    std::int32_t index = ring.IndexOf(CurrentStationId(vehicle));
-    const std::int32_t pendingSteps = HostGame::PendingStationSteps();
-    if (pendingSteps != 0) {
-        std::int32_t steps = pendingSteps;
-        if constexpr (kTraits.stepsSkipMissingUserTracks) {
-            if (!HostGame::IsUserTrackAvailable()) {
-                if (steps >= 2) --steps;
-                else if (steps <= -2) ++steps;
-            }
+// The ring index of the displayed station: the current one, moved by the
+// steps the host has not tuned yet.
+inline std::int32_t RadioSlider::DisplayedIndex(const StationRing& ring, std::int32_t current,
+                                                std::int32_t pendingSteps) {
+    if (pendingSteps == 0) return current;
+    std::int32_t steps = pendingSteps;
+    if constexpr (kTraits.stepsSkipMissingUserTracks) {
+        if (!HostGame::IsUserTrackAvailable()) {
+            if (steps >= 2) --steps;
+            else if (steps <= -2) ++steps;
         }
-        index = ring.Wrap(static_cast<std::int64_t>(index) + steps);
     }
-    const std::int32_t displayed = ring.entries[index].stationId;
+    return ring.Wrap(static_cast<std::int64_t>(current) + steps);
+}
 
-    // 9. The radio-off hotkey; what it changes in the host shows from the next frame.
-    theRadioOffHotkey.Run(vehicle);
-
-    // 10. Station tracking and display timer; sums wrap modulo 2^32.
+// Station tracking and the display timer: entering a vehicle or a change of
+// the displayed station shows the strip for the timeout; sums wrap modulo 2^32.
+inline void RadioSlider::TrackDisplayedStation(std::int32_t displayed) {
     const std::uint32_t now = HostGame::GameTimeMs();
     const std::uint32_t timeout = static_cast<std::uint32_t>(theSettings.RadioSliderTimeout);
     if (!inVehicle) {
@@ -109,13 +114,15 @@ void RadioSlider::DrawFrame() {
             showUntil = now + timeout;
         shownStation = displayed;
     }
+}
 
-    // 11-12. Ease the scroll position toward the displayed entry, the shorter way around.
-    // No two entries of a ring share a station id, so the displayed id's entry is the one at index.
+// Eases the scroll position toward the displayed entry at index, the shorter
+// way around. No two entries of a ring share a station id, so the displayed
+// id's entry is the one at index.
+inline void RadioSlider::EaseScroll(const StationRing& ring, std::int32_t index, std::int32_t pendingSteps) {
     static_assert(StationRing::Of(kModuleEdition, false).IdsUnique() &&
                   StationRing::Of(kModuleEdition, true).IdsUnique());
-    const std::int32_t target = index;
-    const float targetPos = static_cast<float>(target);
+    const float targetPos = static_cast<float>(index);
     float start = scrollPos < 0.0f ? targetPos : scrollPos;
     if (theSettings.DisableScrollAnim != 0) {
         start = targetPos;
@@ -131,8 +138,11 @@ void RadioSlider::DrawFrame() {
     } else {
         scrollPos = targetPos;
     }
+}
 
-    // 13. Fade toward shown while the clock has not passed showUntil, else toward hidden.
+// Steps the fade toward shown while the clock has not passed showUntil, else
+// toward hidden.
+inline void RadioSlider::StepFade() {
     const float wanted = HostGame::GameTimeMs() <= showUntil ? 1.0f : 0.0f;
     const float stepSize = HostGame::FrameTimeStep() * kFadePerTimeStep;
     if (wanted > fade) {
@@ -146,8 +156,21 @@ void RadioSlider::DrawFrame() {
     // the rest of the stay in the vehicle; it is kept within its range.
     if (!(fade >= 0.0f)) fade = 0.0f;
     else if (fade > 1.0f) fade = 1.0f;
+}
 
-    // 14. Draw.
-    if (!(fade > 0.0f)) return;
-    DrawStrip(ring, scrollPos, fade);
+void RadioSlider::DrawFrame() {
+    if (FrozenByHost()) return;
+    void* vehicle = HostGame::PlayerVehicle();
+    if (HiddenByGates(vehicle)) return Hide();
+    const StationRing& ring = StationRing::Of(kModuleEdition, UserTracks());
+    KeepTunerBookkeeping();
+    const std::int32_t current = ring.IndexOf(CurrentStationId(vehicle));
+    const std::int32_t pendingSteps = HostGame::PendingStationSteps();
+    const std::int32_t index = DisplayedIndex(ring, current, pendingSteps);
+    // What the radio-off hotkey changes in the host shows from the next frame.
+    theRadioOffHotkey.Run(vehicle);
+    TrackDisplayedStation(ring.entries[index].stationId);
+    EaseScroll(ring, index, pendingSteps);
+    StepFade();
+    if (fade > 0.0f) DrawStrip(ring, scrollPos, fade);
 }

@@ -15,7 +15,8 @@ public:
     std::uint32_t enterTime = 0;   // host clock time of the first frame of this stay in a vehicle
     bool inVehicle = false;
 
-    // One display frame: gates, current station, display timer, easing, fade, drawing.
+    // One display frame: the host's gates, the displayed station, the display
+    // timer, the scroll's easing, the fade, and the strip drawn while it shows.
     void DrawFrame();
 
     // The strip is not wanted: leave the vehicle state, clear timer and fade.
@@ -27,6 +28,16 @@ public:
     // The routine the host's station-name display is redirected to: one frame
     // of the module's slider.
     static void DrawModuleFrame();
+
+private:
+    // The steps of DrawFrame, in its order (RadioSlider.cpp).
+    static bool FrozenByHost();
+    static bool HiddenByGates(void* vehicle);
+    static void KeepTunerBookkeeping();
+    static std::int32_t DisplayedIndex(const StationRing& ring, std::int32_t current, std::int32_t pendingSteps);
+    void TrackDisplayedStation(std::int32_t displayed);
+    void EaseScroll(const StationRing& ring, std::int32_t index, std::int32_t pendingSteps);
+    void StepFade();
 };
 
 extern RadioSlider theRadioSlider;
