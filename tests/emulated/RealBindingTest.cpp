@@ -1,6 +1,7 @@
 // The release modules bound to the real layout of the host's executables, in
 // process: the kit's checks, relays and unload against the emulated host's own
-// table of the executables. The builds' facts used here are written down here.
+// table of the executables. The builds' facts used here are the tests' own
+// (tests/common/BoundBuildSites.h), written apart from that table.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/BoundBuildSites.h"
 #include "tests/emulated/RealHostFixture.h"
 
 namespace {
@@ -19,51 +21,31 @@ using realhost::RealHost;
 
 const fs::path kDefaultPacks = RADIO_SLIDER_PACK_DIR;
 
-struct Call {
-    std::uint32_t site;
-    std::uint32_t callee;
-};
-
 // What the kit checks of each bound build, from the executables' facts.
-struct BoundBuild {
-    const char* name;
-    SimEdition edition;
-    const char* editionName;
-    std::int32_t build;
-    std::uint32_t codeEnd;
-    std::vector<std::uint32_t> identity;  // addresses of the identifying values
-    Call startup, frame, shutdown;
-    std::uint32_t stationNameSite;
-    std::uint32_t stationNameCall;  // the 2D pass's call of it, where the executable has it
-    std::uint32_t twoDimensional;   // VC, SA: the 2D routine whose first 0x400 bytes must hold the call
-    std::vector<std::uint32_t> eitherChecks;  // SA: the US cross-checks, one of which must hold
-};
+using BoundBuild = testbuilds::BoundBuildSites;
+using testbuilds::kBoundBuilds;
 
-const BoundBuild kBoundBuilds[] = {
-    {"iii_100", SimEdition::III, "iii", 100, 0x5F0000, {0x5C1E70, 0x61C11C},
-     {0x48D52F, 0x48BBA0}, {0x48E49B, 0x48C850}, {0x48D540, 0x48BCB0}, 0x57E6D0, 0x48E400, 0, {}},
-    {"vc_100", SimEdition::VC, "vc", 100, 0x680000, {0x667BF0, 0x667BF5, 0x6339D0, 0x61C11C},
-     {0x4A5B6B, 0x4A51A0}, {0x4A5DA0, 0x4A4410}, {0x4A5B8E, 0x4A5110}, 0x5F9EE0, 0x4A64B0, 0x4A6190, {}},
-    {"sa_1001", SimEdition::SA, "sa", 1001, 0x858000, {0x401000},
-     {0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}, 0x507030, 0x53E4FA, 0x53E230,
-     {0x82457C, 0x8A4004}},
-    {"sa_1002", SimEdition::SA, "sa", 1002, 0x858000, {0x401000},
-     {0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}, 0x507030, 0x53E4FA, 0x53E230,
-     {0x82457C, 0x8A4004}},
-};
-
-void PrintTo(const BoundBuild& build, std::ostream* out) { *out << build.name; }
+SimEdition EditionOf(const BoundBuild& b) { return static_cast<SimEdition>(b.edition); }
+const char* EditionName(const BoundBuild& b) {
+    static const char* const kNames[] = {"iii", "vc", "sa"};
+    return kNames[b.edition];
+}
+// Where the code part of the emulated executable's image ends.
+std::uint32_t CodeEnd(const BoundBuild& b) {
+    constexpr std::uint32_t kCodeEnds[] = {0x5F0000, 0x680000, 0x858000};
+    return kCodeEnds[b.edition];
+}
 
 // A module of another edition binds nothing here: the image as the host laid it out.
 std::vector<std::uint8_t> PristineImage(const BoundBuild& b) {
-    const SimEdition other = b.edition == SimEdition::VC ? SimEdition::SA : SimEdition::VC;
-    RealHost host(b.edition, b.build, {}, realhost::ReleaseModule(other));
+    const SimEdition other = EditionOf(b) == SimEdition::VC ? SimEdition::SA : SimEdition::VC;
+    RealHost host(EditionOf(b), b.build, {}, realhost::ReleaseModule(other));
     return host.Image(kHostImageEnd);
 }
 
 // The code part of an image: the data part changes with the host's variables.
 std::vector<std::uint8_t> Code(const BoundBuild& b, const std::vector<std::uint8_t>& image) {
-    return std::vector<std::uint8_t>(image.begin(), image.begin() + (b.codeEnd - kHostImageBase));
+    return std::vector<std::uint8_t>(image.begin(), image.begin() + (CodeEnd(b) - kHostImageBase));
 }
 
 std::uint8_t ByteAt(const std::vector<std::uint8_t>& image, std::uint32_t address) {
@@ -81,7 +63,7 @@ std::uint32_t CallTarget(const std::vector<std::uint8_t>& image, std::uint32_t s
 
 fs::path SettingsFile(const RealHost& host) { return host.Game().Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini"; }
 fs::path DictionaryFile(const RealHost& host, const BoundBuild& b) {
-    return host.Game().Path() / "quarnsby_mods" / "Tovrala" / (std::string("radio_") + b.editionName + ".txd");
+    return host.Game().Path() / "quarnsby_mods" / "Tovrala" / (std::string("radio_") + EditionName(b) + ".txd");
 }
 
 void DriveACar(RealHost& host, int frames) {
@@ -96,12 +78,12 @@ class RealBinding : public testing::TestWithParam<BoundBuild> {};
 TEST_P(RealBinding, BindsTheBuildAndRelaysEachHostMoment) {
     const BoundBuild& b = GetParam();
     const std::vector<std::uint8_t> pristine = PristineImage(b);
-    RealHost host(b.edition, b.build);
+    RealHost host(EditionOf(b), b.build);
     fs::copy_file(kDefaultPacks / DictionaryFile(host, b).filename(), DictionaryFile(host, b));
     EXPECT_TRUE(host.Module().Redirected());
-    const std::vector<std::uint8_t> bound = host.Image(b.codeEnd);
+    const std::vector<std::uint8_t> bound = host.Image(CodeEnd(b));
     EXPECT_EQ(ByteAt(bound, b.stationNameSite), 0xE9);
-    for (const Call& call : {b.startup, b.frame, b.shutdown}) {
+    for (const testbuilds::Call& call : {b.startup, b.frame, b.shutdown}) {
         EXPECT_EQ(CallTarget(pristine, call.site), call.callee);
         const std::uint32_t relay = CallTarget(bound, call.site);
         EXPECT_TRUE(relay < kHostImageBase || relay >= kHostImageEnd) << std::hex << call.site << " leads to " << relay;
@@ -112,7 +94,7 @@ TEST_P(RealBinding, BindsTheBuildAndRelaysEachHostMoment) {
     EXPECT_EQ(host.Module().LastStartupResult(), 0x5A5A5A01u);
     const std::vector<std::string> streamed = {"open", "find", "read", "close"};
     EXPECT_EQ(host.Host().DictionaryCalls(),
-              b.edition == SimEdition::III ? std::vector<std::string>{"load"} : streamed);
+              EditionOf(b) == SimEdition::III ? std::vector<std::string>{"load"} : streamed);
     DriveACar(host, 10);
     EXPECT_FALSE(host.Host().LastFrame().hostStationName);
     ASSERT_FALSE(host.Host().LastFrame().draws.empty());
@@ -146,10 +128,11 @@ TEST_P(RealBinding, OneChangedPlaceWhereTheKitChecksWritesNothing) {
         {"shut-down call", b.shutdown.site, flipped(b.shutdown.site), true},
         {"the station-name routine's caller", b.stationNameCall, {0x0F, 0x1F, 0x44, 0x00, 0x00}, false},
         {"the station-name routine taken over", b.stationNameSite, {0xC3}, false}};
-    for (std::uint32_t address : b.identity) changes.push_back({"identifying value", address + 1, flipped(address + 1), true});
+    for (const testbuilds::Value& identity : b.identity)
+        changes.push_back({"identifying value", identity.address + 1, flipped(identity.address + 1), true});
     if (!b.eitherChecks.empty()) {
         // Both cross-checks changed: the EU executable.
-        Change both{"both cross-checks", b.eitherChecks[0], {0x00, 0x00, 0x00, 0x00}, true};
+        Change both{"both cross-checks", b.eitherChecks[0].address, {0x00, 0x00, 0x00, 0x00}, true};
         changes.push_back(both);
     }
     for (const Change& change : changes) {
@@ -157,8 +140,8 @@ TEST_P(RealBinding, OneChangedPlaceWhereTheKitChecksWritesNothing) {
         EmulatedHostOptions options;
         options.hostBytes.push_back({change.address, change.bytes});
         if (change.what == "both cross-checks")
-            options.hostBytes.push_back({b.eitherChecks[1], {0x0A, 0x3A, 0x83, 0x00}});
-        RealHost host(b.edition, b.build, options);
+            options.hostBytes.push_back({b.eitherChecks[1].address, {0x0A, 0x3A, 0x83, 0x00}});
+        RealHost host(EditionOf(b), b.build, options);
         std::vector<std::uint8_t> expected = pristine;
         for (const auto& bytes : options.hostBytes)
             std::memcpy(&expected[bytes.address - kHostImageBase], bytes.bytes.data(), bytes.bytes.size());
@@ -170,7 +153,7 @@ TEST_P(RealBinding, OneChangedPlaceWhereTheKitChecksWritesNothing) {
         DriveACar(host, 3);
         EXPECT_EQ(host.Host().LastFrame().hostStationName, change.hostDisplays);
         EXPECT_TRUE(host.Host().LastFrame().draws.empty());
-        EXPECT_TRUE(host.Image(b.codeEnd) == Code(b, expected));
+        EXPECT_TRUE(host.Image(CodeEnd(b)) == Code(b, expected));
         EXPECT_FALSE(fs::exists(SettingsFile(host)));
         EXPECT_EQ(host.Module().Failure(), "");
     }
@@ -183,7 +166,7 @@ TEST_P(RealBinding, TheHostSeesItsStartupAnswerThroughTheRelay) {
     for (const std::uint8_t answer : {0, 1}) {
         EmulatedHostOptions options;
         options.startupAnswer = answer;
-        RealHost host(b.edition, b.build, options);
+        RealHost host(EditionOf(b), b.build, options);
         host.Host().StartRenderer();
         EXPECT_EQ(host.Module().LastStartupResult(), 0x5A5A5A00u | answer);
         EXPECT_TRUE(fs::exists(SettingsFile(host)));  // the module's handler ran after the host's routine
@@ -196,7 +179,7 @@ TEST_P(RealBinding, ChainsToAnotherModulesHookOfTheFrameCall) {
     const BoundBuild& b = GetParam();
     EmulatedHostOptions options;
     options.foreignFrameHook = true;
-    RealHost host(b.edition, b.build, options);
+    RealHost host(EditionOf(b), b.build, options);
     host.Host().StartRenderer();
     DriveACar(host, 4);
     EXPECT_FALSE(host.Host().LastFrame().hostStationName);
@@ -218,15 +201,15 @@ TEST_P(RealBinding, ChainsToAnotherModulesHookOfTheFrameCall) {
 // process's end nothing is put back.
 TEST_P(RealBinding, StaysLoadedOnceItHasWrittenAndItsHooksKeepWorking) {
     const BoundBuild& b = GetParam();
-    RealHost host(b.edition, b.build);
+    RealHost host(EditionOf(b), b.build);
     host.Host().StartRenderer();
     DriveACar(host, 2);
     std::string why;
     ASSERT_TRUE(host.Module().ChainForeignFrameHook(&why)) << why;
-    const std::vector<std::uint8_t> bound = host.Image(b.codeEnd);
+    const std::vector<std::uint8_t> bound = host.Image(CodeEnd(b));
     EXPECT_TRUE(host.Module().UnloadWhileRunning());
     EXPECT_EQ(host.Module().Failure(), "");
-    EXPECT_TRUE(host.Image(b.codeEnd) == bound);
+    EXPECT_TRUE(host.Image(CodeEnd(b)) == bound);
     const std::uint32_t before = host.Module().CalleeCalls(HostCallee::FrameProcess);
     for (int i = 0; i < 3; ++i) {
         host.Host().RunFrame();
@@ -244,7 +227,7 @@ TEST_P(RealBinding, StaysLoadedOnceItHasWrittenAndItsHooksKeepWorking) {
                                               HostCallee::ForeignHook, HostCallee::FrameProcess};
     EXPECT_EQ(lastFrames, expected);
     host.Module().Unload();
-    EXPECT_TRUE(host.Image(b.codeEnd) == bound);
+    EXPECT_TRUE(host.Image(CodeEnd(b)) == bound);
 }
 
 // The 2D pass's call moved back to +0x40, or to the last place that still
@@ -264,12 +247,12 @@ TEST_P(RealBindingOf2DPass, FindsTheStationNameCallAnywhereInThe2DRoutinesFirst0
         return options;
     };
     for (const std::uint32_t offset : {0x40u, 0x3FBu}) {
-        RealHost host(b.edition, b.build, callAt(offset));
+        RealHost host(EditionOf(b), b.build, callAt(offset));
         EXPECT_TRUE(host.Module().Redirected()) << std::hex << offset;
         std::string refused;
         EXPECT_TRUE(host.Module().KitBinds(&refused)) << refused;
     }
-    RealHost host(b.edition, b.build, callAt(0x3FC));
+    RealHost host(EditionOf(b), b.build, callAt(0x3FC));
     EXPECT_FALSE(host.Module().Redirected());
     std::string refused;
     EXPECT_FALSE(host.Module().KitBinds(&refused));
@@ -308,7 +291,7 @@ TEST_P(RealBinding, ABrokenDictionaryNeverReachesTheHostsReader) {
     };
     for (const auto& [what, bytes] : broken) {
         SCOPED_TRACE(what);
-        RealHost host(b.edition, b.build);
+        RealHost host(EditionOf(b), b.build);
         std::ofstream(DictionaryFile(host, b), std::ios::binary) << bytes;
         host.Host().StartRenderer();
         EXPECT_EQ(host.Host().DictionaryCalls(), std::vector<std::string>{"create"});

@@ -1,6 +1,6 @@
 // The kit's checks of a real host executable before it binds: fake images
-// laid out from the executables' facts, written here on their own, then
-// changed one byte at a time, and the reason given for each refusal.
+// laid out from the executables' facts (the tests' own, apart from the kit's
+// table), then changed one byte at a time, and the reason given for each refusal.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/BindingPlan.h"
+#include "tests/common/BoundBuildSites.h"
 
 namespace {
 
@@ -34,49 +35,48 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-struct BuildFacts {
-    const char* name;
-    std::int32_t edition;
-    std::int32_t build;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> identity;
-    std::uint32_t startupCall, startupCallee, frameCall, frameCallee, shutdownCall, shutdownCallee;
-    std::uint32_t stationRoutine;
-    // The 2D pass's call of the station-name routine, and (VC, SA) the 2D
-    // routine whose first 0x400 bytes hold it; III's call is its only caller.
-    std::uint32_t caller;
-    std::uint32_t twoDimensionalRoutine;
-};
+using BuildFacts = testbuilds::BoundBuildSites;
+using testbuilds::kIII100;
+using testbuilds::kSA1001;
+using testbuilds::kSA1002;
+using testbuilds::kVC100;
 
-const BuildFacts kIII100{"iii_100", 0, 100, {{0x5C1E70, 0x53E58955}, {0x61C11C, 0x00598B80}},
-                         0x48D52F, 0x48BBA0, 0x48E49B, 0x48C850, 0x48D540, 0x48BCB0, 0x57E6D0, 0x48E400, 0};
-const BuildFacts kVC100{"vc_100", 1, 100,
-                        {{0x667BF0, 0x53E58955}, {0x667BF5, 0xB85548EC}, {0x6339D0, 0xFFE8874C}, {0x61C11C, 0x74FF5064}},
-                        0x4A5B6B, 0x4A51A0, 0x4A5DA0, 0x4A4410, 0x4A5B8E, 0x4A5110, 0x5F9EE0, 0x4A64B0, 0x4A6190};
-// Both US executables hold both cross-checks.
-const BuildFacts kSA1001{"sa_1001", 2, 1001, {{0x401000, 0x53EC8B55}, {0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
-                         0x5BF3A1, 0x5BD600, 0x53E981, 0x53BEE0, 0x53D910, 0x53BB80, 0x507030, 0x53E4FA, 0x53E230};
-const BuildFacts kSA1002{"sa_1002", 2, 1002, {{0x401000, 0x16197BE9}, {0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
-                         0x5BF3A1, 0x5BD600, 0x53E981, 0x53BEE0, 0x53D910, 0x53BB80, 0x507030, 0x53E4FA, 0x53E230};
 // Builds whose values the kit knows but never binds.
-const BuildFacts kIII110{"iii_110", 0, 110, {{0x5C2130, 0x53E58955}, {0x61C11C, 0x00598E40}},
-                         0x48D62F, 0x48BC90, 0x48E55B, 0x48C950, 0x48D640, 0x48BDA0, 0x57EA20, 0x48E4C0, 0};
-const BuildFacts kVC110{"vc_110", 1, 110,
-                        {{0x667C40, 0x53E58955}, {0x667C45, 0xB85548EC}, {0x6339D0, 0x0000CC24}, {0x61C11C, 0x00408DC0}},
-                        0x4A5B8B, 0x4A51C0, 0x4A5DC0, 0x4A4430, 0x4A5BAE, 0x4A5130, 0x5F9F00, 0x4A64D0, 0x4A61B0};
-
-void PrintTo(const BuildFacts& facts, std::ostream* out) { *out << facts.name; }
+const BuildFacts kIII110{.name = "iii_110",
+                         .edition = 0,
+                         .build = 110,
+                         .identity = {{0x5C2130, 0x53E58955}, {0x61C11C, 0x00598E40}},
+                         .eitherChecks = {},
+                         .startup = {0x48D62F, 0x48BC90},
+                         .frame = {0x48E55B, 0x48C950},
+                         .shutdown = {0x48D640, 0x48BDA0},
+                         .stationNameSite = 0x57EA20,
+                         .stationNameCall = 0x48E4C0,
+                         .twoDimensional = 0};
+const BuildFacts kVC110{.name = "vc_110",
+                        .edition = 1,
+                        .build = 110,
+                        .identity = {{0x667C40, 0x53E58955}, {0x667C45, 0xB85548EC}, {0x6339D0, 0x0000CC24},
+                                     {0x61C11C, 0x00408DC0}},
+                        .eitherChecks = {},
+                        .startup = {0x4A5B8B, 0x4A51C0},
+                        .frame = {0x4A5DC0, 0x4A4430},
+                        .shutdown = {0x4A5BAE, 0x4A5130},
+                        .stationNameSite = 0x5F9F00,
+                        .stationNameCall = 0x4A64D0,
+                        .twoDimensional = 0x4A61B0};
 
 void LayOut(FakeImage& image, const BuildFacts& facts) {
     for (auto [address, value] : facts.identity) image.Put32(address, value);
-    image.Call(facts.startupCall, facts.startupCallee);
-    image.Call(facts.frameCall, facts.frameCallee);
-    image.Call(facts.shutdownCall, facts.shutdownCallee);
+    for (auto [address, value] : facts.eitherChecks) image.Put32(address, value);
+    for (const testbuilds::Call& call : {facts.startup, facts.frame, facts.shutdown})
+        image.Call(call.site, call.callee);
     // The 2D routine's other drawing calls before the station-name call.
-    if (facts.twoDimensionalRoutine != 0)
-        for (std::uint32_t at = facts.twoDimensionalRoutine; at + 5 <= facts.caller; at += 8)
-            image.Call(at, facts.twoDimensionalRoutine + 0x3F0);
-    image.Call(facts.caller, facts.stationRoutine);
-    image.PutBytes(facts.stationRoutine, {0xB9, 0x01, 0x02, 0x03, 0x04});  // the host's own first instruction
+    if (facts.twoDimensional != 0)
+        for (std::uint32_t at = facts.twoDimensional; at + 5 <= facts.stationNameCall; at += 8)
+            image.Call(at, facts.twoDimensional + 0x3F0);
+    image.Call(facts.stationNameCall, facts.stationNameSite);
+    image.PutBytes(facts.stationNameSite, {0xB9, 0x01, 0x02, 0x03, 0x04});  // the host's own first instruction
 }
 
 Kit::BindingPlan Plan(const BuildFacts& facts, const FakeImage& image) { return Kit::PlanBinding(facts.edition, image.Image()); }
@@ -97,10 +97,10 @@ TEST_P(BoundBuild, IsPlannedWithTheTargetsFoundAtItsCalls) {
     ASSERT_NE(plan.table, nullptr) << Reason(plan);
     EXPECT_EQ(plan.refusal.check, Kit::Check::None);
     EXPECT_EQ(plan.table->build, facts.build);
-    EXPECT_EQ(plan.table->redirectSite, facts.stationRoutine);
-    EXPECT_EQ(plan.rendererStartupTarget, facts.startupCallee);
-    EXPECT_EQ(plan.frameProcessTarget, facts.frameCallee);
-    EXPECT_EQ(plan.rendererShutdownTarget, facts.shutdownCallee);
+    EXPECT_EQ(plan.table->redirectSite, facts.stationNameSite);
+    EXPECT_EQ(plan.rendererStartupTarget, facts.startup.callee);
+    EXPECT_EQ(plan.frameProcessTarget, facts.frame.callee);
+    EXPECT_EQ(plan.rendererShutdownTarget, facts.shutdown.callee);
     // Another edition's module binds nothing here.
     EXPECT_EQ(Kit::PlanBinding((facts.edition + 1) % 3, image.Image()).table, nullptr);
 }
@@ -112,23 +112,24 @@ TEST_P(BoundBuild, AnyFailedCheckPlansNothing) {
         const char* what;
         std::uint32_t address;
         Kit::Check check;
+        bool oneOfEither = false;  // SA's two cross-checks: either one alone still binds
     };
     std::vector<Change> changes;
     for (std::size_t i = 0; i < facts.identity.size(); ++i)
-        changes.push_back({"identity value", facts.identity[i].first + 3,
+        changes.push_back({"identity value", facts.identity[i].address + 3,
                            i == 0 ? Kit::Check::UnknownBuild : Kit::Check::CrossCheck});
-    changes.push_back({"start-up call", facts.startupCall, Kit::Check::EventCall});
-    changes.push_back({"frame call", facts.frameCall, Kit::Check::EventCall});
-    changes.push_back({"shut-down call", facts.shutdownCall, Kit::Check::EventCall});
-    changes.push_back({"call of the station-name routine", facts.caller + 1, Kit::Check::RoutineUncalled});
+    for (const testbuilds::Value& either : facts.eitherChecks)
+        changes.push_back({"identity value", either.address + 3, Kit::Check::CrossCheck, true});
+    changes.push_back({"start-up call", facts.startup.site, Kit::Check::EventCall});
+    changes.push_back({"frame call", facts.frame.site, Kit::Check::EventCall});
+    changes.push_back({"shut-down call", facts.shutdown.site, Kit::Check::EventCall});
+    changes.push_back({"call of the station-name routine", facts.stationNameCall + 1, Kit::Check::RoutineUncalled});
     for (const Change& change : changes) {
         FakeImage image;
         LayOut(image, facts);
         *image.At(change.address) ^= 0x01;
-        // SA's two cross-checks: either one alone still binds.
-        const bool oneOfEither = facts.edition == 2 && change.check == Kit::Check::CrossCheck;
         const Kit::BindingPlan plan = Plan(facts, image);
-        if (oneOfEither) {
+        if (change.oneOfEither) {
             EXPECT_NE(plan.table, nullptr) << change.what << " at " << std::hex << change.address;
             continue;
         }
@@ -152,7 +153,7 @@ TEST_P(BoundBuild, ChainsToAnotherModulesHook) {
     FakeImage image;
     LayOut(image, facts);
     constexpr std::uint32_t kElsewhere = 0x6F000000;
-    image.Call(facts.frameCall, kElsewhere);
+    image.Call(facts.frame.site, kElsewhere);
     const Kit::BindingPlan plan = Plan(facts, image);
     ASSERT_NE(plan.table, nullptr);
     EXPECT_EQ(plan.frameProcessTarget, kElsewhere);
@@ -169,18 +170,18 @@ TEST_P(BoundBuild, AStationNameRoutineAnotherModuleOwnsIsLeftToIt) {
     for (const auto& start : starts) {
         FakeImage image;
         LayOut(image, facts);
-        std::memcpy(image.At(facts.stationRoutine), start.bytes.data(), start.bytes.size());
+        std::memcpy(image.At(facts.stationNameSite), start.bytes.data(), start.bytes.size());
         const Kit::BindingPlan plan = Plan(facts, image);
         EXPECT_EQ(plan.table, nullptr) << start.shown;
         char site[16];
-        std::snprintf(site, sizeof site, "0x%06X", facts.stationRoutine);
+        std::snprintf(site, sizeof site, "0x%06X", facts.stationNameSite);
         EXPECT_EQ(Reason(plan), std::string("the station-name routine at ") + site + " begins with " + start.shown +
                                     ": another module has taken it over");
     }
     // FF with anything but 25 is the host's own code.
     FakeImage image;
     LayOut(image, facts);
-    image.PutBytes(facts.stationRoutine, {0xFF, 0x15});
+    image.PutBytes(facts.stationNameSite, {0xFF, 0x15});
     EXPECT_NE(Plan(facts, image).table, nullptr);
 }
 
@@ -193,19 +194,19 @@ class TwoDimensionalCall : public testing::TestWithParam<BuildFacts> {};
 
 TEST_P(TwoDimensionalCall, CountsWhereverItStandsInTheFirst0x400Bytes) {
     const BuildFacts& facts = GetParam();
-    const std::uint32_t routine = facts.twoDimensionalRoutine;
+    const std::uint32_t routine = facts.twoDimensional;
     for (const std::uint32_t offset : {0x40u, 0x3FBu, 0x3FCu, 0x3FFu, 0x400u}) {
         FakeImage image;
         LayOut(image, facts);
-        image.PutBytes(facts.caller, {0x90, 0x90, 0x90, 0x90, 0x90});  // the call moved away
-        image.Call(routine + offset, facts.stationRoutine);
+        image.PutBytes(facts.stationNameCall, {0x90, 0x90, 0x90, 0x90, 0x90});  // the call moved away
+        image.Call(routine + offset, facts.stationNameSite);
         const Kit::BindingPlan plan = Plan(facts, image);
         const bool inside = offset + 5 <= 0x400;
         EXPECT_EQ(plan.table != nullptr, inside) << "call at +" << std::hex << offset;
         if (inside) continue;
         char expected[128];
         std::snprintf(expected, sizeof expected, "the 2D routine at 0x%06X holds no call of 0x%06X in its first 0x400 bytes",
-                      routine, facts.stationRoutine);
+                      routine, facts.stationNameSite);
         EXPECT_EQ(Reason(plan), expected);
     }
 }
