@@ -13,8 +13,8 @@ namespace Kit {
 
 constinit HostLink* boundHost = nullptr;
 
-// The binding of the real host: its link, filled by the kit, the plan its
-// checks made, and its image.
+// The binding of the real host: the plan its checks made, its image, and
+// (below) its link, filled by the kit.
 constinit bool boundToRealHost = false;
 constinit BindingPlan realPlan{};
 constinit HostImage realImage{};
