@@ -79,6 +79,27 @@ TEST(SettingsFile, CreatedAtTheFirstRendererStartByteForByte) {
     EXPECT_EQ(line.size(), 108u + 1);  // the last line, with the CR before its LF
 }
 
+// A first start on a full disk leaves no empty or cut settings file behind,
+// which would count as the player's own and never be written: the start runs
+// on the built-in values, and the next start, with room, writes the whole file.
+TEST(SettingsFile, AFirstStartOnAFullDiskLeavesNoFileAndTheNextWritesIt) {
+    for (const char* edition : kEditions) {
+        SCOPED_TRACE(edition);
+        GameDirectory game;
+        const std::string script = "renderer start\nenter car\nframes 13\n";
+        const SimRun full = RunSimOnAFullDisk(edition, script, game.Arguments());
+        ASSERT_EQ(full.exitCode, 0) << full.errors;
+        ASSERT_FALSE(full.frames.empty()) << full.errors;
+        EXPECT_FLOAT_EQ(Spacing(full.frames.back()), 180.0f);
+        EXPECT_FALSE(fs::exists(game.Ini()));
+        EXPECT_TRUE(fs::is_empty(game.DataFolder()));
+
+        const SimRun room = RunSim(edition, script, game.Arguments());
+        ASSERT_EQ(room.exitCode, 0) << room.errors;
+        EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);
+    }
+}
+
 TEST(SettingsFile, NotCreatedWithoutTheDataFolderOrForAnUnknownBuild) {
     GameDirectory bare(false);
     RunSim("iii", "renderer start\n", bare.Arguments());
