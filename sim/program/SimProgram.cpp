@@ -22,6 +22,7 @@
 #include "sim/host/SimHost.h"
 #include "sim/program/SimPictures.h"
 #include "sim/program/SimProcess.h"
+#include "tools/common/InputGuard.h"
 
 namespace {
 
@@ -293,9 +294,33 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         }
     }
 
+    const std::filesystem::path moduleFile =
+        options.modulePath.empty() ? FindModule(options.editionName) : std::filesystem::path(options.modulePath);
+    // No output of the run goes over one of its inputs, nor a snapshot over
+    // the log: refused before anything is opened for writing.
+    const bool ownLog = !options.logPath.empty() && options.logPath != "-";
+    fileio::InputGuard inputs;
+    if (options.scriptPath != "-") inputs.Add("the script", options.scriptPath);
+    inputs.Add("the module", Shown(moduleFile));
+    if (!options.background.empty()) inputs.Add("the background picture", options.background);
+    if (ownLog) {
+        if (const std::string refusal = inputs.Refusal("the log", options.logPath); !refusal.empty()) {
+            std::cerr << "radio-slider-sim: " << refusal << '\n';
+            return 2;
+        }
+        inputs.Add("the log", options.logPath);
+    }
+    for (const ScriptCommand& command : commands) {
+        if (command.op != ScriptOp::Snapshot) continue;
+        if (const std::string refusal = inputs.Refusal("the snapshot", command.path); !refusal.empty()) {
+            std::cerr << scriptName << ":" << command.line << ": " << refusal << '\n';
+            return 2;
+        }
+    }
+
     std::FILE* logFile = stdout;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> ownedLog(nullptr, &std::fclose);
-    if (!options.logPath.empty() && options.logPath != "-") {
+    if (ownLog) {
         ownedLog.reset(std::fopen(options.logPath.c_str(), "w"));
         if (!ownedLog) {
             std::cerr << "radio-slider-sim: cannot write the log " << options.logPath << ": " << std::strerror(errno)
@@ -318,8 +343,6 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
     const std::string mainModulePath = options.gameDir.empty() && SimProcess::kModulesFindProgramPath
                                            ? std::string()
                                            : Shown(folder / program.filename());
-    const std::filesystem::path moduleFile =
-        options.modulePath.empty() ? FindModule(options.editionName) : std::filesystem::path(options.modulePath);
     // The log and the watch of the module's files outlast the module, which
     // may use its files until it is gone.
     FrameLog log(logFile);

@@ -156,8 +156,9 @@ TEST_F(PackTool, RefusesToWriteOverOneOfItsInputPictures) {
     fs::create_symlink(dir_ / "icons" / "rise.png", dir_ / "link.txd");
     for (const char* out : {"icons/rise.png", "icons/../icons/rise.png", "link.txd"}) {
         const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path(out));
-        EXPECT_EQ(pack.status, 1) << out;
-        EXPECT_NE(pack.err.find("is one of the input pictures"), std::string::npos) << pack.err;
+        EXPECT_EQ(pack.status, 2) << out;
+        EXPECT_EQ(pack.err, "radio-slider-pack: cannot write the dictionary " + (dir_ / out).string() + " over the picture " +
+                                (dir_ / "icons" / "rise.png").string() + "; nothing written\n");
         EXPECT_EQ(Slurp(dir_ / "icons" / "rise.png"), before) << out;
     }
 }

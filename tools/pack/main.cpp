@@ -3,7 +3,8 @@
 //   unpack [--overwrite] FILE.txd FOLDER
 //   list FILE.txd [--edition iii|vc|sa]
 // Exit status: 0 done, 1 a file could not be read or written (or pack's
-// pictures are named for another edition, without --force), 2 bad usage.
+// pictures are named for another edition, without --force), 2 bad usage or
+// an output named for one of the inputs.
 // Warnings (on standard error) leave the status at 0.
 #include <CLI/CLI.hpp>
 
@@ -15,6 +16,7 @@
 #include <set>
 
 #include "sim/txd/TextureDictionary.h"
+#include "tools/common/InputGuard.h"
 #include "tools/common/OutputFile.h"
 #include "tools/pack/DictionaryText.h"
 #include "tools/pack/IconTables.h"
@@ -31,6 +33,12 @@ using pack::Platforms;
 int Fail(const std::string& path, const std::string& message) {
     std::fprintf(stderr, "radio-slider-pack: %s: %s\n", path.c_str(), message.c_str());
     return 1;
+}
+
+// An output named for one of the inputs: refused before anything is written.
+int Refuse(const std::string& refusal) {
+    std::fprintf(stderr, "radio-slider-pack: %s\n", refusal.c_str());
+    return 2;
 }
 
 void Warn(const std::string& path, const std::string& message) {
@@ -244,10 +252,9 @@ int Pack(const EditionFormat& edition, const PackOptions& options, const std::st
     if (int status = ListPictures(folder, &files)) return status;
     if (const std::string occupant = fileio::OccupiedBy(out); !occupant.empty())
         return Fail(out, "cannot write the file: " + occupant);
-    for (const fs::path& file : files) {
-        std::error_code ignored;
-        if (fs::equivalent(out, file, ignored)) return Fail(out, "is one of the input pictures; write elsewhere");
-    }
+    fileio::InputGuard inputs;
+    for (const fs::path& file : files) inputs.Add("the picture", file.string());
+    if (const std::string refusal = inputs.Refusal("the dictionary", out); !refusal.empty()) return Refuse(refusal);
     std::vector<std::string> names;
     for (const fs::path& file : files) names.push_back(file.stem().string());
     const EditionFormat* other = OtherEdition(names, edition);
@@ -322,8 +329,12 @@ int Unpack(const std::string& file, const std::string& folder, bool overwrite) {
     if (code) return Fail(folder, "cannot make the folder: " + code.message());
     // Nothing is written while any picture's place holds what no picture
     // replaces (a folder, a pipe), or, without --overwrite, anything at all.
+    fileio::InputGuard inputs;
+    inputs.Add("the dictionary", file);
     for (const std::string& name : names) {
         const fs::path path = fs::path(folder) / name;
+        if (const std::string refusal = inputs.Refusal("the picture", path.string()); !refusal.empty())
+            return Refuse(refusal);
         if (const std::string occupant = fileio::OccupiedBy(path.string()); !occupant.empty())
             return Fail(path.string(), "cannot write the file: " + occupant + "; nothing written");
         std::error_code ignored;
