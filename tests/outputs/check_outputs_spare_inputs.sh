@@ -4,6 +4,8 @@
 # the same file (a "..", a symbolic link, a hard link). Each row passes on
 # exit 2 with a line naming both paths, every input's bytes unchanged and
 # nothing written (the scratch folder as it was).
+# First, a run of the simulated host with outputs of their own, which loads a
+# module named without a folder from the current folder.
 # Usage: check_outputs_spare_inputs.sh SIM MODULE SHEET PAGE PACK PACKS_FOLDER
 set -euo pipefail
 sim="$1" module="$2" sheet="$3" page="$4" pack="$5" packs="$6"
@@ -32,7 +34,7 @@ script shot-background.txt ./background.png
 script shot-log.txt old.log
 script shot-new-log.txt new.log
 
-run_sim() { "$sim" --edition iii --game-dir game --module ./module.so --background background.png "$@"; }
+run_sim() { "$sim" --edition iii --game-dir game --module module.so --background background.png "$@"; }
 
 # Program | its input named as an output | the command.
 rows=(
@@ -56,6 +58,15 @@ rows=(
 
 state() { find . -printf '%p %y %s %n\n' | sort; find . -type f -exec md5sum {} + | sort; }
 failed=0
+
+# The inputs as a run may use them: the module named without a folder is the
+# current folder's, and the run writes its log and snapshot.
+script shot.txt shot.png
+if ! run_sim --log ok.log shot.txt 2>err.txt || [ ! -s ok.log ] || [ ! -s shot.png ]; then
+    echo "a run with outputs of their own failed: $(cat err.txt)"
+    failed=1
+fi
+rm -f ok.log shot.png shot.txt err.txt
 for row in "${rows[@]}"; do
     IFS='|' read -r what input command <<<"$row"
     before="$(state)"
