@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -176,6 +177,21 @@ struct Picture {
 // With nameWarnings, a name that is no icon of the edition is warned about.
 int LoadPictures(const std::vector<fs::path>& files, const EditionFormat& edition, txd::Encoding encoding,
                  bool nameWarnings, std::vector<Picture>* pictures) {
+    // Every picture's declared size, and their running total, is checked
+    // before any pixel is decoded: a few small files may claim gigabytes.
+    std::uint64_t total = 0;
+    for (const fs::path& file : files) {
+        std::uint32_t width = 0, height = 0;
+        std::string error;
+        if (!pack::ReadPngSize(file.string(), &width, &height, &error)) return Fail(file.string(), error);
+        total += std::uint64_t(width) * height * 4;
+        if (total > pack::kMaxPicturesBytes) {
+            return Fail(file.string(), "with this picture's " + std::to_string(width) + "x" + std::to_string(height) +
+                                           " pixels the pictures hold " + std::to_string(total >> 20) +
+                                           " MiB as RGBA; a pack's pictures may hold at most " +
+                                           std::to_string(pack::kMaxPicturesBytes >> 20) + " MiB together");
+        }
+    }
     std::map<std::string, std::string> taken;  // lower-case texture name -> its file
     for (const fs::path& file : files) {
         Picture picture{file, {}};
