@@ -100,6 +100,27 @@ TEST(SettingsFile, AFirstStartOnAFullDiskLeavesNoFileAndTheNextWritesIt) {
     }
 }
 
+// On Linux two files may differ only in letter case: file-write, naming the
+// settings file in any case, edits the one the module reads, and warns of the other.
+TEST(SettingsFile, FileWriteEditsTheCaseTwinTheModuleReads) {
+    if (UnderWine()) GTEST_SKIP() << "Windows holds no two files that differ only in letter case";
+    GameDirectory game;
+    WriteBytes(game.Ini(), "[Settings]\r\nIconGap=6\r\n");
+    WriteBytes(game.DataFolder() / "TOVRALA.INI", "[Settings]\r\nIconGap=9\r\n");
+    const SimRun run = RunSim("vc",
+                              "file-write quarnsby_mods/TOVRALA/TOVRALA.INI [Settings]\\nIconGap=4\\n\n"
+                              "renderer start\nenter car\nframes 13\n",
+                              game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 135.0f);  // IconGap 4: 1080 / 4 / 2
+    EXPECT_EQ(ReadBytes(game.Ini()), "[Settings]\nIconGap=4\n");
+    EXPECT_EQ(ReadBytes(game.DataFolder() / "TOVRALA.INI"), "[Settings]\r\nIconGap=9\r\n");
+    EXPECT_NE(run.errors.find("holds TOVRALA.INI beside tovrala.ini, differing only in letter case; this command "
+                              "uses tovrala.ini, the one the module's reads find"),
+              std::string::npos)
+        << run.errors;
+}
+
 TEST(SettingsFile, NotCreatedWithoutTheDataFolderOrForAnUnknownBuild) {
     GameDirectory bare(false);
     RunSim("iii", "renderer start\n", bare.Arguments());
