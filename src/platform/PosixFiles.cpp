@@ -1,6 +1,6 @@
 // Linux stand-ins for the Windows file calls: Windows paths with backslashes,
-// file attributes, removal, and text-mode files as the Windows C runtime keeps them
-// (CR LF read as LF, LF written as CR LF, Ctrl-Z ends a text read), and
+// file attributes, removal, text-mode files as the Windows C runtime keeps
+// them (CR LF read as LF, LF written as CR LF, Ctrl-Z ends a text read), and
 // binary files read in blocks.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -59,7 +59,7 @@ bool IniFile::RewriteWithHeader(const char* header) const {
     Platform::TextFile* out = Platform::OpenTextFile(path_, true);
     if (out == nullptr) return false;
     const bool written = Platform::WriteText(out, result.c_str());
-    // The close writes what the file still holds back: a full disk shows there.
+    // The close writes out what is still buffered: a full disk often shows only there.
     return Platform::CloseTextFile(out) && written;
 }
 
