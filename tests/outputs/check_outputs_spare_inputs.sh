@@ -5,7 +5,9 @@
 # exit 2 with a line naming both paths, every input's bytes unchanged and
 # nothing written (the scratch folder as it was).
 # First, a run of the simulated host with outputs of their own, which loads a
-# module named without a folder from the current folder.
+# module named without a folder from the current folder. With $WINDOWS_BUILD
+# (and $WINE, $WINEPREFIX) the Windows build of the simulated host under wine
+# has rows too, an input named in other letters among them.
 # Usage: check_outputs_spare_inputs.sh SIM MODULE SHEET PAGE PACK PACKS_FOLDER
 set -euo pipefail
 sim="$1" module="$2" sheet="$3" page="$4" pack="$5" packs="$6"
@@ -55,6 +57,17 @@ rows=(
     "pack OUT is a picture|pictures/kjah.png|$pack pack --edition iii pictures pictures/kjah.png"
     "unpack writes a picture over its dictionary|pictures/rise.png|$pack unpack --overwrite pictures/rise.png pictures"
 )
+if [ -n "${WINDOWS_BUILD:-}" ]; then
+    cp "$WINDOWS_BUILD/modules/radio_slider_iii.dll" module.dll
+    run_windows_sim() {
+        LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPATH="Z:${WINDOWS_BUILD//\//\\}\\bin" "$WINE" "$WINDOWS_BUILD/bin/radio-slider-sim.exe" \
+            --edition iii --game-dir game --module module.dll "$@"
+    }
+    rows+=(
+        "Windows sim --log is the script in other letters|script.txt|run_windows_sim --log SCRIPT.TXT script.txt"
+        "Windows sim --log is the module|module.dll|run_windows_sim --log module.dll script.txt"
+    )
+fi
 
 state() { find . -printf '%p %y %s %n\n' | sort; find . -type f -exec md5sum {} + | sort; }
 failed=0
