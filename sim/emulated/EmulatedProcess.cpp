@@ -73,6 +73,11 @@ struct EngineHooks {
     static void Sysenter(uc_engine*, void* self) {
         static_cast<EmulatedProcess*>(self)->OnUserFault({"sysenter", "system-call instruction"});
     }
+    static void HostBlock(uc_engine*, std::uint64_t address, std::uint32_t size, void* self) {
+        auto* process = static_cast<EmulatedProcess*>(self);
+        process->hostBlock_ = static_cast<std::uint32_t>(address);
+        process->hostBlockSize_ = size;
+    }
     static bool InvalidMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int, std::int64_t, void* self) {
         static_cast<EmulatedProcess*>(self)->OnInvalidMemory(type, address);
         return false;
@@ -460,9 +465,13 @@ void EmulatedProcess::OnInvalidMemory(int type, std::uint64_t address) {
         case UC_MEM_WRITE_PROT: access = "wrote"; kind = "write-protected"; break;
         default: access = "jumped to"; kind = "non-executable"; break;
     }
-    // A jump's target is all the emulator tells of it, not who jumped.
-    const std::uint32_t instruction = Register(UC_X86_REG_EIP);
-    const std::string culprit = std::string(access) == "jumped to" ? "the module" : Culprit(instruction);
+    // A jump's target is all the emulator tells of it, not who jumped: the
+    // host's code when the last of its blocks that ran ends in a jump there.
+    std::uint32_t instruction = Register(UC_X86_REG_EIP);
+    std::string culprit = Culprit(instruction);
+    if (std::string(access) == "jumped to") {
+        culprit = HostJumpTo(static_cast<std::uint32_t>(address), &instruction) ? "the host's code" : "the module";
+    }
     Fail(culprit + " " + access + " " + kind + " memory at " + HexAddress(static_cast<std::uint32_t>(address)) +
          " (instruction at " + Where(instruction) + ")");
 }
@@ -476,6 +485,48 @@ void EmulatedProcess::NameCode(std::uint32_t base, std::uint32_t size, const std
 void EmulatedProcess::NameHostImage(std::uint32_t base, std::uint32_t size) {
     hostBase_ = base;
     hostSize_ = size;
+    // The blocks of the host's code are watched (the module's are not, which
+    // keeps its code at full speed): a jump out of both images is told by
+    // the block it ends.
+    uc_hook block = 0;
+    if (engine_ != nullptr && size != 0)
+        uc_hook_add(engine_, &block, UC_HOOK_BLOCK, reinterpret_cast<void*>(&EngineHooks::HostBlock), this, base,
+                    base + size - 1);
+}
+
+// Whether the last block of the host's code that ran ends in a jump, call or
+// return to target whose address the instruction itself gives: a direct jump
+// or call (short or near, conditional or not) or a push of the target and a
+// return. *instruction is then that instruction's address.
+bool EmulatedProcess::HostJumpTo(std::uint32_t target, std::uint32_t* instruction) const {
+    if (hostBlockSize_ == 0) return false;
+    const std::uint32_t end = hostBlock_ + hostBlockSize_;
+    std::uint8_t tail[6] = {};
+    const std::uint32_t tailSize = std::min<std::uint32_t>(hostBlockSize_, sizeof tail);
+    if (!Read(end - tailSize, tail + sizeof tail - tailSize, tailSize)) return false;
+    const auto byte = [&](std::uint32_t fromEnd) { return tail[sizeof tail - fromEnd]; };  // 1: the last byte
+    const auto word = [&](std::uint32_t fromEnd) {  // the 4 bytes that start fromEnd bytes before the end
+        std::uint32_t value = 0;
+        for (std::uint32_t i = 0; i < 4; ++i) value |= std::uint32_t(byte(fromEnd - i)) << (8 * i);
+        return value;
+    };
+    struct Form {
+        std::uint32_t length;  // of the instruction, which ends the block
+        bool matches;
+    };
+    const Form forms[] = {
+        {5, tailSize >= 5 && (byte(5) == 0xE9 || byte(5) == 0xE8) && end + word(4) == target},
+        {2, tailSize >= 2 && (byte(2) == 0xEB || (byte(2) & 0xF0) == 0x70) &&
+                end + static_cast<std::uint32_t>(static_cast<std::int8_t>(byte(1))) == target},
+        {6, tailSize >= 6 && byte(6) == 0x0F && (byte(5) & 0xF0) == 0x80 && end + word(4) == target},
+        {1, tailSize >= 6 && byte(6) == 0x68 && byte(1) == 0xC3 && word(5) == target},
+    };
+    for (const Form& form : forms) {
+        if (!form.matches) continue;
+        *instruction = end - form.length;
+        return true;
+    }
+    return false;
 }
 
 bool EmulatedProcess::InHostImage(std::uint32_t address) const {
@@ -515,6 +566,7 @@ bool EmulatedProcess::CallWithThis(std::uint32_t address, std::uint32_t thisArgu
         return false;
     }
     call_ = what;
+    hostBlockSize_ = 0;
     // The arguments, then the return address below them. The host keeps its
     // stack 4-byte aligned only: the arguments start 4 bytes past a 16-byte
     // boundary, so code that takes 16-byte alignment for granted faults here.

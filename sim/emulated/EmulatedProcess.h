@@ -157,6 +157,7 @@ private:
     void FailUserFault(const UserFault& fault, std::uint32_t at);
     bool InHostImage(std::uint32_t address) const;
     void OnInvalidMemory(int type, std::uint64_t address);
+    bool HostJumpTo(std::uint32_t target, std::uint32_t* instruction) const;
     bool SetUpDescriptors(std::string* error);
     bool SetUpThreadBlock(std::string* error);
     bool EnterUserLevel(std::string* error);
@@ -180,6 +181,10 @@ private:
     std::string codeName_;
     std::uint32_t hostBase_ = 0;
     std::uint32_t hostSize_ = 0;
+    // The last block of the host's code that ran (its start and size; 0 for
+    // none in this call), for the jump that may end it.
+    std::uint32_t hostBlock_ = 0;
+    std::uint32_t hostBlockSize_ = 0;
     std::function<void()> toEmulated_;
     std::function<void()> toHost_;
     std::string call_;  // the call running, for messages

@@ -95,6 +95,10 @@ public:
     // Whether a sprite routine was given a slot the host takes; false after failing the run.
     virtual bool SpriteSlot(const RoutineInputs& in, const char* routine) = 0;
     virtual bool ChainForeignFrameHook(std::string* error) = 0;
+    // The program file the image stands for, where it differs from the image
+    // (a header the command line changed lays the file out anew); null where
+    // the image itself is the file.
+    virtual const std::vector<std::uint8_t>* ProgramFile() const { return nullptr; }
 };
 
 std::unique_ptr<EmulatedLayout> MakeLinkLayout(HostBridge& bridge);
@@ -131,6 +135,7 @@ public:
     // call as the public kit's modules do: its hook runs, then calls whatever
     // the call led to (the module's relay). False with the reason.
     bool ChainForeignFrameHook(std::string* error) { return layout_->ChainForeignFrameHook(error); }
+    const std::vector<std::uint8_t>* ProgramFile() const { return layout_->ProgramFile(); }
 
     // For the layouts and the routines' work.
     EmulatedProcess& Process() { return process_; }

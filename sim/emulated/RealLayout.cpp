@@ -10,6 +10,7 @@
 
 #include "sim/emulated/HostBridge.h"
 #include "sim/emulated/Hex.h"
+#include "tools/check/ExecutableImage.h"
 
 namespace emulated {
 namespace {
@@ -56,13 +57,16 @@ public:
         if (!LayOutRealImage(process, real_, host.Edition(), bridge_.Site(), links, error)) return false;
         if (real_ != nullptr && real_->engineBlock != 0)
             process.WriteU32(real_->engineBlock + kEngineSetter, real_->routines.setRenderState.address);
+        bool headerChanged = false;
         for (const EmulatedHostOptions::Bytes& change : options.hostBytes) {
             if (change.address < kRealImageBase || change.address + change.bytes.size() > kRealImageEnd ||
                 !process.Write(change.address, change.bytes.data(), change.bytes.size())) {
                 *error = "the bytes at " + HexAddress(change.address) + " lie outside the host's image";
                 return false;
             }
+            headerChanged = headerChanged || change.address < kRealImageBase + kHeaderPage;
         }
+        if (headerChanged && !LayOutByTheHeader(error)) return false;
         if (real_ == nullptr) return true;
         HostMemory& m = host.Memory();
         const RealBuild& b = *real_;
@@ -174,7 +178,48 @@ public:
         return true;
     }
 
+    const std::vector<std::uint8_t>* ProgramFile() const override { return file_.empty() ? nullptr : &file_; }
+
 private:
+    // The image's first page holds the program's headers and section table.
+    static constexpr std::uint32_t kHeaderPage = 0x1000;
+
+    // The image as built is also the program's file (each section lies in the
+    // file where it lies in the image). With its header changed, the file is
+    // laid out anew by that header, as the Windows loader and the check lay it
+    // out: the headers, each section's bytes from its place in the file, zero
+    // elsewhere. A header Windows would start no program from, or one that
+    // places the image elsewhere or makes it larger than the host's address
+    // range, ends the run.
+    bool LayOutByTheHeader(std::string* error) {
+        EmulatedProcess& process = bridge_.Process();
+        file_.assign(kRealImageEnd - kRealImageBase, 0);
+        if (!process.Read(kRealImageBase, file_.data(), file_.size())) {
+            *error = "the host's image cannot be read back";
+            return false;
+        }
+        check::ExecutableImage image;
+        std::string why;
+        if (!image.ReadBytes(file_.data(), file_.size(), &why)) {
+            *error = "the host's executable, as --host-bytes changes its header, would not start: " + why;
+            return false;
+        }
+        if (image.PreferredBase() != kRealImageBase || image.Size() > file_.size()) {
+            *error = "the host's executable, as --host-bytes changes its header, is laid out at " +
+                     HexAddress(image.PreferredBase()) + " in " + HexAddress(image.Size()) +
+                     " bytes, beyond the host's image at " + HexAddress(kRealImageBase) + " (" +
+                     HexAddress(static_cast<std::uint32_t>(file_.size())) + " bytes)";
+            return false;
+        }
+        std::vector<std::uint8_t> laid(file_.size(), 0);
+        std::memcpy(laid.data(), image.Bytes(), image.Size());
+        if (!process.Write(kRealImageBase, laid.data(), laid.size())) {
+            *error = "the host's image cannot be written";
+            return false;
+        }
+        return true;
+    }
+
     // Host values kept at fixed addresses of the image: (address, host copy, size).
     struct Mirror {
         std::uint32_t address;
@@ -221,6 +266,7 @@ private:
 
     HostBridge& bridge_;
     const RealBuild* real_ = nullptr;
+    std::vector<std::uint8_t> file_;  // the program file, where a changed header lays it out anew
     std::vector<Mirror> mirrors_;
 };
 

@@ -132,6 +132,14 @@ struct SystemLibrary::Handlers {
         return attributes;
     }
 
+    static std::uint32_t DeleteFile(S& s) {
+        const std::string path = s.Text(s.Argument(0), "DeleteFileA's path");
+        if (s.process_.Failed()) return 0;
+        if (Platform::RemoveFile(NativePath(path).c_str())) return 1;
+        s.SetLastError(kErrorFileNotFound);
+        return 0;
+    }
+
     static std::uint32_t GetPrivateProfileInt(S& s) {
         const std::string section = s.Text(s.Argument(0), "GetPrivateProfileIntA's section");
         const std::string key = s.Text(s.Argument(1), "GetPrivateProfileIntA's key");
@@ -703,9 +711,8 @@ struct SystemLibrary::Handlers {
             s.process_.Fail("fclose was given " + HexAddress(handle) + ", which is no open file");
             return 0xFFFFFFFF;
         }
-        Platform::CloseTextFile(file);
         s.files_[(handle - kFileHandles) / kFileStructSize] = nullptr;
-        return 0;
+        return Platform::CloseTextFile(file) ? 0 : 0xFFFFFFFF;  // EOF when what it held could not be written
     }
 };
 
@@ -719,6 +726,7 @@ constexpr SystemLibrary::Function kFunctions[] = {
     {"kernel32.dll", "CreateFileA", 28, &H::CreateFile},
     {"kernel32.dll", "CreateSemaphoreW", 16, &H::CreateSemaphore},
     {"kernel32.dll", "DeleteCriticalSection", 4, &H::Zero},
+    {"kernel32.dll", "DeleteFileA", 4, &H::DeleteFile},
     {"kernel32.dll", "EnterCriticalSection", 4, &H::Zero},
     {"kernel32.dll", "FlushInstructionCache", 12, &H::FlushInstructionCache},
     {"kernel32.dll", "FreeLibrary", 4, &H::One},

@@ -37,15 +37,19 @@ const bool kLoadsWindowsModules = false;
 
 const char* const kModuleSuffix = ".so";
 
+// A name without a folder is a file of the current folder: dlopen would
+// search the library path for it instead.
 void* LoadModule(const std::filesystem::path& path, std::string* error) {
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::error_code ignored;
+    void* module = dlopen(std::filesystem::absolute(path, ignored).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) *error = dlerror();
     return module;
 }
 
 bool UnloadModule(void* module, const std::filesystem::path& path) {
     dlclose(module);
-    void* still = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    std::error_code ignored;
+    void* still = dlopen(std::filesystem::absolute(path, ignored).c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (still == nullptr) return false;
     dlclose(still);
     return true;

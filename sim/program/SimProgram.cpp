@@ -10,6 +10,9 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "host/Edition.h"
 #include "settings/SliderSettings.h"
@@ -22,6 +25,7 @@
 #include "sim/host/SimHost.h"
 #include "sim/program/SimPictures.h"
 #include "sim/program/SimProcess.h"
+#include "tools/common/InputGuard.h"
 
 namespace {
 
@@ -142,6 +146,7 @@ struct ScriptPlace {
     std::string scriptName;
     std::string background;
     LoadedModule& module;
+    Edition edition;
 
     // Whether the module has stopped the run.
     bool ModuleFailed() const { return !module.Failure().empty(); }
@@ -166,15 +171,59 @@ bool SetKeyStateFunction(SimHost& host, const ScriptPlace& place, const ScriptCo
                       error);
 }
 
+bool SameNameAnyCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 // A game file's path as the host's reads find it: each part that names an
 // existing file or folder in another letter case takes that entry's spelling,
 // as Windows finds files, so that a write edits the file the module reads.
+// One of the module's own files (its settings file, its dictionary), named in
+// any letter case, is looked up as the module spells it: where two files
+// differ only in letter case (on Linux), that is the one the module reads.
 std::filesystem::path GameFile(const ScriptPlace& place, const std::string& relative) {
-    return SimProcess::HostFilePath((Shown(place.gameDirectory) + "/" + relative).c_str());
+    std::string spelt = relative;
+    for (const char* ownFile : {SliderSettings::kRelativePath, TraitsOf(place.edition).dictionaryFile}) {
+        std::string own = ownFile;
+        std::replace(own.begin(), own.end(), '\\', '/');
+        if (SameNameAnyCase(own, relative)) spelt = own;
+    }
+    return SimProcess::HostFilePath((Shown(place.gameDirectory) + "/" + spelt).c_str());
+}
+
+// The other entries of the file's folder whose names differ from its own only
+// in letter case, in byte order.
+std::vector<std::string> CaseTwins(const std::filesystem::path& file) {
+    std::vector<std::string> twins;
+    const std::string name = file.filename().string();
+    std::error_code code;
+    for (std::filesystem::directory_iterator entry(file.parent_path(), code), end; !code && entry != end;
+         entry.increment(code)) {
+        const std::string other = entry->path().filename().string();
+        if (other != name && SameNameAnyCase(other, name)) twins.push_back(other);
+    }
+    std::sort(twins.begin(), twins.end());
+    return twins;
+}
+
+// Warns of files that differ from the one a command edits only in letter
+// case: Windows would hold one of them, and the module reads only this one.
+void WarnOfCaseTwins(const ScriptPlace& place, const ScriptCommand& command, const std::filesystem::path& file) {
+    const std::vector<std::string> twins = CaseTwins(file);
+    if (twins.empty()) return;
+    std::string others;
+    for (const std::string& twin : twins) others += (others.empty() ? "" : ", ") + twin;
+    std::cerr << "radio-slider-sim: warning: " << place.scriptName << ":" << command.line << ": "
+              << Shown(file.parent_path()) << " holds " << others << " beside " << file.filename().string()
+              << ", differing only in letter case; this command uses " << file.filename().string()
+              << ", the one the module's reads find\n";
 }
 
 bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
     const std::filesystem::path file = GameFile(place, command.path);
+    WarnOfCaseTwins(place, command, file);
     std::string why;
     if (WriteWholeFile(file, command.text, &why)) return true;
     return place.Fail(command, "cannot write " + Shown(file) + ": " + why, error);
@@ -182,6 +231,7 @@ bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::
 
 bool DeleteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
     const std::filesystem::path file = GameFile(place, command.path);
+    WarnOfCaseTwins(place, command, file);
     std::error_code code;
     if (std::filesystem::is_directory(file, code)) {
         return place.Fail(command, Shown(file) + " is a folder", error);
@@ -293,9 +343,33 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         }
     }
 
+    const std::filesystem::path moduleFile =
+        options.modulePath.empty() ? FindModule(options.editionName) : std::filesystem::path(options.modulePath);
+    // No output of the run goes over one of its inputs, nor a snapshot over
+    // the log: refused before anything is opened for writing.
+    const bool ownLog = !options.logPath.empty() && options.logPath != "-";
+    fileio::InputGuard inputs;
+    if (options.scriptPath != "-") inputs.Add("the script", options.scriptPath);
+    inputs.Add("the module", Shown(moduleFile));
+    if (!options.background.empty()) inputs.Add("the background picture", options.background);
+    if (ownLog) {
+        if (const std::string refusal = inputs.Refusal("the log", options.logPath); !refusal.empty()) {
+            std::cerr << "radio-slider-sim: " << refusal << '\n';
+            return 2;
+        }
+        inputs.Add("the log", options.logPath);
+    }
+    for (const ScriptCommand& command : commands) {
+        if (command.op != ScriptOp::Snapshot) continue;
+        if (const std::string refusal = inputs.Refusal("the snapshot", command.path); !refusal.empty()) {
+            std::cerr << scriptName << ":" << command.line << ": " << refusal << '\n';
+            return 2;
+        }
+    }
+
     std::FILE* logFile = stdout;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> ownedLog(nullptr, &std::fclose);
-    if (!options.logPath.empty() && options.logPath != "-") {
+    if (ownLog) {
         ownedLog.reset(std::fopen(options.logPath.c_str(), "w"));
         if (!ownedLog) {
             std::cerr << "radio-slider-sim: cannot write the log " << options.logPath << ": " << std::strerror(errno)
@@ -318,8 +392,6 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
     const std::string mainModulePath = options.gameDir.empty() && SimProcess::kModulesFindProgramPath
                                            ? std::string()
                                            : Shown(folder / program.filename());
-    const std::filesystem::path moduleFile =
-        options.modulePath.empty() ? FindModule(options.editionName) : std::filesystem::path(options.modulePath);
     // The log and the watch of the module's files outlast the module, which
     // may use its files until it is gone.
     FrameLog log(logFile);
@@ -336,7 +408,8 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
                   << Shown(moduleFile) << " is none\n";
         return 2;
     }
-    const ScriptPlace place{folder, scriptName, options.background, *module};
+    const ScriptPlace place{folder, scriptName, options.background, *module,
+                            static_cast<Edition>(static_cast<int>(options.edition))};
     if (!HasDataFolder(folder)) {
         std::cerr << "radio-slider-sim: warning: " << Shown(folder) << " has no data folder "
                   << "quarnsby_mods/Tovrala: the module will find no settings and no icons there\n";

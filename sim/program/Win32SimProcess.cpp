@@ -64,14 +64,18 @@ const char* const kModuleSuffix = ".dll";
 void* LoadModule(const std::filesystem::path& path, std::string* error) {
     // No error dialog for a module that is missing or broken: the reason goes to standard error.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryW(path.c_str());
+    // A name without a folder is a file of the current folder: the system
+    // would search the program's folder and the system's for it instead.
+    std::error_code ignored;
+    HMODULE module = LoadLibraryW(std::filesystem::absolute(path, ignored).c_str());
     if (module == nullptr) *error = SystemMessage(GetLastError());
     return reinterpret_cast<void*>(module);
 }
 
 bool UnloadModule(void* module, const std::filesystem::path& path) {
     FreeLibrary(static_cast<HMODULE>(module));
-    return GetModuleHandleW(path.c_str()) != nullptr;
+    std::error_code ignored;
+    return GetModuleHandleW(std::filesystem::absolute(path, ignored).c_str()) != nullptr;
 }
 
 bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) { return getKeyState != nullptr; }

@@ -3,7 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "sim/render/CairoImage.h"
 #include "sim/render/FrameCanvas.h"
@@ -85,8 +87,62 @@ void PaintChecker(cairo_t* cr, double x, double y, int width, int height) {
     cairo_restore(cr);
 }
 
+// The lead bytes of well-formed UTF-8 sequences of more than one byte: the
+// sequence's length and the range its second byte must lie in (which rules
+// out overlong forms, surrogates and code points past U+10FFFF).
+struct Utf8Lead {
+    unsigned char first, last;  // the lead bytes of the row
+    std::size_t length;
+    unsigned char low, high;    // of the second byte; later ones are 0x80 to 0xBF
+};
+constexpr Utf8Lead kUtf8Leads[] = {
+    {.first = 0xC2, .last = 0xDF, .length = 2, .low = 0x80, .high = 0xBF},
+    {.first = 0xE0, .last = 0xE0, .length = 3, .low = 0xA0, .high = 0xBF},
+    {.first = 0xE1, .last = 0xEC, .length = 3, .low = 0x80, .high = 0xBF},
+    {.first = 0xED, .last = 0xED, .length = 3, .low = 0x80, .high = 0x9F},
+    {.first = 0xEE, .last = 0xEF, .length = 3, .low = 0x80, .high = 0xBF},
+    {.first = 0xF0, .last = 0xF0, .length = 4, .low = 0x90, .high = 0xBF},
+    {.first = 0xF1, .last = 0xF3, .length = 4, .low = 0x80, .high = 0xBF},
+    {.first = 0xF4, .last = 0xF4, .length = 4, .low = 0x80, .high = 0x8F},
+};
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 where none
+// starts there (a stray continuation byte, an overlong form, a surrogate,
+// past U+10FFFF, or one cut short).
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (byte(at) < 0x80) return 1;
+    for (const Utf8Lead& lead : kUtf8Leads) {
+        if (byte(at) < lead.first || byte(at) > lead.last) continue;
+        if (at + lead.length > text.size() || byte(at + 1) < lead.low || byte(at + 1) > lead.high) return 0;
+        for (std::size_t i = 2; i < lead.length; ++i)
+            if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+        return lead.length;
+    }
+    return 0;
+}
+
+// The text as cairo can draw it: each byte that is no part of well-formed
+// UTF-8 (a Latin-1 "\xE9") becomes U+FFFD. Text that is not UTF-8 would put
+// the drawing into an error state in which nothing more is drawn.
+std::string DrawableText(const std::string& text) {
+    std::string drawable;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceAt(text, at);
+        if (length == 0) {
+            drawable += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            drawable.append(text, at, length);
+            at += length;
+        }
+    }
+    return drawable;
+}
+
 // The caption centred under the cell, shrunk to fit the cell's width.
-void PaintCaption(cairo_t* cr, const std::string& caption, double centreX, double baseline, int maxWidth) {
+void PaintCaption(cairo_t* cr, const std::string& text, double centreX, double baseline, int maxWidth) {
+    const std::string caption = DrawableText(text);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, kSheetCaptionFontSize);
     cairo_text_extents_t extents;
@@ -144,7 +200,13 @@ bool Render(const std::vector<std::pair<std::string, std::string>>& pictures, co
     for (std::size_t i = 0; i < surfaces.size(); ++i) {
         PaintCell(cr, layout, static_cast<int>(i), surfaces[i]->get(), pictures[i].first);
     }
+    // A drawing that failed on the way has left the rest of the sheet blank.
+    const cairo_status_t drawn = cairo_status(cr);
     cairo_destroy(cr);
+    if (drawn != CAIRO_STATUS_SUCCESS) {
+        render::SetError(error, std::string("cannot draw the contact sheet: ") + cairo_status_to_string(drawn));
+        return false;
+    }
     std::vector<std::uint8_t> bytes;
     const cairo_status_t status = cairo_surface_write_to_png_stream(sheet.get(), AppendBytes, &bytes);
     if (status != CAIRO_STATUS_SUCCESS) {

@@ -50,6 +50,10 @@ inline constexpr std::uint32_t kFolderAttribute = 0x10;
 // The file's attribute bits, or kInvalidFileAttributes when it cannot be queried.
 std::uint32_t FileAttributes(const char* path);
 
+// Deletes the file; false when it cannot be deleted or is no file (a folder
+// is never removed).
+bool RemoveFile(const char* path);
+
 // The leading integer of the key's value text in the section of the profile
 // file; section and key match without regard to case. A missing file, section
 // or key, or an empty value, gives fallback.
@@ -67,7 +71,8 @@ TextFile* OpenTextFile(const char* path, bool forWriting);  // writing empties t
 // Reads up to size - 1 characters, through the next LF; null at the end.
 char* ReadTextLine(TextFile* file, char* buffer, int size);
 bool WriteText(TextFile* file, const char* text);
-void CloseTextFile(TextFile* file);
+// False when the close failed: text still held for writing could not be written.
+bool CloseTextFile(TextFile* file);
 
 // Binary files, read in blocks at any offset; regular files only (a folder,
 // a pipe or a device is never opened).

@@ -1,11 +1,13 @@
 // Linux stand-ins for the Windows file calls: Windows paths with backslashes,
-// file attributes, and text-mode files as the Windows C runtime keeps them
-// (CR LF read as LF, LF written as CR LF, Ctrl-Z ends a text read), and
+// file attributes, removal, text-mode files as the Windows C runtime keeps
+// them (CR LF read as LF, LF written as CR LF, Ctrl-Z ends a text read), and
 // binary files read in blocks.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "platform/Platform.h"
 #include "platform/PosixPath.h"
@@ -29,6 +31,13 @@ std::uint32_t FileAttributes(const char* path) {
     std::uint32_t attributes = kArchiveAttribute;
     if ((status.st_mode & S_IWUSR) == 0) attributes |= kReadOnlyAttribute;
     return attributes;
+}
+
+// Only a regular file goes: not a folder, nor a link, pipe or device standing in its place.
+bool RemoveFile(const char* path) {
+    const std::string native = NativePath(path);
+    struct stat status {};
+    return lstat(native.c_str(), &status) == 0 && S_ISREG(status.st_mode) && unlink(native.c_str()) == 0;
 }
 
 struct TextFile {
@@ -75,9 +84,10 @@ bool WriteText(TextFile* file, const char* text) {
     return true;
 }
 
-void CloseTextFile(TextFile* file) {
-    std::fclose(file->file);
+bool CloseTextFile(TextFile* file) {
+    const bool closed = std::fclose(file->file) == 0;
     delete file;
+    return closed;
 }
 
 struct BinaryFile {

@@ -1,6 +1,7 @@
 // The Win32 side of the file services: attributes from GetFileAttributesA,
-// text-mode files of the C runtime, which read CR LF as LF, write LF as CR LF
-// and end a read at Ctrl-Z, and binary files read in blocks by handle.
+// removal by DeleteFileA, text-mode files of the C runtime, which read CR LF
+// as LF, write LF as CR LF and end a read at Ctrl-Z, and binary files read in
+// blocks by handle.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 namespace Platform {
 
 std::uint32_t FileAttributes(const char* path) { return GetFileAttributesA(path); }
+
+bool RemoveFile(const char* path) { return DeleteFileA(path) != 0; }
 
 struct TextFile {
     std::FILE* file;
@@ -31,9 +34,10 @@ char* ReadTextLine(TextFile* file, char* buffer, int size) {
 
 bool WriteText(TextFile* file, const char* text) { return std::fputs(text, file->file) >= 0; }
 
-void CloseTextFile(TextFile* file) {
-    std::fclose(file->file);
+bool CloseTextFile(TextFile* file) {
+    const bool closed = std::fclose(file->file) == 0;
     delete file;
+    return closed;
 }
 
 struct BinaryFile {

@@ -27,16 +27,16 @@ std::int32_t IniFile::GetInt(const char* section, const char* key, std::int32_t 
     return Platform::ReadProfileInt(section, key, fallback, path_);
 }
 
-void IniFile::WriteInt(const char* section, const char* key, std::int32_t value, const char* comment) const {
+bool IniFile::WriteInt(const char* section, const char* key, std::int32_t value, const char* comment) const {
     char text[kValueTextSize];
     if (comment != nullptr && comment[0] != '\0') std::snprintf(text, sizeof text, "%d #%s", value, comment);
     else std::snprintf(text, sizeof text, "%d", value);
-    Platform::WriteProfileText(section, key, text, path_);
+    return Platform::WriteProfileText(section, key, text, path_);
 }
 
-void IniFile::RewriteWithHeader(const char* header) const {
+bool IniFile::RewriteWithHeader(const char* header) const {
     Platform::TextFile* in = Platform::OpenTextFile(path_, false);
-    if (in == nullptr) return;
+    if (in == nullptr) return false;
 
     std::string result;
     const std::size_t headerLength = std::strlen(header);
@@ -57,7 +57,10 @@ void IniFile::RewriteWithHeader(const char* header) const {
     Platform::CloseTextFile(in);
 
     Platform::TextFile* out = Platform::OpenTextFile(path_, true);
-    if (out == nullptr) return;
-    Platform::WriteText(out, result.c_str());
-    Platform::CloseTextFile(out);
+    if (out == nullptr) return false;
+    const bool written = Platform::WriteText(out, result.c_str());
+    // The close writes out what is still buffered: a full disk often shows only there.
+    return Platform::CloseTextFile(out) && written;
 }
+
+bool IniFile::Remove() const { return Platform::RemoveFile(path_); }

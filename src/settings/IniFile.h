@@ -17,13 +17,19 @@ public:
     // The key's integer value, or fallback when the file, section or key is missing.
     std::int32_t GetInt(const char* section, const char* key, std::int32_t fallback) const;
 
-    // Writes the key as "value #comment" (or the value alone without a comment).
-    void WriteInt(const char* section, const char* key, std::int32_t value, const char* comment) const;
+    // Writes the key as "value #comment" (or the value alone without a
+    // comment); false when the system reports that the write failed.
+    bool WriteInt(const char* section, const char* key, std::int32_t value, const char* comment) const;
 
     // Rewrites the file with header as its first line: every line whose first
     // character is ";" or "#" goes, every section header but the first gets
-    // one blank line before it, all other lines stay as they are.
-    void RewriteWithHeader(const char* header) const;
+    // one blank line before it, all other lines stay as they are. False when
+    // the file could not be read or the new text not written whole (a full
+    // disk): the file may then be empty or cut short.
+    bool RewriteWithHeader(const char* header) const;
+
+    // Deletes the file; false when it is no file or cannot be deleted.
+    bool Remove() const;
 
 private:
     char path_[kMaxPath + 1];

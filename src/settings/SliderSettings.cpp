@@ -48,7 +48,12 @@ const SettingKey* SliderSettings::Keys(int* count) {
 void SliderSettings::EnsureFile() {
     const char* path = SettingsPath();
     if (path == nullptr) return;
-    if (!IniFile(path).Exists()) Save();
+    const IniFile file(path);
+    if (file.Exists()) return;
+    // An existing file is never written again, so one left empty or cut short
+    // (a full disk) would hide the built-in values and their comments for
+    // good: what this start made goes again, and the next start tries anew.
+    if (!Save()) file.Remove();
 }
 
 bool SliderSettings::Load() {
@@ -63,13 +68,23 @@ bool SliderSettings::LoadFrom(const char* path) {
     return true;
 }
 
-void SliderSettings::Save() {
+bool SliderSettings::Save() {
     const char* path = SettingsPath();
-    if (path != nullptr) SaveTo(path);
+    return path != nullptr && SaveTo(path);
 }
 
-void SliderSettings::SaveTo(const char* path) {
+bool SliderSettings::SaveTo(const char* path) {
     const IniFile file(path);
-    for (const SettingKey& key : kKeys) file.WriteInt(kSection, key.name, this->*key.field, key.comment);
-    file.RewriteWithHeader(kHeader);
+    bool written = true;
+    for (const SettingKey& key : kKeys)
+        written = file.WriteInt(kSection, key.name, this->*key.field, key.comment) && written;
+    written = file.RewriteWithHeader(kHeader) && written;
+    // Some profile writers report success for a write the disk refused: the
+    // file is whole only when it gives back every value (a missing key would
+    // give the fallback, which differs from the value).
+    for (const SettingKey& key : kKeys) {
+        const std::int32_t value = this->*key.field;
+        written = written && file.GetInt(kSection, key.name, ~value) == value;
+    }
+    return written;
 }

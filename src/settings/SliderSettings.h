@@ -23,16 +23,19 @@ struct SliderSettings {
     std::int32_t DisableIconDisplayWhileEntering = 0;
 
     // The INI file in the data folder under the game directory.
-    // Creates the file from the current values when it is missing.
+    // Creates the file from the current values when it is missing: whole, or
+    // not at all (a file it could not write whole is removed again, so that
+    // the next start tries anew).
     void EnsureFile();
     // Reads every key the file holds into its field; false when there is no file.
     bool Load();
-    // Writes every key with its comment, then the header line.
-    void Save();
+    // Writes every key with its comment, then the header line; true when
+    // every write succeeded and the file reads back every value written.
+    bool Save();
 
     // Load and Save on the file at path, which they compose under the game directory.
     bool LoadFrom(const char* path);
-    void SaveTo(const char* path);
+    bool SaveTo(const char* path);
 
     // The file's place under the game directory.
     static constexpr const char* kRelativePath = "quarnsby_mods\\Tovrala\\tovrala.ini";

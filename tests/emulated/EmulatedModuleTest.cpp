@@ -342,6 +342,10 @@ TEST(EmulatedHostStops, AFaultOfTheHostsOwnCodeIsSaidToBeInTheHostsImage) {
         {"0F0B", "the host's code ran an invalid instruction at 0x0048E0E0, in the host's image"},
         {"8B0500000000", "the host's code read unmapped memory at 0x00000000 (instruction at 0x0048E0E0, in the host's image)"},
         {"EBFE", "the host's code did not return within 50000000 instructions (at 0x0048E0E0, in the host's image)"},
+        // Jumps out of both images, to 0x00E00000: a near jump, a call, a push of the target and a return.
+        {"E91B1F9700", "the host's code jumped to unmapped memory at 0x00E00000 (instruction at 0x0048E0E0, in the host's image)"},
+        {"E81B1F9700", "the host's code jumped to unmapped memory at 0x00E00000 (instruction at 0x0048E0E0, in the host's image)"},
+        {"680000E000C3", "the host's code jumped to unmapped memory at 0x00E00000 (instruction at 0x0048E0E5, in the host's image)"},
     };
     for (const HostFault& fault : faults) {
         const ModuleRun run = RunModule("iii", ReleaseModule("iii"), "renderer start\nenter car\nframes 2\n",

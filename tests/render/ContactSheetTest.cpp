@@ -196,6 +196,31 @@ TEST(ContactSheetTest, CaptionsKeepTheirSizeWhenThePicturesAreScaled) {
     EXPECT_GE(wholeRows, 18);
 }
 
+// A caption that is not UTF-8 (Latin-1 "Caf\xE9", a sequence cut short, a
+// surrogate, a byte no UTF-8 has) is drawn with its bad bytes replaced: every
+// picture after it, and every caption, is still drawn.
+TEST(ContactSheetTest, ACaptionThatIsNotUtf8BlanksNothing) {
+    const std::vector<std::string> captions = {"Caf\xE9", "ok", "\xC3", "x\xED\xA0\x80y", "\xF5\xFF", "caf\xC3\xA9"};
+    std::vector<Picture> plain;
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        plain.push_back({kCellWidth, kCellHeight, {std::uint8_t(40 + 30 * i), 60, 200}});
+    auto pictures = WritePictures(plain);
+    for (std::size_t i = 0; i < captions.size(); ++i) pictures[i].first = captions[i];
+    std::string error;
+    cairo_surface_t* sheet = Sheet(pictures, int(captions.size()), &error);
+    ASSERT_NE(sheet, nullptr) << error;
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "picture " << i);
+        const int left = kSheetMargin + int(i) * (kCellWidth + kSheetMargin);
+        EXPECT_TRUE(IsColour(SheetPixel(sheet, left + kCellWidth / 2, kSheetMargin + kCellHeight / 2), plain[i].colour));
+        bool lit = false;
+        for (int y = kSheetMargin + kCellHeight; y < kSheetMargin + kCellHeight + kSheetCaptionHeight && !lit; ++y)
+            for (int x = left; x < left + kCellWidth && !lit; ++x) lit = ((SheetPixel(sheet, x, y) >> 16) & 0xff) > 128;
+        EXPECT_TRUE(lit) << "no caption drawn";
+    }
+    cairo_surface_destroy(sheet);
+}
+
 TEST(ContactSheetTest, BadInputFailsWithAReason) {
     const auto pictures = WritePictures(kPictures);
     auto withMissing = pictures;

@@ -79,6 +79,48 @@ TEST(SettingsFile, CreatedAtTheFirstRendererStartByteForByte) {
     EXPECT_EQ(line.size(), 108u + 1);  // the last line, with the CR before its LF
 }
 
+// A first start on a full disk leaves no empty or cut settings file behind,
+// which would count as the player's own and never be written: the start runs
+// on the built-in values, and the next start, with room, writes the whole file.
+TEST(SettingsFile, AFirstStartOnAFullDiskLeavesNoFileAndTheNextWritesIt) {
+    for (const char* edition : kEditions) {
+        SCOPED_TRACE(edition);
+        GameDirectory game;
+        const std::string script = "renderer start\nenter car\nframes 13\n";
+        const SimRun full = RunSimOnAFullDisk(edition, script, game.Arguments());
+        ASSERT_EQ(full.exitCode, 0) << full.errors;
+        ASSERT_FALSE(full.frames.empty()) << full.errors;
+        EXPECT_FLOAT_EQ(Spacing(full.frames.back()), 180.0f);
+        EXPECT_FALSE(fs::exists(game.Ini()));
+        EXPECT_TRUE(fs::is_empty(game.DataFolder()));
+
+        const SimRun room = RunSim(edition, script, game.Arguments());
+        ASSERT_EQ(room.exitCode, 0) << room.errors;
+        EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);
+    }
+}
+
+// On Linux two files may differ only in letter case: file-write, naming the
+// settings file in any case, edits the one the module reads, and warns of the other.
+TEST(SettingsFile, FileWriteEditsTheCaseTwinTheModuleReads) {
+    if (UnderWine()) GTEST_SKIP() << "Windows holds no two files that differ only in letter case";
+    GameDirectory game;
+    WriteBytes(game.Ini(), "[Settings]\r\nIconGap=6\r\n");
+    WriteBytes(game.DataFolder() / "TOVRALA.INI", "[Settings]\r\nIconGap=9\r\n");
+    const SimRun run = RunSim("vc",
+                              "file-write quarnsby_mods/TOVRALA/TOVRALA.INI [Settings]\\nIconGap=4\\n\n"
+                              "renderer start\nenter car\nframes 13\n",
+                              game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 135.0f);  // IconGap 4: 1080 / 4 / 2
+    EXPECT_EQ(ReadBytes(game.Ini()), "[Settings]\nIconGap=4\n");
+    EXPECT_EQ(ReadBytes(game.DataFolder() / "TOVRALA.INI"), "[Settings]\r\nIconGap=9\r\n");
+    EXPECT_NE(run.errors.find("holds TOVRALA.INI beside tovrala.ini, differing only in letter case; this command "
+                              "uses tovrala.ini, the one the module's reads find"),
+              std::string::npos)
+        << run.errors;
+}
+
 TEST(SettingsFile, NotCreatedWithoutTheDataFolderOrForAnUnknownBuild) {
     GameDirectory bare(false);
     RunSim("iii", "renderer start\n", bare.Arguments());

@@ -125,7 +125,10 @@ std::string WineCommand(const std::filesystem::path& folder, std::vector<std::st
            ShellQuote(game / "radio-slider-sim.exe");
 }
 
-SimRun Run(const std::filesystem::path& folder, std::vector<std::string> arguments) {
+// How a run's files are written: on a disk with room, or a full one.
+enum class Disk { Room, Full };
+
+SimRun Run(const std::filesystem::path& folder, std::vector<std::string> arguments, Disk disk = Disk::Room) {
     if (UnderWine() && !std::filesystem::exists(std::filesystem::path(kWindowsBuild) / "bin" / "radio-slider-sim.exe")) {
         SimRun missing;
         missing.errors = std::string("no Windows build of the simulated host in ") + kWindowsBuild +
@@ -137,11 +140,21 @@ SimRun Run(const std::filesystem::path& folder, std::vector<std::string> argumen
     AddReleaseModule(&arguments);
     const std::filesystem::path logFile = folder / "log.jsonl";
     const std::filesystem::path errorFile = folder / "errors.txt";
+    const std::filesystem::path statusFile = folder / "status.txt";
     std::vector<std::filesystem::path> copies;
     std::string command = UnderWine() ? WineCommand(folder, &arguments, &copies) : ShellQuote(RADIO_SLIDER_SIM);
-    command += " --log " + ShellQuote(logFile);
+    if (disk == Disk::Room) command += " --log " + ShellQuote(logFile);
     for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
-    command += " 2>" + ShellQuote(errorFile) + " </dev/null";
+    if (disk == Disk::Room) {
+        command += " 2>" + ShellQuote(errorFile) + " </dev/null";
+    } else {
+        // The log on standard output and standard error (through descriptor 3)
+        // each go through a pipe to a writer outside the limit; the program's
+        // exit status is written once the limit is lifted again.
+        command = "( (ulimit -S -f 0; trap '' XFSZ; " + command + " 2>&3 </dev/null; status=$?; ulimit -S -f unlimited; " +
+                  "echo $status >" + ShellQuote(statusFile) + ") | cat >" + ShellQuote(logFile) + " ) 3>&1 | cat >" +
+                  ShellQuote(errorFile);
+    }
 
     SimRun run;
     const int status = std::system(command.c_str());
@@ -150,6 +163,10 @@ SimRun Run(const std::filesystem::path& folder, std::vector<std::string> argumen
         std::filesystem::remove(copy, ignored);
     }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (disk == Disk::Full && run.exitCode == 0) {
+        const std::string code = ReadFile(statusFile);
+        run.exitCode = code.empty() ? -1 : std::atoi(code.c_str());
+    }
     run.errors = ReadFile(errorFile);
     std::istringstream log(ReadFile(logFile));
     for (std::string line; std::getline(log, line);) {
@@ -171,14 +188,28 @@ SimRun Run(const std::filesystem::path& folder, std::vector<std::string> argumen
 
 SimRun RunSimArguments(const std::vector<std::string>& arguments) { return Run(ScratchFolder(), arguments); }
 
-SimRun RunSim(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments) {
+namespace {
+
+SimRun RunScript(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments,
+                 Disk disk) {
     const std::filesystem::path folder = ScratchFolder();
     const std::filesystem::path scriptFile = folder / "script.txt";
     std::ofstream(scriptFile, std::ios::binary) << script;
     std::vector<std::string> all = {"--edition", edition};
     all.insert(all.end(), arguments.begin(), arguments.end());
     all.push_back(scriptFile.string());
-    return Run(folder, all);
+    return Run(folder, all, disk);
+}
+
+}  // namespace
+
+SimRun RunSim(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments) {
+    return RunScript(edition, script, arguments, Disk::Room);
+}
+
+SimRun RunSimOnAFullDisk(const std::string& edition, const std::string& script,
+                         const std::vector<std::string>& arguments) {
+    return RunScript(edition, script, arguments, Disk::Full);
 }
 
 std::vector<DrawnSprite> Draws(const nlohmann::json& frame) {

@@ -29,6 +29,13 @@ bool Emulated();
 // Runs the sim for an edition with the script text and extra arguments.
 SimRun RunSim(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments = {});
 
+// Runs the sim as RunSim does on a full disk: every write to a file fails
+// (the program runs under a file-size limit of 0, with the limit's signal
+// ignored, so that a write past it fails as one to a full disk does), while
+// its log and standard error go through pipes and are kept.
+SimRun RunSimOnAFullDisk(const std::string& edition, const std::string& script,
+                         const std::vector<std::string>& arguments = {});
+
 // Runs the sim with exactly these arguments (log and standard error captured).
 SimRun RunSimArguments(const std::vector<std::string>& arguments);
 

@@ -3,6 +3,9 @@
 // path that does not fit, and how the kit finds the game directory.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -189,6 +192,66 @@ TEST_F(SliderSettingsTest, WithoutAFileLoadChangesNothing) {
             EXPECT_FALSE(theSettings.Load());
             ExpectSameSettings(theSettings, DistinctSettings());
         }
+    }
+}
+
+// A disk with room for at most limit bytes of any file this process writes
+// (the file-size limit, which fails a write past it as a full disk does),
+// while it lives.
+class DiskRoom {
+public:
+    explicit DiskRoom(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        const rlimit room{limit, before_.rlim_max};
+        set_ = setrlimit(RLIMIT_FSIZE, &room) == 0;
+    }
+    ~DiskRoom() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    DiskRoom(const DiskRoom&) = delete;
+    DiskRoom& operator=(const DiskRoom&) = delete;
+    bool Set() const { return set_; }
+
+private:
+    rlimit before_{};
+    void (*previousSignal_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+// A start that cannot write the file whole leaves none: an empty or cut file
+// would count as the user's own and never be written again. The next start
+// with room writes the whole file, comments and header included.
+TEST_F(SliderSettingsTest, AFileThatCannotBeWrittenWholeIsNotLeftAndTheNextStartWritesIt) {
+    const std::string whole = JoinCrLf(kBuiltInFileLines);
+    const std::string header = kBuiltInFileLines[0] + "\r\n";
+    struct Case {
+        const char* name;
+        rlim_t room;  // bytes
+    };
+    const Case cases[] = {
+        {"a full disk: the file is made but nothing goes into it", 0},
+        {"room for half the keys", whole.size() / 2},
+        {"room for every key but not the header and its rewrite", whole.size() - header.size()},
+        {"one byte short of the whole file", whole.size() - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "quarnsby_mods");
+        MakeFolders(DataFolder());
+        theSettings = SliderSettings{};
+        {
+            const DiskRoom room(c.room);
+            ASSERT_TRUE(room.Set());
+            theSettings.EnsureFile();
+        }
+        EXPECT_FALSE(ReadBytes(IniPath()).has_value()) << "left: \"" << ReadBytes(IniPath()).value_or("") << "\"";
+        EXPECT_TRUE(std::filesystem::is_empty(DataFolder()));
+        EXPECT_FALSE(theSettings.Load());
+
+        theSettings.EnsureFile();
+        EXPECT_EQ(ReadBytes(IniPath()), whole);
     }
 }
 

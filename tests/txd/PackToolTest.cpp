@@ -1,5 +1,10 @@
 // radio-slider-pack run as a process: pack a folder of PNGs, list and unpack
 // the result, and the exit codes and messages for bad files and bad usage.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <map>
 
 #include "tests/txd/PackToolFixture.h"
@@ -156,8 +161,9 @@ TEST_F(PackTool, RefusesToWriteOverOneOfItsInputPictures) {
     fs::create_symlink(dir_ / "icons" / "rise.png", dir_ / "link.txd");
     for (const char* out : {"icons/rise.png", "icons/../icons/rise.png", "link.txd"}) {
         const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path(out));
-        EXPECT_EQ(pack.status, 1) << out;
-        EXPECT_NE(pack.err.find("is one of the input pictures"), std::string::npos) << pack.err;
+        EXPECT_EQ(pack.status, 2) << out;
+        EXPECT_EQ(pack.err, "radio-slider-pack: cannot write the dictionary " + (dir_ / out).string() + " over the picture " +
+                                (dir_ / "icons" / "rise.png").string() + "; nothing written\n");
         EXPECT_EQ(Slurp(dir_ / "icons" / "rise.png"), before) << out;
     }
 }
@@ -351,5 +357,88 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"two_encodings", "pack --edition vc --dxt1 --dxt5 '{dir}/odd' '{dir}/x.txd'", 2, "excludes"},
         FailureCase{"list_without_file", "list", 2, "FILE"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
+
+// A PNG bomb: a small file whose header claims a picture of width x height
+// pixels, one bit of grey each, all black (8192 x 8192 packs into about 8 KB
+// and unpacks to 256 MiB of RGBA).
+void WriteBomb(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row((width + 7) / 8, 0);
+    for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// The pack tool with these arguments under an address-space limit of limitBytes
+// (as "ulimit -v" sets it; none for a sanitized build, whose shadow memory
+// needs far more address space than it uses): exit status, standard error
+// and the largest resident size the process reached.
+struct MeasuredRun {
+    int status = -1;
+    std::string err;
+    long peakKilobytes = 0;
+};
+MeasuredRun RunPackMeasured(const std::vector<std::string>& arguments, rlim_t limitBytes, const fs::path& errors) {
+    MeasuredRun run;
+    const pid_t child = fork();
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlimit limit{limitBytes, limitBytes};
+        setrlimit(RLIMIT_AS, &limit);
+#else
+        (void)limitBytes;
+#endif
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(err, 2);
+        dup2(null, 1);
+        std::vector<char*> argv{const_cast<char*>(RADIO_SLIDER_PACK)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(RADIO_SLIDER_PACK, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peakKilobytes = usage.ru_maxrss;
+    run.err = Slurp(errors);
+    return run;
+}
+
+// Twenty bombs of 8 KB claim 5 GiB of pixels together: every declared size,
+// and their running total, is checked before any pixel is decoded, so the
+// pack is refused naming the picture that passes the limit, in little memory,
+// and under a 3 GB limit as without one.
+TEST_F(PackTool, PngBombsAreRefusedBeforeAnyPixelIsDecoded) {
+    fs::create_directories(dir_ / "bombs");
+    WriteBomb(dir_ / "bombs" / "bomb00.png", 8192, 8192);
+    ASSERT_LT(fs::file_size(dir_ / "bombs" / "bomb00.png"), 64u * 1024);
+    for (int i = 1; i < 20; ++i) {
+        const std::string name = std::string("bomb") + (i < 10 ? "0" : "") + std::to_string(i) + ".png";
+        fs::copy_file(dir_ / "bombs" / "bomb00.png", dir_ / "bombs" / name);
+    }
+    const MeasuredRun pack = RunPackMeasured(
+        {"pack", "--edition", "iii", "--dxt1", (dir_ / "bombs").string(), (dir_ / "radio_iii.txd").string()},
+        rlim_t(3000) << 20, dir_ / "err.txt");
+    // Four pictures of 256 MiB reach the limit of 1 GiB; the fifth passes it.
+    EXPECT_EQ(pack.status, 1);
+    EXPECT_EQ(pack.err, "radio-slider-pack: " + (dir_ / "bombs" / "bomb04.png").string() +
+                            ": with this picture's 8192x8192 pixels the pictures hold 1280 MiB as RGBA; a pack's "
+                            "pictures may hold at most 1024 MiB together\n");
+    EXPECT_FALSE(fs::exists(dir_ / "radio_iii.txd"));
+    // One decoded bomb alone would take 256 MiB.
+    EXPECT_LT(pack.peakKilobytes, 160 * 1024);
+}
 
 }  // namespace

@@ -84,6 +84,39 @@ std::size_t ReadPage(const std::filesystem::path& path, std::uint8_t (&page)[kHe
 
 }  // namespace
 
+class ExecutableImage::StreamSource final : public FileSource {
+public:
+    explicit StreamSource(const std::filesystem::path& path) : in_(path, std::ios::binary) {}
+    std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
+        return static_cast<std::size_t>(in_.gcount());
+    }
+
+private:
+    std::ifstream in_;
+};
+
+class ExecutableImage::MemorySource final : public FileSource {
+public:
+    MemorySource(const std::uint8_t* file, std::size_t size) : file_(file), size_(size) {}
+    std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
+        if (offset >= size_) return 0;
+        const std::size_t given = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
+        std::memcpy(out, file_ + offset, given);
+        return given;
+    }
+
+private:
+    const std::uint8_t* file_;
+    std::size_t size_;
+};
+
+namespace {
+
+}  // namespace
+
 bool IsWindowsProgram32(const std::filesystem::path& path) {
     std::uint8_t page[kHeaderPage] = {};
     const std::size_t size = ReadPage(path, page);
@@ -103,8 +136,18 @@ bool ExecutableImage::Read(const std::filesystem::path& path, std::string* error
         *error = "its size cannot be read: " + code.message();
         return false;
     }
+    StreamSource source(path);
+    return Lay(source, fileSize, error);
+}
+
+bool ExecutableImage::ReadBytes(const std::uint8_t* file, std::size_t size, std::string* error) {
+    MemorySource source(file, size);
+    return Lay(source, size, error);
+}
+
+bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::string* error) {
     std::uint8_t page[kHeaderPage] = {};
-    const std::size_t pageSize = ReadPage(path, page);
+    const std::size_t pageSize = source.Read(0, page, sizeof page);
     Headers headers;
     if (!ReadHeaders(page, pageSize, &headers, error)) return false;
     if ((headers.characteristics & kCharacteristicDll) != 0) {
@@ -140,7 +183,6 @@ bool ExecutableImage::Read(const std::filesystem::path& path, std::string* error
     preferredBase_ = headers.imageBase;
     std::memcpy(bytes, page, std::min<std::size_t>({pageSize, headers.sizeOfImage, headers.sizeOfHeaders}));
 
-    std::ifstream in(path, std::ios::binary);
     sections_.clear();
     for (std::uint32_t i = 0; i < headers.sections; ++i) {
         const std::uint8_t* entry = page + table + 40 * i;
@@ -169,9 +211,7 @@ bool ExecutableImage::Read(const std::filesystem::path& path, std::string* error
                      ", past the end of the file (" + Hex(fileSize) + " bytes): the file is cut short";
             return false;
         }
-        in.seekg(static_cast<std::streamoff>(rawOffset));
-        in.read(reinterpret_cast<char*>(bytes + section.rva), copied);
-        if (static_cast<std::uint32_t>(in.gcount()) != copied) {
+        if (source.Read(rawOffset, bytes + section.rva, copied) != copied) {
             *error = which + " cannot be read from the file";
             return false;
         }

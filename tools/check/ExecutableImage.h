@@ -36,8 +36,21 @@ public:
     // Lays the file out. False with the reason for a file that is not a
     // 32-bit Windows program this can lay out.
     bool Read(const std::filesystem::path& path, std::string* error);
+    // The same for a program file held in memory (size bytes at file).
+    bool ReadBytes(const std::uint8_t* file, std::size_t size, std::string* error);
 
 private:
+    // Where the file's bytes come from: Read fills out with up to size bytes
+    // from offset and says how many it gave.
+    class FileSource {
+    public:
+        virtual ~FileSource() = default;
+        virtual std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t size) = 0;
+    };
+    class StreamSource;
+    class MemorySource;
+    bool Lay(FileSource& source, std::uint64_t fileSize, std::string* error);
+
     struct Free {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };

@@ -5,7 +5,8 @@
 // Usage: radio-slider-modders-page PACKS_FOLDER OUT.txt
 // Exit status: 0 written; 1 a pack is missing, unreadable or lacks a texture
 // the plugin looks up, or the page cannot be written (its place holds a
-// folder, a pipe or a device: nothing is read or written then); 2 bad usage.
+// folder, a pipe or a device: nothing is read or written then); 2 bad usage,
+// or OUT is one of the packs.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "sim/txd/TextureDictionary.h"
 #include "host/StationTables.h"
 #include "tools/ProgramVersion.h"
+#include "tools/common/InputGuard.h"
 #include "tools/common/OutputFile.h"
 #include "tools/pack/DictionaryText.h"
 
@@ -210,6 +212,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = argv[2];
+    fileio::InputGuard inputs;
+    for (const Edition edition : kEditions)
+        inputs.Add("the pack", (std::filesystem::path(argv[1]) / DictionaryName(TraitsOf(edition))).string());
+    if (const std::string refusal = inputs.Refusal("the page", out); !refusal.empty()) {
+        std::fprintf(stderr, "radio-slider-modders-page: %s\n", refusal.c_str());
+        return 2;
+    }
     if (const std::string occupant = fileio::OccupiedBy(out); !occupant.empty()) {
         std::fprintf(stderr, "radio-slider-modders-page: %s: cannot write the file: %s\n", out.c_str(),
                      occupant.c_str());

@@ -123,10 +123,11 @@ void ConvertGamma(const std::vector<png_byte>& wide, double exponent, std::vecto
     }
 }
 
-// Reads the open file past its signature. What changes after the setjmp
-// lives outside this function's frame (in input and image), so the jump back
-// finds it as it was.
-bool ReadOpenPng(PngInput& input, std::uintmax_t fileBytes, txd::Image* image, std::string* error) {
+// Reads the open file past its signature: the whole picture, or with
+// headerOnly its size alone (image's width and height, no pixels). What
+// changes after the setjmp lives outside this function's frame (in input and
+// image), so the jump back finds it as it was.
+bool ReadOpenPng(PngInput& input, std::uintmax_t fileBytes, bool headerOnly, txd::Image* image, std::string* error) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, OnError, OnWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
@@ -149,11 +150,15 @@ bool ReadOpenPng(PngInput& input, std::uintmax_t fileBytes, txd::Image* image, s
         *error = problem;
         return false;
     }
+    image->width = width;
+    image->height = height;
+    if (headerOnly) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
+    }
     const double exponent = GammaExponent(png, info);
     const bool wide = exponent != 1.0;
     ToRgba(png, info, wide);
-    image->width = width;
-    image->height = height;
     image->rgba.assign(std::size_t(width) * height * 4, 0);
     png_byte* pixels = image->rgba.data();
     if (wide) {
@@ -172,7 +177,10 @@ bool ReadOpenPng(PngInput& input, std::uintmax_t fileBytes, txd::Image* image, s
 
 }  // namespace
 
-bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std::vector<std::string>* warnings) {
+namespace {
+
+bool ReadPngFile(const std::string& path, bool headerOnly, txd::Image* image, std::string* error,
+                 std::vector<std::string>* warnings) {
     std::error_code code;
     const std::uintmax_t fileBytes = std::filesystem::file_size(path, code);
     if (code) {
@@ -186,9 +194,23 @@ bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std
     }
     PngInput input{file, {}, warnings, {}, {}};
     *error = SignatureProblem(file);
-    const bool read = error->empty() && ReadOpenPng(input, fileBytes, image, error);
+    const bool read = error->empty() && ReadOpenPng(input, fileBytes, headerOnly, image, error);
     std::fclose(file);
     return read;
+}
+
+}  // namespace
+
+bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std::vector<std::string>* warnings) {
+    return ReadPngFile(path, false, image, error, warnings);
+}
+
+bool ReadPngSize(const std::string& path, std::uint32_t* width, std::uint32_t* height, std::string* error) {
+    txd::Image image;
+    if (!ReadPngFile(path, true, &image, error, nullptr)) return false;
+    *width = image.width;
+    *height = image.height;
+    return true;
 }
 
 bool EncodePng(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba,

@@ -26,6 +26,15 @@ constexpr std::uint32_t kMaxPictureSide = 8192;
 // (a damaged ancillary chunk) go to warnings.
 bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std::vector<std::string>* warnings);
 
+// The picture's width and height as its header declares them, no pixel
+// decoded; false with ReadPng's message for a file ReadPng would refuse by
+// its start or its size.
+bool ReadPngSize(const std::string& path, std::uint32_t* width, std::uint32_t* height, std::string* error);
+
+// The most RGBA bytes (4 a pixel) all the pictures of one pack may hold
+// together: four pictures of the largest size, thousands of icons.
+constexpr std::uint64_t kMaxPicturesBytes = std::uint64_t(1) << 30;
+
 // An 8-bit RGBA picture as the bytes of a PNG file. False with a message.
 bool EncodePng(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba,
                std::vector<std::uint8_t>* bytes, std::string* error);

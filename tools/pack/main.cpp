@@ -3,18 +3,21 @@
 //   unpack [--overwrite] FILE.txd FOLDER
 //   list FILE.txd [--edition iii|vc|sa]
 // Exit status: 0 done, 1 a file could not be read or written (or pack's
-// pictures are named for another edition, without --force), 2 bad usage.
+// pictures are named for another edition, without --force), 2 bad usage or
+// an output named for one of the inputs.
 // Warnings (on standard error) leave the status at 0.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "sim/txd/TextureDictionary.h"
+#include "tools/common/InputGuard.h"
 #include "tools/common/OutputFile.h"
 #include "tools/pack/DictionaryText.h"
 #include "tools/pack/IconTables.h"
@@ -31,6 +34,12 @@ using pack::Platforms;
 int Fail(const std::string& path, const std::string& message) {
     std::fprintf(stderr, "radio-slider-pack: %s: %s\n", path.c_str(), message.c_str());
     return 1;
+}
+
+// An output named for one of the inputs: refused before anything is written.
+int Refuse(const std::string& refusal) {
+    std::fprintf(stderr, "radio-slider-pack: %s\n", refusal.c_str());
+    return 2;
 }
 
 void Warn(const std::string& path, const std::string& message) {
@@ -168,6 +177,21 @@ struct Picture {
 // With nameWarnings, a name that is no icon of the edition is warned about.
 int LoadPictures(const std::vector<fs::path>& files, const EditionFormat& edition, txd::Encoding encoding,
                  bool nameWarnings, std::vector<Picture>* pictures) {
+    // Every picture's declared size, and their running total, is checked
+    // before any pixel is decoded: a few small files may claim gigabytes.
+    std::uint64_t total = 0;
+    for (const fs::path& file : files) {
+        std::uint32_t width = 0, height = 0;
+        std::string error;
+        if (!pack::ReadPngSize(file.string(), &width, &height, &error)) return Fail(file.string(), error);
+        total += std::uint64_t(width) * height * 4;
+        if (total > pack::kMaxPicturesBytes) {
+            return Fail(file.string(), "with this picture's " + std::to_string(width) + "x" + std::to_string(height) +
+                                           " pixels the pictures hold " + std::to_string(total >> 20) +
+                                           " MiB as RGBA; a pack's pictures may hold at most " +
+                                           std::to_string(pack::kMaxPicturesBytes >> 20) + " MiB together");
+        }
+    }
     std::map<std::string, std::string> taken;  // lower-case texture name -> its file
     for (const fs::path& file : files) {
         Picture picture{file, {}};
@@ -244,10 +268,9 @@ int Pack(const EditionFormat& edition, const PackOptions& options, const std::st
     if (int status = ListPictures(folder, &files)) return status;
     if (const std::string occupant = fileio::OccupiedBy(out); !occupant.empty())
         return Fail(out, "cannot write the file: " + occupant);
-    for (const fs::path& file : files) {
-        std::error_code ignored;
-        if (fs::equivalent(out, file, ignored)) return Fail(out, "is one of the input pictures; write elsewhere");
-    }
+    fileio::InputGuard inputs;
+    for (const fs::path& file : files) inputs.Add("the picture", file.string());
+    if (const std::string refusal = inputs.Refusal("the dictionary", out); !refusal.empty()) return Refuse(refusal);
     std::vector<std::string> names;
     for (const fs::path& file : files) names.push_back(file.stem().string());
     const EditionFormat* other = OtherEdition(names, edition);
@@ -322,8 +345,12 @@ int Unpack(const std::string& file, const std::string& folder, bool overwrite) {
     if (code) return Fail(folder, "cannot make the folder: " + code.message());
     // Nothing is written while any picture's place holds what no picture
     // replaces (a folder, a pipe), or, without --overwrite, anything at all.
+    fileio::InputGuard inputs;
+    inputs.Add("the dictionary", file);
     for (const std::string& name : names) {
         const fs::path path = fs::path(folder) / name;
+        if (const std::string refusal = inputs.Refusal("the picture", path.string()); !refusal.empty())
+            return Refuse(refusal);
         if (const std::string occupant = fileio::OccupiedBy(path.string()); !occupant.empty())
             return Fail(path.string(), "cannot write the file: " + occupant + "; nothing written");
         std::error_code ignored;

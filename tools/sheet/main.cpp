@@ -2,7 +2,8 @@
 // under each, the pictures scaled down where the sheet would be wider than
 // --max-width. Usage: radio-slider-sheet [--columns N] [--max-width PIXELS] OUT.png CAPTION=PICTURE.png...
 // Exit status: 0 written; 1 a picture cannot be read or the sheet cannot be
-// made or written (nothing is written then); 2 bad usage.
+// made or written (nothing is written then); 2 bad usage, or OUT is one of
+// the pictures.
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "sim/render/ContactSheet.h"
 #include "sim/render/FrameCanvas.h"
+#include "tools/common/InputGuard.h"
 #include "tools/common/OutputFile.h"
 
 namespace {
@@ -52,6 +54,12 @@ int main(int argc, char** argv) {
     // anything is opened: a pipe is never waited on, a device never written.
     if (const std::string occupant = fileio::OccupiedBy(out); !occupant.empty())
         return Fail(out + ": cannot write the file: " + occupant);
+    fileio::InputGuard inputs;
+    for (const auto& picture : pictures) inputs.Add("the picture", picture.second);
+    if (const std::string refusal = inputs.Refusal("the sheet", out); !refusal.empty()) {
+        std::cerr << "radio-slider-sheet: " << refusal << '\n';
+        return 2;
+    }
     for (const auto& picture : pictures) {
         if (const std::string reason = fileio::NoFileToRead(picture.second); !reason.empty())
             return Fail(picture.second + ": cannot read the file: " + reason);

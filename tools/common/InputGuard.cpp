@@ -1,0 +1,43 @@
+#include "tools/common/InputGuard.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fileio {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether a write to output would replace input: the same regular file (by
+// identity), or, where either is still to be made, the same place (the path
+// with the links in the folders above it resolved).
+bool SameFile(const fs::path& output, const fs::path& input) {
+    std::error_code code;
+    const fs::file_status outputStatus = fs::status(output, code);
+    const fs::file_status inputStatus = fs::status(input, code);
+    if (fs::exists(outputStatus) && fs::exists(inputStatus)) {
+        return fs::is_regular_file(outputStatus) && fs::is_regular_file(inputStatus) &&
+               fs::equivalent(output, input, code);
+    }
+    if (fs::exists(outputStatus) && !fs::is_regular_file(outputStatus)) return false;
+    if (fs::exists(inputStatus) && !fs::is_regular_file(inputStatus)) return false;
+    const fs::path a = fs::weakly_canonical(fs::absolute(output, code), code);
+    if (code) return false;
+    const fs::path b = fs::weakly_canonical(fs::absolute(input, code), code);
+    return !code && a == b;
+}
+
+}  // namespace
+
+void InputGuard::Add(const std::string& what, const std::string& path) { inputs_.push_back({what, path}); }
+
+std::string InputGuard::Refusal(const std::string& outputWhat, const std::string& output) const {
+    for (const Input& input : inputs_) {
+        if (SameFile(output, input.path))
+            return "cannot write " + outputWhat + " " + output + " over " + input.what + " " + input.path +
+                   "; nothing written";
+    }
+    return {};
+}
+
+}  // namespace fileio
