@@ -13,7 +13,7 @@ scratch="$(mktemp -d /tmp/radio-slider-dist-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 
 "$source_dir/tools/dist.sh" "$release" "$native" "$scratch/dist" >/dev/null
-for page in README.txt MODDING.txt radio-slider-check.exe; do
+for page in README.txt MODDING.txt radio-slider-check.exe radio-slider-pack.exe; do
     [ -f "$scratch/dist/$page" ] || { echo "no $page in the install folder"; exit 1; }
 done
 
