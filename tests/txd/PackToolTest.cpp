@@ -253,10 +253,14 @@ struct FailureCase {
     std::string errPart;  // {dir} likewise
 };
 
-class PackToolFails : public PackTool, public ::testing::WithParamInterface<FailureCase> {};
+class PackToolFails : public PackTool, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    void Check(const FailureCase& c);
+};
 
-TEST_P(PackToolFails, WithItsExitCodeAndMessage) {
-    const FailureCase& c = GetParam();
+TEST_P(PackToolFails, WithItsExitCodeAndMessage) { Check(GetParam()); }
+
+void PackToolFails::Check(const FailureCase& c) {
     std::ofstream(dir_ / "garbage.txd") << "this is no texture dictionary at all";
     std::ofstream(dir_ / "empty.txd");
     fs::create_directories(dir_ / "broken");
@@ -297,9 +301,7 @@ TEST_P(PackToolFails, WithItsExitCodeAndMessage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PackTool, PackToolFails,
-    ::testing::Values(
+const FailureCase kFailureCases[] = {
         FailureCase{"list_garbage", "list '{dir}/garbage.txd'", 1, "radio-slider-pack: {dir}/garbage.txd: chunk"},
         FailureCase{"list_empty", "list '{dir}/empty.txd'", 1, "radio-slider-pack: {dir}/empty.txd: the file is empty"},
         FailureCase{"list_missing", "list '{dir}/none.txd'", 1, "radio-slider-pack: {dir}/none.txd: cannot open"},
@@ -349,7 +351,36 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknown_edition", "pack --edition xbox '{dir}/odd' '{dir}/x.txd'", 2, "xbox"},
         FailureCase{"missing_edition", "pack '{dir}/odd' '{dir}/x.txd'", 2, "--edition"},
         FailureCase{"two_encodings", "pack --edition vc --dxt1 --dxt5 '{dir}/odd' '{dir}/x.txd'", 2, "excludes"},
-        FailureCase{"list_without_file", "list", 2, "FILE"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
+        FailureCase{"list_without_file", "list", 2, "FILE"},
+};
+
+std::string CaseLabel(const ::testing::TestParamInfo<FailureCase>& info) { return info.param.label; }
+
+INSTANTIATE_TEST_SUITE_P(PackTool, PackToolFails, ::testing::ValuesIn(kFailureCases), CaseLabel);
+
+// The same rows against the Windows build, but for those that write DXT
+// (which it refuses) and the bad usage that CLI11 says in its own words on
+// either system: the same exit status and the same words.
+class PackToolFailsOnWindows : public PackToolFails {
+protected:
+    void SetUp() override {
+        if (!HasWindowsBuild()) GTEST_SKIP() << "no Windows build of the pack tool (the release tree is not given)";
+        PackToolFails::SetUp();
+        UseWindowsBuild();
+    }
+};
+
+TEST_P(PackToolFailsOnWindows, WithItsExitCodeAndMessage) { Check(GetParam()); }
+
+std::vector<FailureCase> WindowsFailureCases() {
+    std::vector<FailureCase> cases;
+    for (const FailureCase& c : kFailureCases) {
+        if (c.status == 1 && c.args.find("--dxt") != std::string::npos) continue;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(PackTool, PackToolFailsOnWindows, ::testing::ValuesIn(WindowsFailureCases()), CaseLabel);
 
 }  // namespace
