@@ -12,7 +12,8 @@ namespace {
 TEST_F(PackTool, PacksListsAndUnpacksAFolderOfPngs) {
     fs::create_directories(dir_ / "icons");
     const std::map<std::string, Png> images{
-        {"emotion", RandomPng(8, 4, 1)}, {"fever_gray", RandomPng(1, 1, 2)}, {"extra", RandomPng(3, 5, 3)}};
+        {"emotion", RandomPng(8, 4, 1)}, {"fever_gray", RandomPng(1, 1, 2)}, {"extra", RandomPng(3, 5, 3)},
+        {"fever", RandomPng(2, 3, 4)}};  // a size other than its grey picture's
     for (const auto& [name, image] : images) WritePng(dir_ / "icons" / (name + ".png"), image);
     std::ofstream(dir_ / "icons" / "notes.txt") << "not an image";
 
@@ -21,29 +22,38 @@ TEST_F(PackTool, PacksListsAndUnpacksAFolderOfPngs) {
     EXPECT_TRUE(HasLine(pack, "packed emotion 8x4 8888 1 level")) << pack.out;
     EXPECT_TRUE(HasLine(pack, "packed extra 3x5 8888 1 level")) << pack.out;
     EXPECT_TRUE(HasLine(pack, "packed fever_gray 1x1 8888 1 level")) << pack.out;
-    EXPECT_EQ(CountPrefix(pack, "packed "), 3u);
-    EXPECT_TRUE(HasLine(pack, "2 of 24 vc icons present")) << pack.out;
-    EXPECT_EQ(CountPrefix(pack, "missing icon: "), 22u);
-    EXPECT_TRUE(HasLine(pack, "missing icon: 810vcn")) << pack.out;
-    EXPECT_TRUE(HasLine(pack, "missing icon: wildstyle_gray")) << pack.out;
-    EXPECT_FALSE(HasLine(pack, "missing icon: emotion"));
-    EXPECT_FALSE(HasLine(pack, "missing icon: fever_gray"));
+    EXPECT_TRUE(HasLine(pack, "packed fever 2x3 8888 1 level")) << pack.out;
+    EXPECT_EQ(CountPrefix(pack, "packed "), 4u);
+    EXPECT_TRUE(HasLine(pack, "3 of 24 vc icons present")) << pack.out;
+    EXPECT_EQ(CountPrefix(pack, "missing icon: "), 21u);
+    EXPECT_TRUE(HasLine(pack, "missing icon: 810vcn (the colour icon of station 810)")) << pack.out;
+    EXPECT_TRUE(HasLine(pack, "missing icon: wildstyle_gray (the grey icon of station WILD)")) << pack.out;
+    EXPECT_EQ(CountPrefix(pack, "missing icon: emotion "), 0u);
+    EXPECT_EQ(CountPrefix(pack, "missing icon: fever_gray "), 0u);
+    EXPECT_NE(pack.err.find("radio-slider-pack: " + (dir_ / "icons" / "fever_gray.png").string() +
+                            ": warning: the grey picture is 1x1 but its colour picture " +
+                            (dir_ / "icons" / "fever.png").string() +
+                            " is 2x3; packed all the same (keep a station's two pictures the same size)\n"),
+              std::string::npos)
+        << pack.err;
+    EXPECT_EQ(pack.err.find("emotion"), std::string::npos) << pack.err;  // no grey picture to differ from
 
     const ToolRun list = Tool("list " + Path("radio_vc.txd") + " --edition vc");
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_TRUE(HasLine(list, "emotion 8x4 8888 1 level")) << list.out;
     EXPECT_TRUE(HasLine(list, "extra 3x5 8888 1 level")) << list.out;
     EXPECT_TRUE(HasLine(list, "fever_gray 1x1 8888 1 level")) << list.out;
-    EXPECT_EQ(CountPrefix(list, "missing icon: "), 22u);
+    EXPECT_EQ(CountPrefix(list, "missing icon: "), 21u);
+    EXPECT_TRUE(HasLine(list, "missing icon: wildstyle_gray (the grey icon of station WILD)")) << list.out;
 
     const ToolRun plain = Tool("list " + Path("radio_vc.txd"));
     ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.lines.size(), 4u) << plain.out;
-    EXPECT_EQ(plain.lines[0], "dictionary: version 0x34003, build 0xFFFF, platform 8, 3 textures");
+    EXPECT_EQ(plain.lines.size(), 5u) << plain.out;
+    EXPECT_EQ(plain.lines[0], "dictionary: version 0x34003, build 0xFFFF, platform 8, 4 textures");
 
     const ToolRun unpack = Tool("unpack " + Path("radio_vc.txd") + " " + Path("back"));
     ASSERT_EQ(unpack.status, 0) << unpack.err;
-    EXPECT_EQ(CountPrefix(unpack, "wrote "), 3u);
+    EXPECT_EQ(CountPrefix(unpack, "wrote "), 4u);
     for (const auto& [name, image] : images) {
         const Png back = ReadPng(dir_ / "back" / (name + ".png"));
         EXPECT_EQ(back.width, image.width) << name;
@@ -61,8 +71,8 @@ TEST_F(PackTool, CompressesWithMipmapsAndMatchesIconNamesIgnoringCase) {
     EXPECT_TRUE(HasLine(pack, "packed radio_kdst 8x8 DXT5 4 levels")) << pack.out;
     EXPECT_TRUE(HasLine(pack, "packed OFF_BUTTON 4x4 DXT5 3 levels")) << pack.out;
     EXPECT_TRUE(HasLine(pack, "2 of 26 sa icons present")) << pack.out;
-    EXPECT_FALSE(HasLine(pack, "missing icon: radio_KDST"));
-    EXPECT_TRUE(HasLine(pack, "missing icon: radio_KDST_gray"));
+    EXPECT_EQ(CountPrefix(pack, "missing icon: radio_KDST "), 0u);
+    EXPECT_TRUE(HasLine(pack, "missing icon: radio_KDST_gray (the grey icon of station KDST)")) << pack.out;
 
     const ToolRun list = Tool("list --edition iii " + Path("radio_sa.txd"));
     ASSERT_EQ(list.status, 0) << list.err;

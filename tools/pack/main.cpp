@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "host/StationTables.h"
 #include "sim/txd/Dxt.h"
 #include "sim/txd/TextureDictionary.h"
 #include "tools/common/OutputFile.h"
@@ -124,15 +125,25 @@ std::string TheseAreNamesOf(const EditionFormat& edition) {
     return "these are " + shown + " icon names; use --edition " + edition.name;
 }
 
-// The edition's icon names that the dictionary lacks, one line each.
+// "the grey icon of station FEVER": which icon of which station the icon
+// name of that index is (the colour icon of pair k at 2k, its grey one at
+// 2k + 1), the station named by the label of its default picture.
+std::string IconOfStation(const EditionFormat& edition, std::size_t index) {
+    const IconTable table = IconTableOf(static_cast<::Edition>(static_cast<int>(edition.edition)));
+    return std::string(index % 2 == 0 ? "the colour icon" : "the grey icon") + " of station " +
+           table.labels[index / 2];
+}
+
+// The edition's icon names that the dictionary lacks, one line each with its station.
 void PrintMissing(const txd::Dictionary& dictionary, const EditionFormat& edition) {
     const std::vector<std::string>& names = pack::IconNames(edition.edition);
-    std::vector<std::string> missing;
-    for (const std::string& name : names) {
-        if (!txd::Find(dictionary, name)) missing.push_back(name);
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!txd::Find(dictionary, names[i])) missing.push_back(i);
     }
     std::printf("%zu of %zu %s icons present\n", names.size() - missing.size(), names.size(), edition.name);
-    for (const std::string& name : missing) std::printf("missing icon: %s\n", name.c_str());
+    for (std::size_t i : missing)
+        std::printf("missing icon: %s (%s)\n", names[i].c_str(), IconOfStation(edition, i).c_str());
 }
 
 void PrintTexture(const char* verb, const txd::Texture& texture) {
@@ -234,6 +245,29 @@ void AddGreyIcons(const EditionFormat& edition, std::vector<Picture>* pictures) 
     }
 }
 
+std::string SizeOf(const txd::Image& image) {
+    return std::to_string(image.width) + "x" + std::to_string(image.height);
+}
+
+// A warning for each station whose colour and grey pictures differ in size:
+// the centre icon draws the grey one under the colour one while it fades
+// between them, so the grey one shows round a smaller colour one.
+void WarnUnequalSizes(const EditionFormat& edition, const std::vector<Picture>& pictures) {
+    std::map<std::string, const Picture*> byName;  // lower-case texture name
+    for (const Picture& picture : pictures) byName.emplace(Lower(picture.image.name), &picture);
+    for (const Picture& colour : pictures) {
+        const std::string* greyName = pack::GreyIconOf(edition.edition, colour.image.name);
+        if (greyName == nullptr) continue;
+        const auto grey = byName.find(Lower(*greyName));
+        if (grey == byName.end()) continue;
+        const txd::Image& g = grey->second->image;
+        if (g.width == colour.image.width && g.height == colour.image.height) continue;
+        Warn(TextOf(grey->second->file), "the grey picture is " + SizeOf(g) + " but its colour picture " +
+                                             TextOf(colour.file) + " is " + SizeOf(colour.image) +
+                                             "; packed all the same (keep a station's two pictures the same size)");
+    }
+}
+
 txd::Encoding EncodingOf(bool dxt1, bool dxt3, bool dxt5) {
     if (dxt1) return txd::Encoding::DXT1;
     if (dxt3) return txd::Encoding::DXT3;
@@ -275,6 +309,7 @@ int Pack(const EditionFormat& edition, const PackOptions& options, const std::st
     if (other != nullptr) Warn(folder, TheseAreNamesOf(*other));
     std::vector<Picture> pictures;
     if (int status = LoadPictures(files, edition, options.encoding, other == nullptr, &pictures)) return status;
+    WarnUnequalSizes(edition, pictures);
     if (options.greyFromColour) AddGreyIcons(edition, &pictures);
     std::vector<txd::Image> images;
     for (Picture& picture : pictures) images.push_back(std::move(picture.image));
