@@ -1,5 +1,7 @@
 // radio-slider-pack run as a process: pack a folder of PNGs, list and unpack
 // the result, and the exit codes and messages for bad files and bad usage.
+#include <sys/stat.h>
+
 #include <map>
 
 #include "tests/txd/PackToolFixture.h"
@@ -126,21 +128,41 @@ TEST_F(PackTool, ListsAndUnpacksFourBitPalettisedTexturesOfEitherForm) {
     }
 }
 
-TEST_F(PackTool, SkipsFolderEntriesItCannotInspectWithAWarning) {
-    fs::create_directories(dir_ / "icons");
-    WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 7));
-    fs::create_symlink("loop.png", dir_ / "icons" / "loop.png");
-    fs::create_symlink("nowhere", dir_ / "icons" / "gone.png");
-    fs::create_directories(dir_ / "icons" / "folder.png");
-    const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path("radio_iii.txd"));
-    ASSERT_EQ(pack.status, 0) << pack.err;
-    EXPECT_EQ(CountPrefix(pack, "packed "), 1u) << pack.out;
-    EXPECT_TRUE(HasLine(pack, "packed lips 2x2 8888 1 level")) << pack.out;
-    for (const char* name : {"loop.png: warning: skipped: cannot inspect it: ",
-                             "gone.png: warning: skipped: cannot inspect it: ",
-                             "folder.png: warning: skipped: not a regular file"}) {
-        EXPECT_NE(pack.err.find((dir_ / "icons").string() + "/" + name), std::string::npos) << pack.err;
+// A folder, a pipe and a device among the pictures are skipped (a pipe never
+// waited on), and so are links that lead nowhere; wine's folder listing
+// holds no such link, so the Windows build's run has none of their lines.
+class PackToolSkips : public PackTool {
+protected:
+    void SkipsFolderEntriesItCannotInspect() {
+        fs::create_directories(dir_ / "icons");
+        WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 7));
+        fs::create_symlink("loop.png", dir_ / "icons" / "loop.png");
+        fs::create_symlink("nowhere", dir_ / "icons" / "gone.png");
+        fs::create_directories(dir_ / "icons" / "folder.png");
+        ASSERT_EQ(mkfifo((dir_ / "icons" / "pipe.png").c_str(), 0644), 0);
+        fs::create_symlink("/dev/null", dir_ / "icons" / "device.png");
+        const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path("radio_iii.txd"));
+        ASSERT_EQ(pack.status, 0) << pack.err;
+        EXPECT_EQ(CountPrefix(pack, "packed "), 1u) << pack.out;
+        EXPECT_TRUE(HasLine(pack, "packed lips 2x2 8888 1 level")) << pack.out;
+        std::vector<std::string> lines = {"folder.png: warning: skipped: not a regular file",
+                                          "pipe.png: warning: skipped: not a regular file",
+                                          "device.png: warning: skipped: not a regular file"};
+        if (!windows_) {
+            lines.push_back("loop.png: warning: skipped: cannot inspect it: ");
+            lines.push_back("gone.png: warning: skipped: cannot inspect it: ");
+        }
+        for (const std::string& line : lines)
+            EXPECT_NE(pack.err.find((dir_ / "icons").string() + "/" + line), std::string::npos) << pack.err;
     }
+};
+
+TEST_F(PackToolSkips, FolderEntriesItCannotInspectWithAWarning) { SkipsFolderEntriesItCannotInspect(); }
+
+TEST_F(PackToolSkips, FolderEntriesItCannotInspectWithAWarningOnWindows) {
+    if (!HasWindowsBuild()) GTEST_SKIP() << "no Windows build of the pack tool (the release tree is not given)";
+    UseWindowsBuild();
+    SkipsFolderEntriesItCannotInspect();
 }
 
 // Every picture is read before anything is written: one bad picture among

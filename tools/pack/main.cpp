@@ -170,9 +170,11 @@ int ListPictures(const std::string& folder, std::vector<fs::path>* files) {
         const fs::path path = PathOf(InFolder(folder, TextOf(entries->path().filename())));
         std::error_code inspect;
         const fs::file_status status = fs::status(path, inspect);
-        if (inspect) {
+        // Windows' file calls cannot inspect a pipe or device seen through
+        // wine's drive Z:, which the output files' rules judge.
+        if (inspect && fileio::NoFileToRead(TextOf(path)).empty()) {
             Warn(TextOf(path), "skipped: cannot inspect it: " + inspect.message());
-        } else if (!fs::is_regular_file(status)) {
+        } else if (inspect || !fs::is_regular_file(status)) {
             Warn(TextOf(path), "skipped: not a regular file");
         } else {
             files->push_back(path);
