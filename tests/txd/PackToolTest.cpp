@@ -295,6 +295,7 @@ TEST_P(PackToolFails, WithItsExitCodeAndMessage) { Check(GetParam()); }
 void PackToolFails::Check(const FailureCase& c) {
     std::ofstream(dir_ / "garbage.txd") << "this is no texture dictionary at all";
     std::ofstream(dir_ / "empty.txd");
+    ASSERT_EQ(mkfifo((dir_ / "pipe.txd").c_str(), 0644), 0);
     fs::create_directories(dir_ / "broken");
     std::ofstream(dir_ / "broken" / "bad.png") << "not a png";
     fs::create_directories(dir_ / "nopngs");
@@ -337,6 +338,12 @@ const FailureCase kFailureCases[] = {
         FailureCase{"list_garbage", "list '{dir}/garbage.txd'", 1, "radio-slider-pack: {dir}/garbage.txd: chunk"},
         FailureCase{"list_empty", "list '{dir}/empty.txd'", 1, "radio-slider-pack: {dir}/empty.txd: the file is empty"},
         FailureCase{"list_missing", "list '{dir}/none.txd'", 1, "radio-slider-pack: {dir}/none.txd: cannot open"},
+        FailureCase{"list_pipe", "list '{dir}/pipe.txd'", 1,
+                    "radio-slider-pack: {dir}/pipe.txd: cannot read the file: it is no regular file"},
+        FailureCase{"unpack_device", "unpack /dev/null '{dir}/out'", 1,
+                    "radio-slider-pack: /dev/null: cannot read the file: it is no regular file"},
+        FailureCase{"pack_pipe_as_folder", "pack --edition iii '{dir}/pipe.txd' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/pipe.txd: not a folder"},
         FailureCase{"unpack_garbage", "unpack '{dir}/garbage.txd' '{dir}/out'", 1,
                     "radio-slider-pack: {dir}/garbage.txd: "},
         FailureCase{"pack_bad_png", "pack --edition iii '{dir}/broken' '{dir}/x.txd'", 1,
