@@ -66,6 +66,19 @@ TEST_F(WindowsPackTool, RefusesAPathTooLongForWindowsAndWritesNothing) {
     EXPECT_EQ(pack.err, "radio-slider-pack: " + WinePath(out) +
                             ": the path is 300 characters long; Windows programs take at most 259\n");
     EXPECT_TRUE(fs::is_empty(deep));
+
+    // A folder of a short enough path whose picture's path is too long.
+    const fs::path shallow = dir_ / std::string(100, 's');
+    fs::create_directories(shallow);
+    ASSERT_LT(WinePath(shallow).size(), 260u);
+    const fs::path picture = shallow / (std::string(280 - WinePath(shallow).size() - 5, 'p') + ".png");
+    WritePng(picture, RandomPng(2, 2, 33));
+    const ToolRun inside = Tool("pack --edition vc " + ShellQuote(WinePath(shallow)) + " " + Path("radio_vc.txd"));
+    EXPECT_EQ(inside.status, 1) << inside.err;
+    EXPECT_EQ(inside.err, "radio-slider-pack: " + WinePath(picture) +
+                              ": cannot read the file: the path is 280 characters long; Windows programs take at "
+                              "most 259\n");
+    EXPECT_FALSE(fs::exists(dir_ / "radio_vc.txd"));
 }
 
 // A dictionary of one encoding whose only level's blocks are random bytes:

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "tools/common/SystemPath.h"
 
 namespace fileio {
@@ -14,8 +16,20 @@ std::string PathTooLong(const std::string& path) {
            std::to_string(MAX_PATH - 1);
 }
 
+namespace {
+
+// The console's output code page before the program set UTF-8, given back at
+// exit: the console outlives the program.
+UINT consoleCodePage = 0;
+
+void RestoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
+
+}  // namespace
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
-    SetConsoleOutputCP(CP_UTF8);
+    consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage != 0 && consoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(RestoreConsoleCodePage);
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);

@@ -248,6 +248,7 @@ std::string Pixels(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, co
 // The file's bytes, or a message. Only what the tool lists as a regular
 // file reaches here; the handle is opened for reading without waiting.
 std::string ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
+    if (const std::string reason = fileio::PathTooLong(path); !reason.empty()) return "cannot read the file: " + reason;
     const std::wstring wide = fileio::PathOf(path).native();
     HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
