@@ -180,18 +180,34 @@ TEST_F(PackTool, OneBadPictureAmongGoodOnesIsNamedAndNothingIsWritten) {
     EXPECT_EQ(Slurp(dir_ / "radio_iii.txd"), "the pack that was there");
 }
 
-TEST_F(PackTool, RefusesToWriteOverOneOfItsInputPictures) {
-    fs::create_directories(dir_ / "icons");
-    WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 8));
-    WritePng(dir_ / "icons" / "rise.png", RandomPng(3, 1, 9));
-    const std::string before = Slurp(dir_ / "icons" / "rise.png");
-    fs::create_symlink(dir_ / "icons" / "rise.png", dir_ / "link.txd");
-    for (const char* out : {"icons/rise.png", "icons/../icons/rise.png", "link.txd"}) {
-        const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path(out));
-        EXPECT_EQ(pack.status, 1) << out;
-        EXPECT_NE(pack.err.find("is one of the input pictures"), std::string::npos) << pack.err;
-        EXPECT_EQ(Slurp(dir_ / "icons" / "rise.png"), before) << out;
+// The Windows build also meets the picture by a Windows path in other letters
+// (wine finds names on drive Z: in any letter case, as Windows does).
+class PackToolOverInput : public PackTool {
+protected:
+    void RefusesToWriteOverOneOfItsInputPictures() {
+        fs::create_directories(dir_ / "icons");
+        WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 8));
+        WritePng(dir_ / "icons" / "rise.png", RandomPng(3, 1, 9));
+        const std::string before = Slurp(dir_ / "icons" / "rise.png");
+        fs::create_symlink(dir_ / "icons" / "rise.png", dir_ / "link.txd");
+        std::vector<std::string> outs;
+        for (const char* out : {"icons/rise.png", "icons/../icons/rise.png", "link.txd"}) outs.push_back(Path(out));
+        if (windows_) outs.push_back(ShellQuote(WinePath(dir_) + "\\ICONS\\Rise.PNG"));
+        for (const std::string& out : outs) {
+            const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + out);
+            EXPECT_EQ(pack.status, 1) << out;
+            EXPECT_NE(pack.err.find("is one of the input pictures"), std::string::npos) << pack.err;
+            EXPECT_EQ(Slurp(dir_ / "icons" / "rise.png"), before) << out;
+        }
     }
+};
+
+TEST_F(PackToolOverInput, RefusesToWriteOverOneOfItsInputPictures) { RefusesToWriteOverOneOfItsInputPictures(); }
+
+TEST_F(PackToolOverInput, RefusesToWriteOverOneOfItsInputPicturesOnWindows) {
+    if (!HasWindowsBuild()) GTEST_SKIP() << "no Windows build of the pack tool (the release tree is not given)";
+    UseWindowsBuild();
+    RefusesToWriteOverOneOfItsInputPictures();
 }
 
 TEST_F(PackTool, UnpackGivesTexturesWhosePictureNamesMeetDistinctFiles) {
