@@ -319,6 +319,9 @@ void PackToolFails::Check(const FailureCase& c) {
     WritePng(dir_ / "odd" / "lips.png", RandomPng(3, 5, 6));
     fs::create_directories(dir_ / "huge");
     WriteLyingPng(dir_ / "huge" / "lips.png", 65535, 65535);
+    fs::create_directories(dir_ / "hugecut");
+    WriteLyingPng(dir_ / "hugecut" / "lips.png", 65535, 65535);
+    fs::resize_file(dir_ / "hugecut" / "lips.png", 50);  // within the IDAT chunk's data
     fs::create_directories(dir_ / "short");
     WriteLyingPng(dir_ / "short" / "lips.png", 4000, 4000);
     WriteBytes(dir_ / "one.txd", txdtest::DictionaryFile({Flat("lips", {1, 2, 3, 255})}));
@@ -388,6 +391,9 @@ const FailureCase kFailureCases[] = {
                     "{dir}/twice/LIPS.png (texture names are the same in any letter case)"},
         FailureCase{"pack_huge_png_header", "pack --edition iii '{dir}/huge' '{dir}/x.txd'", 1,
                     "{dir}/huge/lips.png: the picture claims 65535x65535 pixels; width and height must be 1 to 8192"},
+        FailureCase{"pack_huge_png_cut_short", "pack --edition iii '{dir}/hugecut' '{dir}/x.txd'", 1,
+                    "{dir}/hugecut/lips.png: the picture claims 65535x65535 pixels; width and height must be 1 to "
+                    "8192"},
         FailureCase{"pack_png_shorter_than_its_size", "pack --edition iii '{dir}/short' '{dir}/x.txd'", 1,
                     "{dir}/short/lips.png: the picture claims 4000x4000 pixels, which take at least 1941 bytes; "
                     "the file holds 68"},

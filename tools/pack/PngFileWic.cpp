@@ -67,13 +67,16 @@ struct ChunkFacts {
     std::uint32_t width = 0, height = 0;
     bool srgb = false;
     std::uint32_t gamma = 0;  // of a gAMA chunk, in 1/100000; 0 for none
+    bool sizeJudged = false;
     std::string problem;
 };
 
 // Walks the chunks after the signature up to IEND: a chunk that the file
 // ends inside of is a file cut short; a bad CRC damages a critical chunk
 // (upper-case first letter) and is a warning for an ancillary one, whose
-// facts are then not taken; a first chunk other than IHDR is damage.
+// facts are then not taken; a first chunk other than IHDR is damage; the
+// declared size is judged against the limits and the file's size at the
+// first IDAT chunk.
 ChunkFacts WalkChunks(const std::vector<std::uint8_t>& file, std::vector<std::string>* warnings) {
     ChunkFacts facts;
     std::size_t at = kSignatureBytes;
@@ -84,6 +87,13 @@ ChunkFacts WalkChunks(const std::vector<std::uint8_t>& file, std::vector<std::st
         }
         const std::uint32_t length = Be32(&file[at]);
         const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
+        // The size is judged where libpng judges it: when the first IDAT
+        // chunk starts, before its data.
+        if (type == "IDAT" && !facts.sizeJudged) {
+            facts.sizeJudged = true;
+            facts.problem = SizeProblem(facts.width, facts.height, file.size());
+            if (!facts.problem.empty()) return facts;
+        }
         if (length > 0x7FFFFFFF || file.size() - at - 8 < std::uint64_t(length) + 4) {
             facts.problem = "the file ends before the picture does";
             return facts;
