@@ -212,8 +212,8 @@ int LoadPictures(const std::vector<fs::path>& files, const EditionFormat& editio
             return Fail(path, problem);
         const auto [first, fresh] = taken.emplace(Lower(image.name), path);
         if (!fresh) {
-            return Fail(path, "its texture name \"" + txd::Printable(image.name) + "\" is that of " +
-                                           first->second + " (texture names are the same in any letter case)");
+            return Fail(path, "its texture name \"" + txd::Printable(image.name) + "\" is that of " + first->second +
+                                  " (texture names are the same in any letter case)");
         }
         if (nameWarnings && !IsIconName(edition, image.name)) Warn(path, NoSuchIcon(edition, image.name));
         pictures->push_back(std::move(picture));
