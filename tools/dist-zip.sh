@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The download of an install folder: DIST/radio-slider-VERSION.zip holding
-# the three edition folders, the players' readme, the modders' page and the
-# check tool radio-slider-check.exe when the folder holds it, with the zip's
+# the three edition folders, the players' readme, the modders' page, and the
+# check tool radio-slider-check.exe and the pack tool radio-slider-pack.exe
+# when the folder holds them, with the zip's
 # SHA-256 beside it in DIST/radio-slider-VERSION.zip.sha256 (as sha256sum
 # writes it, so that `sha256sum -c` checks the zip). Entries are stored in
 # sorted order without the system's extra file attributes.
@@ -10,7 +11,9 @@ set -euo pipefail
 dist="$1" version="$2"
 name="radio-slider-$version.zip"
 entries=(III VC SA README.txt MODDING.txt)
-[ -f "$dist/radio-slider-check.exe" ] && entries+=(radio-slider-check.exe)
+for tool in radio-slider-check.exe radio-slider-pack.exe; do
+    [ -f "$dist/$tool" ] && entries+=("$tool")
+done
 for entry in "${entries[@]}"; do
     [ -e "$dist/$entry" ] || { echo "dist-zip.sh: $dist has no $entry" >&2; exit 1; }
 done

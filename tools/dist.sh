@@ -4,8 +4,9 @@
 # with the default icon pack and a copy of the players' readme), and beside
 # them the players' readme (from the release build, with the project's
 # version), the modders' page (from the native build, written from the
-# plugin's tables and the default packs) and the check players run in their
-# game folder (radio-slider-check.exe); then the download of it all,
+# plugin's tables and the default packs), the check players run in their
+# game folder (radio-slider-check.exe) and the pack tool modders run
+# (radio-slider-pack.exe); then the download of it all,
 # radio-slider-VERSION.zip with its SHA-256 (tools/dist-zip.sh).
 # Usage: tools/dist.sh [RELEASE_BUILD [NATIVE_BUILD [OUTPUT]]]
 #   defaults: build-win32, build and dist in the source tree
@@ -29,6 +30,7 @@ for edition in "${editions[@]}"; do
 done
 need "$release/README.txt" "cmake --preset windows-release"
 need "$release/bin/radio-slider-check.exe" "cmake --preset windows-release && cmake --build --preset windows-release"
+need "$release/bin/radio-slider-pack.exe" "cmake --preset windows-release && cmake --build --preset windows-release"
 for edition in "${editions[@]}"; do
     need "$native/packs/radio_$edition.txd" "cmake --preset default && cmake --build --preset default --target icon_packs"
 done
@@ -50,8 +52,9 @@ rm -rf "$out"
 mkdir -p "$out"
 
 # Players open both pages on Windows: their builds wrote them with CR LF line
-# ends. The check players run goes beside them.
-cp "$release/README.txt" "$native/dist/MODDING.txt" "$release/bin/radio-slider-check.exe" "$out/"
+# ends. The check players run and the pack tool modders run go beside them.
+cp "$release/README.txt" "$native/dist/MODDING.txt" "$release/bin/radio-slider-check.exe" \
+    "$release/bin/radio-slider-pack.exe" "$out/"
 
 for edition in "${editions[@]}"; do
     game="$out/${edition^^}"

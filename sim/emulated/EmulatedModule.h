@@ -98,3 +98,7 @@ public:
 // A module for the station-name routine at site, or null with the reason.
 std::unique_ptr<EmulatedModule> CreateEmulatedModule(std::uint32_t stationNameSite, const EmulatedHostOptions& options,
                                                      std::string* why);
+
+// The builds of the edition whose real executable the emulated host lays out
+// (--host-layout real), ascending; none in a build without the emulator.
+std::vector<std::int32_t> RealLayoutBuilds(SimEdition edition);

@@ -706,3 +706,13 @@ bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEditio
 }
 
 }  // namespace emulated
+
+std::vector<std::int32_t> RealLayoutBuilds(SimEdition edition) {
+    std::size_t count = 0;
+    const emulated::RealBuild* builds = emulated::RealBuilds(&count);
+    std::vector<std::int32_t> known;
+    for (std::size_t i = 0; i < count; ++i)
+        if (builds[i].edition == edition) known.push_back(builds[i].build);
+    std::sort(known.begin(), known.end());
+    return known;
+}

@@ -122,6 +122,17 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode)
             *exitCode = 2;
             return false;
         }
+        // A build the real layout does not know would be written with
+        // another build's layout under its number.
+        const std::vector<std::int32_t> known = RealLayoutBuilds(options->edition);
+        if (!known.empty() && std::find(known.begin(), known.end(), build) == known.end()) {
+            std::string builds;
+            for (std::int32_t each : known) builds += (builds.empty() ? "" : ", ") + std::to_string(each);
+            std::cerr << "radio-slider-sim: --write-image: the real layout knows no " << editionName << " build "
+                      << build << "; its " << editionName << " builds are " << builds << '\n';
+            *exitCode = 2;
+            return false;
+        }
         return true;
     }
     if (options->scriptPath.empty()) {

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <optional>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -394,13 +396,23 @@ namespace {
 // never blocks the open.
 std::FILE* OpenRegularFile(const std::string& path) {
 #if defined(_WIN32)
-    std::error_code code;
-    const std::filesystem::file_status status = std::filesystem::status(path, code);
-    if (!code && !std::filesystem::is_regular_file(status)) {
-        errno = std::filesystem::is_directory(status) ? EISDIR : ENODEV;
-        return nullptr;
+    // The path is UTF-8; what stands there is judged from a handle that reads
+    // nothing, so that a pipe is never waited on.
+    const std::wstring wide = std::filesystem::path(std::u8string(path.begin(), path.end())).native();
+    HANDLE probe = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(probe);
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool folder = type == FILE_TYPE_DISK && GetFileInformationByHandle(probe, &info) &&
+                            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        CloseHandle(probe);
+        if (folder || type != FILE_TYPE_DISK) {
+            errno = folder ? EISDIR : ENODEV;
+            return nullptr;
+        }
     }
-    return std::fopen(path.c_str(), "rb");
+    return _wfopen(wide.c_str(), L"rb");
 #else
     const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return nullptr;

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <limits>
 
+#include "sim/txd/Dxt.h"
 #include "sim/txd/Format.h"
 #include "sim/txd/Pixels.h"
 #include "sim/txd/TextureDictionary.h"
@@ -201,6 +202,10 @@ std::string ImageProblem(const Image& image, Encoding encoding) { return CheckIm
 bool Write(const std::vector<Image>& images, Edition edition, Encoding encoding, bool mipmaps,
            std::vector<std::uint8_t>* file, std::string* error) {
     const Layout layout = LayoutOf(encoding);
+    if (pixels::IsDxt(layout) && !dxt::kEncodes) {
+        *error = std::string(pixels::Name(layout)) + " textures cannot be encoded by this build";
+        return false;
+    }
     *error = CheckImages(images, layout);
     if (!error->empty()) return false;
     const Target target = TargetOf(edition);

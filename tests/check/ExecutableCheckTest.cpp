@@ -79,7 +79,8 @@ const Stopped kStopped[] = {
      "the station-name routine at 0x5F9EE0 begins with C3: another module has taken it over", "begins with C3"},
     {"an unbound build", "iii", 110, {}, "build 110, a version the plugin does not bind (0x5C2130 holds 0x53E58955)",
      "III build 110: a version the plugin does not support"},
-    {"an unknown program", "sa", 1000, {}, nullptr, "not a version the plugin supports"},
+    // The simulated host writes images of the builds it knows only: this one's identifying bytes are another's.
+    {"an unknown program", "iii", 100, {"0x5C1E70=90909090"}, nullptr, "not a version the plugin supports"},
     {"a packed VC 120", "vc", 120, {"0x666BA0=00000000", "0x61C11C=8782E524"},
      "the executable's code is still packed (0x61C11C holds 0x24E58287, as build 120 does before it unpacks itself)",
      "the executable's code is still packed (an online-store build that unpacks itself at start): not supported"},

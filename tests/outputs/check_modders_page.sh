@@ -37,6 +37,11 @@ for edition_platform in "iii:older" "vc:older" "sa:newer"; do
     [ -n "$stamp" ] || { echo "$edition: radio-slider-pack list gave no dictionary line"; exit 1; }
     expect "$edition format as list shows it" "  $stamp (the $platform PC platform)"
 done
+# The page leads with the Windows pack tool and its commands.
+[ "$(sed -n 4p "$scratch/page.txt")" = "The pack tool for Windows" ] ||
+    { echo "the page does not lead with the Windows pack tool"; failed=1; }
+expect "Windows pack command" "  radio-slider-pack pack --edition vc . radio_vc.txd"
+expect "Windows build and DXT" "textures: it refuses --dxt1, --dxt3 and --dxt5 and writes 8888 textures,"
 expect "editors" "Any editor that writes the game's texture dictionaries makes a pack the plugin"
 expect "default size" "Default pack: 26 textures, 128 x 128 pixels, 8888, 1 level."
 if [ "$failed" -ne 0 ]; then cat "$scratch/page.txt"; exit 1; fi

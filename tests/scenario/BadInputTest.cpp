@@ -247,6 +247,17 @@ TEST(BadCommandLine, UsageErrorsExitTwo) {
         EXPECT_FALSE(run.errors.empty());
         EXPECT_TRUE(run.lines.empty());
     }
+    // --write-image of a build the real layout does not know (101 for 1001) writes nothing.
+    if (UnderWine() || Emulated()) return;  // the Windows build writes no image; the release modules add a module
+    char pattern[] = "/tmp/radio-slider-image-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    const SimRun image = RunSimArguments({"--edition", "sa", "--host-layout", "real", "--build", "101",
+                                          "--write-image", (folder / "game.exe").string()});
+    EXPECT_EQ(image.exitCode, 2);
+    EXPECT_EQ(image.errors, "radio-slider-sim: --write-image: the real layout knows no sa build 101; its sa builds "
+                            "are 1001, 1002\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "game.exe"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(BadModule, MissingOrBrokenModuleExitsOneWithTheLoadersReason) {

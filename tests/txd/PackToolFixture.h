@@ -1,5 +1,7 @@
 // radio-slider-pack run as a process, in a scratch folder of its own per
-// test: the fixture, PNG pictures and dictionary files for its tests.
+// test: the fixture, PNG pictures and dictionary files for its tests. A test
+// may run the 32-bit Windows build instead (UseWindowsBuild), under the
+// 32-bit wine, where the release tree is given.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/WineCommand.h"
 #include "tests/txd/FileBuilder.h"
 
 namespace packtest {
@@ -82,14 +85,40 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    // Whether the release tree's Windows build can be run; the test is skipped if not.
+    static bool HasWindowsBuild() {
+#if defined(RADIO_SLIDER_PACK_WIN32)
+        return fs::exists(RADIO_SLIDER_PACK_WIN32);
+#else
+        return false;
+#endif
+    }
+
+    // The runs after this one start the Windows build under the 32-bit wine:
+    // paths such as /tmp/... name the same files through its drive Z:, which
+    // is also its current drive. Its lines end in CR LF, as Windows programs'
+    // do; Tool gives them with LF.
+    void UseWindowsBuild() {
+#if defined(RADIO_SLIDER_PACK_WIN32)
+        program_ = WineCommandPrefix(RADIO_SLIDER_WINE32, RADIO_SLIDER_WINE32_PREFIX) + " " +
+                   ShellQuote(RADIO_SLIDER_PACK_WIN32);
+        windows_ = true;
+#endif
+    }
+
     ToolRun Tool(const std::string& args) {
         ToolRun run;
-        const std::string command = std::string("'") + RADIO_SLIDER_PACK + "' " + args + " >'" +
-                                    (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
+        const std::string command = program_ + " " + args + " >'" + (dir_ / "out.txt").string() + "' 2>'" +
+                                    (dir_ / "err.txt").string() + "' </dev/null";
         const int status = std::system(command.c_str());
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.out = Slurp(dir_ / "out.txt");
         run.err = Slurp(dir_ / "err.txt");
+        if (windows_) {
+            for (std::string* text : {&run.out, &run.err}) {
+                for (std::size_t at; (at = text->find("\r\n")) != std::string::npos;) text->erase(at, 1);
+            }
+        }
         std::istringstream lines(run.out);
         for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
         return run;
@@ -98,6 +127,8 @@ protected:
     std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
 
     fs::path dir_;
+    std::string program_ = ShellQuote(RADIO_SLIDER_PACK);
+    bool windows_ = false;
 };
 
 inline bool HasLine(const ToolRun& run, const std::string& line) {

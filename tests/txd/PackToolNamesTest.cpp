@@ -130,7 +130,7 @@ TEST_F(PackTool, GrayFromColourMakesOnlyTheGreyIconsThatHaveNoPicture) {
     const ToolRun plain = Tool("pack --edition sa " + Path("icons") + " " + Path("plain.txd"));
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(CountPrefix(plain, "made "), 0u) << plain.out;
-    EXPECT_TRUE(HasLine(plain, "missing icon: radio_KDST_gray")) << plain.out;
+    EXPECT_TRUE(HasLine(plain, "missing icon: radio_KDST_gray (the grey icon of station KDST)")) << plain.out;
 
     const ToolRun pack = Tool("pack --gray-from-colour --edition sa " + Path("icons") + " " + Path("radio_sa.txd"));
     ASSERT_EQ(pack.status, 0) << pack.err;
@@ -142,7 +142,7 @@ TEST_F(PackTool, GrayFromColourMakesOnlyTheGreyIconsThatHaveNoPicture) {
                                   (dir_ / "icons" / "OFF_BUTTON.png").string()))
         << pack.out;
     EXPECT_TRUE(HasLine(pack, "packed radio_KDST_gray 4x3 8888 1 level")) << pack.out;
-    EXPECT_FALSE(HasLine(pack, "missing icon: radio_KDST_gray")) << pack.out;
+    EXPECT_EQ(CountPrefix(pack, "missing icon: radio_KDST_gray "), 0u) << pack.out;
 
     const ToolRun unpack = Tool("unpack " + Path("radio_sa.txd") + " " + Path("back"));
     ASSERT_EQ(unpack.status, 0) << unpack.err;

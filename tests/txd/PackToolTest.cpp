@@ -2,6 +2,7 @@
 // the result, and the exit codes and messages for bad files and bad usage.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -17,7 +18,8 @@ namespace {
 TEST_F(PackTool, PacksListsAndUnpacksAFolderOfPngs) {
     fs::create_directories(dir_ / "icons");
     const std::map<std::string, Png> images{
-        {"emotion", RandomPng(8, 4, 1)}, {"fever_gray", RandomPng(1, 1, 2)}, {"extra", RandomPng(3, 5, 3)}};
+        {"emotion", RandomPng(8, 4, 1)}, {"fever_gray", RandomPng(1, 1, 2)}, {"extra", RandomPng(3, 5, 3)},
+        {"fever", RandomPng(2, 3, 4)}};  // a size other than its grey picture's
     for (const auto& [name, image] : images) WritePng(dir_ / "icons" / (name + ".png"), image);
     std::ofstream(dir_ / "icons" / "notes.txt") << "not an image";
 
@@ -26,29 +28,38 @@ TEST_F(PackTool, PacksListsAndUnpacksAFolderOfPngs) {
     EXPECT_TRUE(HasLine(pack, "packed emotion 8x4 8888 1 level")) << pack.out;
     EXPECT_TRUE(HasLine(pack, "packed extra 3x5 8888 1 level")) << pack.out;
     EXPECT_TRUE(HasLine(pack, "packed fever_gray 1x1 8888 1 level")) << pack.out;
-    EXPECT_EQ(CountPrefix(pack, "packed "), 3u);
-    EXPECT_TRUE(HasLine(pack, "2 of 24 vc icons present")) << pack.out;
-    EXPECT_EQ(CountPrefix(pack, "missing icon: "), 22u);
-    EXPECT_TRUE(HasLine(pack, "missing icon: 810vcn")) << pack.out;
-    EXPECT_TRUE(HasLine(pack, "missing icon: wildstyle_gray")) << pack.out;
-    EXPECT_FALSE(HasLine(pack, "missing icon: emotion"));
-    EXPECT_FALSE(HasLine(pack, "missing icon: fever_gray"));
+    EXPECT_TRUE(HasLine(pack, "packed fever 2x3 8888 1 level")) << pack.out;
+    EXPECT_EQ(CountPrefix(pack, "packed "), 4u);
+    EXPECT_TRUE(HasLine(pack, "3 of 24 vc icons present")) << pack.out;
+    EXPECT_EQ(CountPrefix(pack, "missing icon: "), 21u);
+    EXPECT_TRUE(HasLine(pack, "missing icon: 810vcn (the colour icon of station 810)")) << pack.out;
+    EXPECT_TRUE(HasLine(pack, "missing icon: wildstyle_gray (the grey icon of station WILD)")) << pack.out;
+    EXPECT_EQ(CountPrefix(pack, "missing icon: emotion "), 0u);
+    EXPECT_EQ(CountPrefix(pack, "missing icon: fever_gray "), 0u);
+    EXPECT_NE(pack.err.find("radio-slider-pack: " + (dir_ / "icons" / "fever_gray.png").string() +
+                            ": warning: the grey picture is 1x1 but its colour picture " +
+                            (dir_ / "icons" / "fever.png").string() +
+                            " is 2x3; packed all the same (keep a station's two pictures the same size)\n"),
+              std::string::npos)
+        << pack.err;
+    EXPECT_EQ(pack.err.find("emotion"), std::string::npos) << pack.err;  // no grey picture to differ from
 
     const ToolRun list = Tool("list " + Path("radio_vc.txd") + " --edition vc");
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_TRUE(HasLine(list, "emotion 8x4 8888 1 level")) << list.out;
     EXPECT_TRUE(HasLine(list, "extra 3x5 8888 1 level")) << list.out;
     EXPECT_TRUE(HasLine(list, "fever_gray 1x1 8888 1 level")) << list.out;
-    EXPECT_EQ(CountPrefix(list, "missing icon: "), 22u);
+    EXPECT_EQ(CountPrefix(list, "missing icon: "), 21u);
+    EXPECT_TRUE(HasLine(list, "missing icon: wildstyle_gray (the grey icon of station WILD)")) << list.out;
 
     const ToolRun plain = Tool("list " + Path("radio_vc.txd"));
     ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.lines.size(), 4u) << plain.out;
-    EXPECT_EQ(plain.lines[0], "dictionary: version 0x34003, build 0xFFFF, platform 8, 3 textures");
+    EXPECT_EQ(plain.lines.size(), 5u) << plain.out;
+    EXPECT_EQ(plain.lines[0], "dictionary: version 0x34003, build 0xFFFF, platform 8, 4 textures");
 
     const ToolRun unpack = Tool("unpack " + Path("radio_vc.txd") + " " + Path("back"));
     ASSERT_EQ(unpack.status, 0) << unpack.err;
-    EXPECT_EQ(CountPrefix(unpack, "wrote "), 3u);
+    EXPECT_EQ(CountPrefix(unpack, "wrote "), 4u);
     for (const auto& [name, image] : images) {
         const Png back = ReadPng(dir_ / "back" / (name + ".png"));
         EXPECT_EQ(back.width, image.width) << name;
@@ -66,8 +77,8 @@ TEST_F(PackTool, CompressesWithMipmapsAndMatchesIconNamesIgnoringCase) {
     EXPECT_TRUE(HasLine(pack, "packed radio_kdst 8x8 DXT5 4 levels")) << pack.out;
     EXPECT_TRUE(HasLine(pack, "packed OFF_BUTTON 4x4 DXT5 3 levels")) << pack.out;
     EXPECT_TRUE(HasLine(pack, "2 of 26 sa icons present")) << pack.out;
-    EXPECT_FALSE(HasLine(pack, "missing icon: radio_KDST"));
-    EXPECT_TRUE(HasLine(pack, "missing icon: radio_KDST_gray"));
+    EXPECT_EQ(CountPrefix(pack, "missing icon: radio_KDST "), 0u);
+    EXPECT_TRUE(HasLine(pack, "missing icon: radio_KDST_gray (the grey icon of station KDST)")) << pack.out;
 
     const ToolRun list = Tool("list --edition iii " + Path("radio_sa.txd"));
     ASSERT_EQ(list.status, 0) << list.err;
@@ -121,21 +132,41 @@ TEST_F(PackTool, ListsAndUnpacksFourBitPalettisedTexturesOfEitherForm) {
     }
 }
 
-TEST_F(PackTool, SkipsFolderEntriesItCannotInspectWithAWarning) {
-    fs::create_directories(dir_ / "icons");
-    WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 7));
-    fs::create_symlink("loop.png", dir_ / "icons" / "loop.png");
-    fs::create_symlink("nowhere", dir_ / "icons" / "gone.png");
-    fs::create_directories(dir_ / "icons" / "folder.png");
-    const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path("radio_iii.txd"));
-    ASSERT_EQ(pack.status, 0) << pack.err;
-    EXPECT_EQ(CountPrefix(pack, "packed "), 1u) << pack.out;
-    EXPECT_TRUE(HasLine(pack, "packed lips 2x2 8888 1 level")) << pack.out;
-    for (const char* name : {"loop.png: warning: skipped: cannot inspect it: ",
-                             "gone.png: warning: skipped: cannot inspect it: ",
-                             "folder.png: warning: skipped: not a regular file"}) {
-        EXPECT_NE(pack.err.find((dir_ / "icons").string() + "/" + name), std::string::npos) << pack.err;
+// A folder, a pipe and a device among the pictures are skipped (a pipe never
+// waited on), and so are links that lead nowhere; wine's folder listing
+// holds no such link, so the Windows build's run has none of their lines.
+class PackToolSkips : public PackTool {
+protected:
+    void SkipsFolderEntriesItCannotInspect() {
+        fs::create_directories(dir_ / "icons");
+        WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 7));
+        fs::create_symlink("loop.png", dir_ / "icons" / "loop.png");
+        fs::create_symlink("nowhere", dir_ / "icons" / "gone.png");
+        fs::create_directories(dir_ / "icons" / "folder.png");
+        ASSERT_EQ(mkfifo((dir_ / "icons" / "pipe.png").c_str(), 0644), 0);
+        fs::create_symlink("/dev/null", dir_ / "icons" / "device.png");
+        const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path("radio_iii.txd"));
+        ASSERT_EQ(pack.status, 0) << pack.err;
+        EXPECT_EQ(CountPrefix(pack, "packed "), 1u) << pack.out;
+        EXPECT_TRUE(HasLine(pack, "packed lips 2x2 8888 1 level")) << pack.out;
+        std::vector<std::string> lines = {"folder.png: warning: skipped: not a regular file",
+                                          "pipe.png: warning: skipped: not a regular file",
+                                          "device.png: warning: skipped: not a regular file"};
+        if (!windows_) {
+            lines.push_back("loop.png: warning: skipped: cannot inspect it: ");
+            lines.push_back("gone.png: warning: skipped: cannot inspect it: ");
+        }
+        for (const std::string& line : lines)
+            EXPECT_NE(pack.err.find((dir_ / "icons").string() + "/" + line), std::string::npos) << pack.err;
     }
+};
+
+TEST_F(PackToolSkips, FolderEntriesItCannotInspectWithAWarning) { SkipsFolderEntriesItCannotInspect(); }
+
+TEST_F(PackToolSkips, FolderEntriesItCannotInspectWithAWarningOnWindows) {
+    if (!HasWindowsBuild()) GTEST_SKIP() << "no Windows build of the pack tool (the release tree is not given)";
+    UseWindowsBuild();
+    SkipsFolderEntriesItCannotInspect();
 }
 
 // Every picture is read before anything is written: one bad picture among
@@ -153,19 +184,42 @@ TEST_F(PackTool, OneBadPictureAmongGoodOnesIsNamedAndNothingIsWritten) {
     EXPECT_EQ(Slurp(dir_ / "radio_iii.txd"), "the pack that was there");
 }
 
-TEST_F(PackTool, RefusesToWriteOverOneOfItsInputPictures) {
-    fs::create_directories(dir_ / "icons");
-    WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 8));
-    WritePng(dir_ / "icons" / "rise.png", RandomPng(3, 1, 9));
-    const std::string before = Slurp(dir_ / "icons" / "rise.png");
-    fs::create_symlink(dir_ / "icons" / "rise.png", dir_ / "link.txd");
-    for (const char* out : {"icons/rise.png", "icons/../icons/rise.png", "link.txd"}) {
-        const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path(out));
-        EXPECT_EQ(pack.status, 2) << out;
-        EXPECT_EQ(pack.err, "radio-slider-pack: cannot write the dictionary " + (dir_ / out).string() + " over the picture " +
-                                (dir_ / "icons" / "rise.png").string() + "; nothing written\n");
-        EXPECT_EQ(Slurp(dir_ / "icons" / "rise.png"), before) << out;
+// The Windows build also meets the picture by a Windows path in other letters
+// (wine finds names on drive Z: in any letter case, as Windows does).
+class PackToolOverInput : public PackTool {
+protected:
+    void RefusesToWriteOverOneOfItsInputPictures() {
+        fs::create_directories(dir_ / "icons");
+        WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 8));
+        WritePng(dir_ / "icons" / "rise.png", RandomPng(3, 1, 9));
+        const std::string before = Slurp(dir_ / "icons" / "rise.png");
+        fs::create_symlink(dir_ / "icons" / "rise.png", dir_ / "link.txd");
+        std::vector<std::string> outs;
+        for (const char* out : {"icons/rise.png", "icons/../icons/rise.png", "link.txd"}) outs.push_back(out);
+        if (windows_) outs.push_back(WinePath(dir_) + "\\ICONS\\Rise.PNG");
+        for (const std::string& out : outs) {
+            const bool windowsPath = out.find('\\') != std::string::npos;
+            const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + (windowsPath ? ShellQuote(out) : Path(out)));
+            EXPECT_EQ(pack.status, 2) << out;
+            if (windows_) {
+                EXPECT_NE(pack.err.find(" over the picture "), std::string::npos) << pack.err;
+                EXPECT_NE(pack.err.find("; nothing written"), std::string::npos) << pack.err;
+            } else {
+                EXPECT_EQ(pack.err, "radio-slider-pack: cannot write the dictionary " + (dir_ / out).string() +
+                                        " over the picture " + (dir_ / "icons" / "rise.png").string() +
+                                        "; nothing written\n");
+            }
+            EXPECT_EQ(Slurp(dir_ / "icons" / "rise.png"), before) << out;
+        }
     }
+};
+
+TEST_F(PackToolOverInput, RefusesToWriteOverOneOfItsInputPictures) { RefusesToWriteOverOneOfItsInputPictures(); }
+
+TEST_F(PackToolOverInput, RefusesToWriteOverOneOfItsInputPicturesOnWindows) {
+    if (!HasWindowsBuild()) GTEST_SKIP() << "no Windows build of the pack tool (the release tree is not given)";
+    UseWindowsBuild();
+    RefusesToWriteOverOneOfItsInputPictures();
 }
 
 TEST_F(PackTool, UnpackGivesTexturesWhosePictureNamesMeetDistinctFiles) {
@@ -259,12 +313,17 @@ struct FailureCase {
     std::string errPart;  // {dir} likewise
 };
 
-class PackToolFails : public PackTool, public ::testing::WithParamInterface<FailureCase> {};
+class PackToolFails : public PackTool, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    void Check(const FailureCase& c);
+};
 
-TEST_P(PackToolFails, WithItsExitCodeAndMessage) {
-    const FailureCase& c = GetParam();
+TEST_P(PackToolFails, WithItsExitCodeAndMessage) { Check(GetParam()); }
+
+void PackToolFails::Check(const FailureCase& c) {
     std::ofstream(dir_ / "garbage.txd") << "this is no texture dictionary at all";
     std::ofstream(dir_ / "empty.txd");
+    ASSERT_EQ(mkfifo((dir_ / "pipe.txd").c_str(), 0644), 0);
     fs::create_directories(dir_ / "broken");
     std::ofstream(dir_ / "broken" / "bad.png") << "not a png";
     fs::create_directories(dir_ / "nopngs");
@@ -272,6 +331,9 @@ TEST_P(PackToolFails, WithItsExitCodeAndMessage) {
     WritePng(dir_ / "odd" / "lips.png", RandomPng(3, 5, 6));
     fs::create_directories(dir_ / "huge");
     WriteLyingPng(dir_ / "huge" / "lips.png", 65535, 65535);
+    fs::create_directories(dir_ / "hugecut");
+    WriteLyingPng(dir_ / "hugecut" / "lips.png", 65535, 65535);
+    fs::resize_file(dir_ / "hugecut" / "lips.png", 50);  // within the IDAT chunk's data
     fs::create_directories(dir_ / "short");
     WriteLyingPng(dir_ / "short" / "lips.png", 4000, 4000);
     WriteBytes(dir_ / "one.txd", txdtest::DictionaryFile({Flat("lips", {1, 2, 3, 255})}));
@@ -303,12 +365,16 @@ TEST_P(PackToolFails, WithItsExitCodeAndMessage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PackTool, PackToolFails,
-    ::testing::Values(
+const FailureCase kFailureCases[] = {
         FailureCase{"list_garbage", "list '{dir}/garbage.txd'", 1, "radio-slider-pack: {dir}/garbage.txd: chunk"},
         FailureCase{"list_empty", "list '{dir}/empty.txd'", 1, "radio-slider-pack: {dir}/empty.txd: the file is empty"},
         FailureCase{"list_missing", "list '{dir}/none.txd'", 1, "radio-slider-pack: {dir}/none.txd: cannot open"},
+        FailureCase{"list_pipe", "list '{dir}/pipe.txd'", 1,
+                    "radio-slider-pack: {dir}/pipe.txd: cannot read the file: it is no regular file"},
+        FailureCase{"unpack_device", "unpack /dev/null '{dir}/out'", 1,
+                    "radio-slider-pack: /dev/null: cannot read the file: it is no regular file"},
+        FailureCase{"pack_pipe_as_folder", "pack --edition iii '{dir}/pipe.txd' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/pipe.txd: not a folder"},
         FailureCase{"unpack_garbage", "unpack '{dir}/garbage.txd' '{dir}/out'", 1,
                     "radio-slider-pack: {dir}/garbage.txd: "},
         FailureCase{"pack_bad_png", "pack --edition iii '{dir}/broken' '{dir}/x.txd'", 1,
@@ -337,6 +403,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "{dir}/twice/LIPS.png (texture names are the same in any letter case)"},
         FailureCase{"pack_huge_png_header", "pack --edition iii '{dir}/huge' '{dir}/x.txd'", 1,
                     "{dir}/huge/lips.png: the picture claims 65535x65535 pixels; width and height must be 1 to 8192"},
+        FailureCase{"pack_huge_png_cut_short", "pack --edition iii '{dir}/hugecut' '{dir}/x.txd'", 1,
+                    "{dir}/hugecut/lips.png: the picture claims 65535x65535 pixels; width and height must be 1 to "
+                    "8192"},
         FailureCase{"pack_png_shorter_than_its_size", "pack --edition iii '{dir}/short' '{dir}/x.txd'", 1,
                     "{dir}/short/lips.png: the picture claims 4000x4000 pixels, which take at least 1941 bytes; "
                     "the file holds 68"},
@@ -355,8 +424,37 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknown_edition", "pack --edition xbox '{dir}/odd' '{dir}/x.txd'", 2, "xbox"},
         FailureCase{"missing_edition", "pack '{dir}/odd' '{dir}/x.txd'", 2, "--edition"},
         FailureCase{"two_encodings", "pack --edition vc --dxt1 --dxt5 '{dir}/odd' '{dir}/x.txd'", 2, "excludes"},
-        FailureCase{"list_without_file", "list", 2, "FILE"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
+        FailureCase{"list_without_file", "list", 2, "FILE"},
+};
+
+std::string CaseLabel(const ::testing::TestParamInfo<FailureCase>& info) { return info.param.label; }
+
+INSTANTIATE_TEST_SUITE_P(PackTool, PackToolFails, ::testing::ValuesIn(kFailureCases), CaseLabel);
+
+// The same rows against the Windows build, but for those that write DXT
+// (which it refuses) and the bad usage that CLI11 says in its own words on
+// either system: the same exit status and the same words.
+class PackToolFailsOnWindows : public PackToolFails {
+protected:
+    void SetUp() override {
+        if (!HasWindowsBuild()) GTEST_SKIP() << "no Windows build of the pack tool (the release tree is not given)";
+        PackToolFails::SetUp();
+        UseWindowsBuild();
+    }
+};
+
+TEST_P(PackToolFailsOnWindows, WithItsExitCodeAndMessage) { Check(GetParam()); }
+
+std::vector<FailureCase> WindowsFailureCases() {
+    std::vector<FailureCase> cases;
+    for (const FailureCase& c : kFailureCases) {
+        if (c.status == 1 && c.args.find("--dxt") != std::string::npos) continue;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(PackTool, PackToolFailsOnWindows, ::testing::ValuesIn(WindowsFailureCases()), CaseLabel);
 
 // A PNG bomb: a small file whose header claims a picture of width x height
 // pixels, one bit of grey each, all black (8192 x 8192 packs into about 8 KB

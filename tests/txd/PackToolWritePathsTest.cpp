@@ -21,12 +21,13 @@ struct OccupantCase {
     const char* label;
     Occupant kind;
     const char* reason;  // in "cannot write the file: REASON"
+    bool onWindows;      // Windows has this kind of file (through wine's drive Z:, a Unix socket is none)
 };
 
 const OccupantCase kOccupants[] = {
-    {"pipe", Occupant::Pipe, "it is a pipe, not a regular file"},
-    {"socket", Occupant::Socket, "it is a socket, not a regular file"},
-    {"folder", Occupant::Folder, "Is a directory"},
+    {"pipe", Occupant::Pipe, "it is a pipe, not a regular file", true},
+    {"socket", Occupant::Socket, "it is a socket, not a regular file", false},
+    {"folder", Occupant::Folder, "Is a directory", true},
 };
 
 // A place the tool writes: the command ({dir} is the case's folder) and the
@@ -75,9 +76,25 @@ void WriteInputs(const fs::path& dir) {
     fs::create_directories(dir / "back");
 }
 
-TEST_F(PackTool, WritePathsRefuseWhatIsNoRegularFile) {
+// The Windows build (UseWindowsBuild) is run on the rows of the kinds Windows has.
+class PackToolWritePaths : public PackTool {
+protected:
+    void RefuseWhatIsNoRegularFile();
+    void ReplaceSymbolicLinks();
+};
+
+TEST_F(PackToolWritePaths, RefuseWhatIsNoRegularFile) { RefuseWhatIsNoRegularFile(); }
+
+TEST_F(PackToolWritePaths, RefuseWhatIsNoRegularFileOnWindows) {
+    if (!HasWindowsBuild()) GTEST_SKIP() << "no Windows build of the pack tool (the release tree is not given)";
+    UseWindowsBuild();
+    RefuseWhatIsNoRegularFile();
+}
+
+void PackToolWritePaths::RefuseWhatIsNoRegularFile() {
     for (const WritePath& write : kWritePaths) {
         for (const OccupantCase& occupant : kOccupants) {
+            if (windows_ && !occupant.onWindows) continue;
             const std::string label = std::string(write.label) + " over a " + occupant.label;
             const fs::path dir = dir_ / (std::string(write.label) + "_" + occupant.label);
             WriteInputs(dir);
@@ -106,7 +123,29 @@ TEST_F(PackTool, PackRefusesToWriteIntoADevice) {
     EXPECT_EQ(KindAt("/dev/null"), mode_t(S_IFCHR));
 }
 
-TEST_F(PackTool, EveryWritePathReplacesASymbolicLinkItselfNeverTheFileItPointsTo) {
+// A Unix device seen through wine's drive Z:, and Windows' own device name.
+TEST_F(PackTool, PackRefusesToWriteIntoADeviceOnWindows) {
+    if (!HasWindowsBuild()) GTEST_SKIP() << "no Windows build of the pack tool (the release tree is not given)";
+    WriteInputs(dir_);
+    UseWindowsBuild();
+    for (const char* device : {"/dev/null", "Z:\\dev\\null", "NUL"}) {
+        const ToolRun run = Tool("pack --edition iii " + Path("icons") + " " + ShellQuote(device));
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, std::string("radio-slider-pack: ") + device +
+                               ": cannot write the file: it is a device, not a regular file\n");
+    }
+    EXPECT_EQ(KindAt("/dev/null"), mode_t(S_IFCHR));
+}
+
+TEST_F(PackToolWritePaths, ReplaceASymbolicLinkItselfNeverTheFileItPointsTo) { ReplaceSymbolicLinks(); }
+
+TEST_F(PackToolWritePaths, ReplaceASymbolicLinkItselfNeverTheFileItPointsToOnWindows) {
+    if (!HasWindowsBuild()) GTEST_SKIP() << "no Windows build of the pack tool (the release tree is not given)";
+    UseWindowsBuild();
+    ReplaceSymbolicLinks();
+}
+
+void PackToolWritePaths::ReplaceSymbolicLinks() {
     WriteInputs(dir_);
     std::ofstream(dir_ / "mine.png") << "my own picture";
     std::ofstream(dir_ / "mine.txd") << "my own pack";

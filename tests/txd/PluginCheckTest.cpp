@@ -39,7 +39,7 @@ TEST(PluginCheck, EveryEditionEncodingAndMipmapChainPasses) {
     for (const txd::Edition edition : {txd::Edition::III, txd::Edition::VC, txd::Edition::SA}) {
         for (const txd::Encoding encoding :
              {txd::Encoding::B8G8R8A8, txd::Encoding::DXT1, txd::Encoding::DXT3, txd::Encoding::DXT5}) {
-            if (encoding != txd::Encoding::B8G8R8A8 && !txd::dxt::kAvailable) continue;
+            if (encoding != txd::Encoding::B8G8R8A8 && !txd::dxt::kEncodes) continue;
             for (const bool mipmaps : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "edition " << int(edition) << ", encoding " << int(encoding)
                                                 << ", mipmaps " << mipmaps);

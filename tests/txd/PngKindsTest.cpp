@@ -240,4 +240,59 @@ TEST_F(PackTool, AGammaTheFileDeclaresIsConverted) {
     }
 }
 
+// The Windows build, whose pictures go through Windows' own codec, against
+// the Linux build: one folder of every kind in every colour space, and a
+// declared linear gamma, packs to the same bytes in each row's form (one
+// start of the Windows build a row), and the Windows build's unpacked
+// pictures hold the same pixels.
+struct PackForm {
+    const char* label;
+    const char* options;
+};
+
+const PackForm kPackForms[] = {
+    {"plain_vc", "--edition vc"},
+    {"mipmaps_sa", "--edition sa --mipmaps"},
+    {"grey_from_colour_vc", "--edition vc --gray-from-colour"},
+};
+
+TEST_F(PackTool, EveryKindOfPngPacksToTheSameBytesOnWindows) {
+    if (!HasWindowsBuild()) GTEST_SKIP() << "no Windows build of the pack tool (the release tree is not given)";
+    fs::create_directories(dir_ / "icons");
+    for (const PngKind& kind : kKinds) {
+        for (const ColourSpace& space : kRoundTripSpaces)
+            WriteKind(dir_ / "icons" / (std::string(kind.label) + "_" + space.label + ".png"), kind, space);
+        WriteKind(dir_ / "icons" / (std::string(kind.label) + "_linear.png"), kind, {"linear", Chunk::Gamma, kLinear});
+    }
+    // Colour icons of vc, whose grey icons --gray-from-colour makes.
+    WriteKind(dir_ / "icons" / "emotion.png", kKinds[0], kRoundTripSpaces[0]);
+    WriteKind(dir_ / "icons" / "fever.png", kKinds[1], kRoundTripSpaces[0]);
+
+    for (const PackForm& form : kPackForms) {
+        const std::string linux = std::string(form.label) + "_linux.txd", windows = std::string(form.label) + "_windows.txd";
+        const ToolRun onLinux = Tool(std::string("pack ") + form.options + " " + Path("icons") + " " + Path(linux));
+        ASSERT_EQ(onLinux.status, 0) << form.label << ": " << onLinux.err;
+        UseWindowsBuild();
+        const ToolRun onWindows = Tool(std::string("pack ") + form.options + " " + Path("icons") + " " + Path(windows));
+        program_ = ShellQuote(RADIO_SLIDER_PACK);
+        windows_ = false;
+        ASSERT_EQ(onWindows.status, 0) << form.label << ": " << onWindows.err;
+        EXPECT_EQ(onWindows.out, onLinux.out) << form.label;
+        EXPECT_EQ(onWindows.err, onLinux.err) << form.label;
+        EXPECT_TRUE(Slurp(dir_ / windows) == Slurp(dir_ / linux)) << form.label << ": the dictionaries differ";
+    }
+
+    UseWindowsBuild();
+    const ToolRun unpack = Tool("unpack " + Path("plain_vc_linux.txd") + " " + Path("back"));
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    for (const PngKind& kind : kKinds) {
+        for (const ColourSpace& space : kRoundTripSpaces) {
+            const std::string name = std::string(kind.label) + "_" + space.label;
+            const Png back = ReadPng(dir_ / "back" / (name + ".png"));
+            EXPECT_EQ(back.width, kWidth) << name;
+            EXPECT_EQ(back.rgba, HeldPixels(kind)) << name;
+        }
+    }
+}
+
 }  // namespace

@@ -13,9 +13,10 @@ scratch="$(mktemp -d /tmp/radio-slider-dist-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 
 "$source_dir/tools/dist.sh" "$release" "$native" "$scratch/dist" >/dev/null
-for page in README.txt MODDING.txt radio-slider-check.exe; do
+for page in README.txt MODDING.txt radio-slider-check.exe radio-slider-pack.exe; do
     [ -f "$scratch/dist/$page" ] || { echo "no $page in the install folder"; exit 1; }
 done
+grep -q "radio-slider-pack.exe" "$scratch/dist/README.txt" || { echo "the players' readme does not name the pack tool"; exit 1; }
 
 printf 'renderer start\nenter car\nframes 13\n' > "$scratch/drive.txt"
 for edition in iii vc sa; do

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The install folder and its download: every edition's data folder holds the
 # players' readme; radio-slider-VERSION.zip holds exactly the edition folders
-# and both readmes and the check tool radio-slider-check.exe, which unpack to
-# the same bytes, and the SHA-256 file beside it checks it; a folder without
-# the check tool gives a zip without it.
+# and both readmes, the check tool radio-slider-check.exe and the pack tool
+# radio-slider-pack.exe, which unpack to the same bytes, and the SHA-256 file
+# beside it checks it; a folder without the check tool gives a zip without it.
 # Usage: check_dist_zip.sh SOURCE RELEASE_BUILD NATIVE_BUILD VERSION
 set -euo pipefail
 source_dir="$1" release="$2" native="$3" version="$4"
@@ -40,6 +40,7 @@ check_zip "the install folder"
 listing="$(unzip -Z1 "$dist/$zip")"
 grep -q -x "SA/radio_slider_sa.asi" <<<"$listing" || { echo "no SA module in $zip"; exit 1; }
 grep -q -x "radio-slider-check.exe" <<<"$listing" || { echo "no check tool in $zip"; exit 1; }
+grep -q -x "radio-slider-pack.exe" <<<"$listing" || { echo "no pack tool in $zip"; exit 1; }
 
 # An install folder without the check tool makes a zip without it.
 rm "$dist/radio-slider-check.exe"

@@ -1,5 +1,7 @@
 #include "tools/common/InputGuard.h"
 
+#include "tools/common/SystemPath.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -33,7 +35,7 @@ void InputGuard::Add(const std::string& what, const std::string& path) { inputs_
 
 std::string InputGuard::Refusal(const std::string& outputWhat, const std::string& output) const {
     for (const Input& input : inputs_) {
-        if (SameFile(output, input.path))
+        if (SameFile(PathOf(output), PathOf(input.path)))
             return "cannot write " + outputWhat + " " + output + " over " + input.what + " " + input.path +
                    "; nothing written";
     }

@@ -1,7 +1,10 @@
-// The files the project's Linux tools write (pack's dictionaries and
-// pictures, the default icons, contact sheets), and what they read by a path
-// a user gives: a path is judged by what stands there without opening it, so
-// that a pipe is never waited on and a device never written to.
+// The files the project's tools write (pack's dictionaries and pictures, the
+// default icons, contact sheets), and what they read by a path a user gives:
+// a path is judged by what stands there without reading it, so that a pipe is
+// never waited on and a device never written to. OutputFile.cpp on Linux;
+// OutputFileWin32.cpp for the Windows pack tool, where paths are UTF-8 and a
+// path of 260 characters or more is refused with the reason PathTooLong gives
+// (tools/common/SystemPath.h).
 #pragma once
 
 #include <cstdint>

@@ -161,9 +161,38 @@ bool WriteEdition(std::ostream& page, Edition edition, const std::filesystem::pa
     return true;
 }
 
+// The pack tool Windows modders run, first: where it is, its three commands
+// as typed in a console in the pictures' folder, and what it does not do.
+void WriteWindowsTool(std::ostream& page) {
+    page << "The pack tool for Windows\n"
+            "-------------------------\n"
+            "radio-slider-pack.exe, beside this page in the download, makes, lists and\n"
+            "unpacks the plugin's icon dictionaries. It checks each picture's name against\n"
+            "the edition's icon names (and names the nearest one for a typo), can make a\n"
+            "station's grey icon from its colour picture, and writes over no file unless\n"
+            "told to. Copy it into the folder of your pictures, with the pack you start\n"
+            "from (quarnsby_mods\\Tovrala\\radio_vc.txd for VC), open a console there (type\n"
+            "cmd in the address bar of that folder's window) and type:\n"
+            "  radio-slider-pack unpack radio_vc.txd .\n"
+            "      writes every texture of the pack into the folder as NAME.png\n"
+            "  radio-slider-pack pack --edition vc . radio_vc.txd\n"
+            "      packs every .png of the folder into radio_vc.txd; with\n"
+            "      --gray-from-colour a station's missing grey icon is made from its colour\n"
+            "      picture\n"
+            "  radio-slider-pack list radio_vc.txd --edition vc\n"
+            "      shows each texture's size and format and names the icons it lacks\n"
+            "Use iii, vc or sa for your edition. The Windows build writes no DXT-compressed\n"
+            "textures: it refuses --dxt1, --dxt3 and --dxt5 and writes 8888 textures,\n"
+            "which every edition reads (the Linux build compresses). It reads DXT packs.\n"
+            "It refuses paths of 260 characters or more.\n\n";
+}
+
 void WriteIntroduction(std::ostream& page) {
     const std::string title = "Radio slider " RADIO_SLIDER_VERSION ": icons for modders";
     page << title << "\n" << std::string(title.size(), '=') << "\n\n";
+    WriteWindowsTool(page);
+    page << "The icons\n"
+            "---------\n";
     page << "Each edition's plugin reads its icons from one texture dictionary in the game's\n"
             "own format under the game folder. For every station it draws a colour texture\n"
             "(the station in the centre of the strip) and a grey one (the others, with the\n"
@@ -176,7 +205,7 @@ void WriteIntroduction(std::ostream& page) {
             "\n"
             "Any editor that writes the game's texture dictionaries makes a pack the plugin\n"
             "reads: the names, the format and the platform below are all it looks for.\n"
-            "Our radio-slider-pack (at the end of this page) is one such tool.\n"
+            "Our radio-slider-pack (above, and at the end of this page) is one such tool.\n"
             "\n"
             "The tables list each edition's stations in strip order, left to right; after\n"
             "the last comes the first again. Number is the game's own number of the\n"
@@ -188,7 +217,9 @@ void WriteIntroduction(std::ostream& page) {
 void WriteHowTo(std::ostream& page) {
     page << "Starting from the default pack\n"
             "------------------------------\n"
-            "The tools come with the plugin's sources and build on Linux (build/bin/).\n"
+            "The commands below are those of the Linux build of the tools, which come with\n"
+            "the plugin's sources (build/bin/); radio-slider-pack.exe takes the same ones\n"
+            "but DXT, and radio-slider-icons is Linux only.\n"
             "  radio-slider-pack unpack radio_vc.txd icons\n"
             "      writes every texture of the pack as icons/NAME.png\n"
             "  radio-slider-icons --edition vc icons\n"

@@ -3,8 +3,10 @@
 //   unpack [--overwrite] FILE.txd FOLDER
 //   list FILE.txd [--edition iii|vc|sa]
 // Exit status: 0 done, 1 a file could not be read or written (or pack's
-// pictures are named for another edition, without --force), 2 bad usage or
-// an output named for one of the inputs.
+// pictures are named for another edition, without --force), 2 bad usage,
+// an output named for one of the inputs, or a DXT option to the Windows
+// build, which writes no DXT.
+// Paths are UTF-8 (wide-character file calls on Windows).
 // Warnings (on standard error) leave the status at 0.
 #include <CLI/CLI.hpp>
 
@@ -16,9 +18,12 @@
 #include <map>
 #include <set>
 
+#include "host/StationTables.h"
+#include "sim/txd/Dxt.h"
 #include "sim/txd/TextureDictionary.h"
 #include "tools/common/InputGuard.h"
 #include "tools/common/OutputFile.h"
+#include "tools/common/SystemPath.h"
 #include "tools/pack/DictionaryText.h"
 #include "tools/pack/IconTables.h"
 #include "tools/pack/PngFile.h"
@@ -30,6 +35,8 @@ namespace {
 using pack::EditionFormat;
 using pack::Hex;
 using pack::Platforms;
+using fileio::PathOf;
+using fileio::TextOf;
 
 int Fail(const std::string& path, const std::string& message) {
     std::fprintf(stderr, "radio-slider-pack: %s: %s\n", path.c_str(), message.c_str());
@@ -52,7 +59,17 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool IsPng(const fs::path& path) { return Lower(path.extension().string()) == ".png"; }
+bool IsPng(const fs::path& path) { return Lower(TextOf(path.extension())) == ".png"; }
+
+// The file of that name in the folder, joined by the separator the folder's
+// path uses already (a Windows user's path may use either).
+std::string InFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/' || folder.back() == fs::path::preferred_separator) return folder + name;
+    const bool slashesOnly =
+        folder.find('/') != std::string::npos && folder.find(char(fs::path::preferred_separator)) == std::string::npos;
+    return folder + (slashesOnly ? '/' : char(fs::path::preferred_separator)) + name;
+}
 
 std::string Versions(const EditionFormat& edition) {
     std::string text;
@@ -117,15 +134,25 @@ std::string TheseAreNamesOf(const EditionFormat& edition) {
     return "these are " + shown + " icon names; use --edition " + edition.name;
 }
 
-// The edition's icon names that the dictionary lacks, one line each.
+// "the grey icon of station FEVER": which icon of which station the icon
+// name of that index is (the colour icon of pair k at 2k, its grey one at
+// 2k + 1), the station named by the label of its default picture.
+std::string IconOfStation(const EditionFormat& edition, std::size_t index) {
+    const IconTable table = IconTableOf(static_cast<::Edition>(static_cast<int>(edition.edition)));
+    return std::string(index % 2 == 0 ? "the colour icon" : "the grey icon") + " of station " +
+           table.labels[index / 2];
+}
+
+// The edition's icon names that the dictionary lacks, one line each with its station.
 void PrintMissing(const txd::Dictionary& dictionary, const EditionFormat& edition) {
     const std::vector<std::string>& names = pack::IconNames(edition.edition);
-    std::vector<std::string> missing;
-    for (const std::string& name : names) {
-        if (!txd::Find(dictionary, name)) missing.push_back(name);
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!txd::Find(dictionary, names[i])) missing.push_back(i);
     }
     std::printf("%zu of %zu %s icons present\n", names.size() - missing.size(), names.size(), edition.name);
-    for (const std::string& name : missing) std::printf("missing icon: %s\n", name.c_str());
+    for (std::size_t i : missing)
+        std::printf("missing icon: %s (%s)\n", names[i].c_str(), IconOfStation(edition, i).c_str());
 }
 
 void PrintTexture(const char* verb, const txd::Texture& texture) {
@@ -145,17 +172,19 @@ bool LoadDictionary(const std::string& path, txd::Dictionary* dictionary, std::s
 // with a warning.
 int ListPictures(const std::string& folder, std::vector<fs::path>* files) {
     std::error_code code;
-    if (!fs::is_directory(folder, code)) return Fail(folder, "not a folder");
-    fs::directory_iterator entries(folder, code);
+    if (!fs::is_directory(PathOf(folder), code)) return Fail(folder, "not a folder");
+    fs::directory_iterator entries(PathOf(folder), code);
     for (; !code && entries != fs::directory_iterator(); entries.increment(code)) {
-        const fs::path& path = entries->path();
-        if (!IsPng(path)) continue;
+        if (!IsPng(entries->path())) continue;
+        const fs::path path = PathOf(InFolder(folder, TextOf(entries->path().filename())));
         std::error_code inspect;
         const fs::file_status status = fs::status(path, inspect);
-        if (inspect) {
-            Warn(path.string(), "skipped: cannot inspect it: " + inspect.message());
-        } else if (!fs::is_regular_file(status)) {
-            Warn(path.string(), "skipped: not a regular file");
+        // Windows' file calls cannot inspect a pipe or device seen through
+        // wine's drive Z:, which the output files' rules judge.
+        if (inspect && fileio::NoFileToRead(TextOf(path)).empty()) {
+            Warn(TextOf(path), "skipped: cannot inspect it: " + inspect.message());
+        } else if (inspect || !fs::is_regular_file(status)) {
+            Warn(TextOf(path), "skipped: not a regular file");
         } else {
             files->push_back(path);
         }
@@ -197,19 +226,20 @@ int LoadPictures(const std::vector<fs::path>& files, const EditionFormat& editio
         Picture picture{file, {}};
         std::string error;
         std::vector<std::string> warnings;
-        const bool read = pack::ReadPng(file.string(), &picture.image, &error, &warnings);
-        for (const std::string& warning : warnings) Warn(file.string(), warning);
-        if (!read) return Fail(file.string(), error);
+        const std::string path = TextOf(file);
+        const bool read = pack::ReadPng(path, &picture.image, &error, &warnings);
+        for (const std::string& warning : warnings) Warn(path, warning);
+        if (!read) return Fail(path, error);
         txd::Image& image = picture.image;
-        image.name = file.stem().string();
+        image.name = TextOf(file.stem());
         if (const std::string problem = txd::ImageProblem(image, encoding); !problem.empty())
-            return Fail(file.string(), problem);
-        const auto [first, fresh] = taken.emplace(Lower(image.name), file.string());
+            return Fail(path, problem);
+        const auto [first, fresh] = taken.emplace(Lower(image.name), path);
         if (!fresh) {
-            return Fail(file.string(), "its texture name \"" + txd::Printable(image.name) + "\" is that of " +
-                                           first->second + " (texture names are the same in any letter case)");
+            return Fail(path, "its texture name \"" + txd::Printable(image.name) + "\" is that of " + first->second +
+                                  " (texture names are the same in any letter case)");
         }
-        if (nameWarnings && !IsIconName(edition, image.name)) Warn(file.string(), NoSuchIcon(edition, image.name));
+        if (nameWarnings && !IsIconName(edition, image.name)) Warn(path, NoSuchIcon(edition, image.name));
         pictures->push_back(std::move(picture));
     }
     return 0;
@@ -236,8 +266,31 @@ void AddGreyIcons(const EditionFormat& edition, std::vector<Picture>* pictures) 
         const std::string* grey = pack::GreyIconOf(edition.edition, (*pictures)[i].image.name);
         if (grey == nullptr || !names.insert(Lower(*grey)).second) continue;
         Picture made{(*pictures)[i].file, GreyOf((*pictures)[i].image, *grey)};
-        std::printf("made %s from the colour picture %s\n", grey->c_str(), made.file.string().c_str());
+        std::printf("made %s from the colour picture %s\n", grey->c_str(), TextOf(made.file).c_str());
         pictures->insert(pictures->begin() + static_cast<std::ptrdiff_t>(++i), std::move(made));
+    }
+}
+
+std::string SizeOf(const txd::Image& image) {
+    return std::to_string(image.width) + "x" + std::to_string(image.height);
+}
+
+// A warning for each station whose colour and grey pictures differ in size:
+// the centre icon draws the grey one under the colour one while it fades
+// between them, so the grey one shows round a smaller colour one.
+void WarnUnequalSizes(const EditionFormat& edition, const std::vector<Picture>& pictures) {
+    std::map<std::string, const Picture*> byName;  // lower-case texture name
+    for (const Picture& picture : pictures) byName.emplace(Lower(picture.image.name), &picture);
+    for (const Picture& colour : pictures) {
+        const std::string* greyName = pack::GreyIconOf(edition.edition, colour.image.name);
+        if (greyName == nullptr) continue;
+        const auto grey = byName.find(Lower(*greyName));
+        if (grey == byName.end()) continue;
+        const txd::Image& g = grey->second->image;
+        if (g.width == colour.image.width && g.height == colour.image.height) continue;
+        Warn(TextOf(grey->second->file), "the grey picture is " + SizeOf(g) + " but its colour picture " +
+                                             TextOf(colour.file) + " is " + SizeOf(colour.image) +
+                                             "; packed all the same (keep a station's two pictures the same size)");
     }
 }
 
@@ -251,7 +304,7 @@ txd::Encoding EncodingOf(bool dxt1, bool dxt3, bool dxt5) {
 // The edition whose plugin loads a file of that name, or null.
 const EditionFormat* EditionLoading(const fs::path& path) {
     for (const EditionFormat& edition : pack::Editions()) {
-        if (Lower(path.filename().string()) == edition.fileName) return &edition;
+        if (Lower(TextOf(path.filename())) == edition.fileName) return &edition;
     }
     return nullptr;
 }
@@ -269,10 +322,10 @@ int Pack(const EditionFormat& edition, const PackOptions& options, const std::st
     if (const std::string occupant = fileio::OccupiedBy(out); !occupant.empty())
         return Fail(out, "cannot write the file: " + occupant);
     fileio::InputGuard inputs;
-    for (const fs::path& file : files) inputs.Add("the picture", file.string());
+    for (const fs::path& file : files) inputs.Add("the picture", TextOf(file));
     if (const std::string refusal = inputs.Refusal("the dictionary", out); !refusal.empty()) return Refuse(refusal);
     std::vector<std::string> names;
-    for (const fs::path& file : files) names.push_back(file.stem().string());
+    for (const fs::path& file : files) names.push_back(TextOf(file.stem()));
     const EditionFormat* other = OtherEdition(names, edition);
     if (other != nullptr && !options.force) {
         return Fail(folder, TheseAreNamesOf(*other) + "; nothing written (--force packs them for " + edition.name +
@@ -281,6 +334,7 @@ int Pack(const EditionFormat& edition, const PackOptions& options, const std::st
     if (other != nullptr) Warn(folder, TheseAreNamesOf(*other));
     std::vector<Picture> pictures;
     if (int status = LoadPictures(files, edition, options.encoding, other == nullptr, &pictures)) return status;
+    WarnUnequalSizes(edition, pictures);
     if (options.greyFromColour) AddGreyIcons(edition, &pictures);
     std::vector<txd::Image> images;
     for (Picture& picture : pictures) images.push_back(std::move(picture.image));
@@ -292,7 +346,7 @@ int Pack(const EditionFormat& edition, const PackOptions& options, const std::st
     // Read back what was written: the lines show what the host will see.
     txd::Dictionary dictionary;
     if (!LoadDictionary(out, &dictionary, &error)) return Fail(out, error);
-    const EditionFormat* loader = EditionLoading(out);
+    const EditionFormat* loader = EditionLoading(PathOf(out));
     if (loader != nullptr && loader != &edition) {
         Warn(out, std::string("this is the file ") + loader->name + " loads, but the dictionary is written for " +
                       edition.name);
@@ -341,25 +395,24 @@ int Unpack(const std::string& file, const std::string& folder, bool overwrite) {
     if (!LoadDictionary(file, &dictionary, &error)) return Fail(file, error);
     const std::vector<std::string> names = PictureNames(dictionary.textures, file);
     std::error_code code;
-    fs::create_directories(folder, code);
+    fs::create_directories(PathOf(folder), code);
     if (code) return Fail(folder, "cannot make the folder: " + code.message());
     // Nothing is written while any picture's place holds what no picture
     // replaces (a folder, a pipe), or, without --overwrite, anything at all.
     fileio::InputGuard inputs;
     inputs.Add("the dictionary", file);
     for (const std::string& name : names) {
-        const fs::path path = fs::path(folder) / name;
-        if (const std::string refusal = inputs.Refusal("the picture", path.string()); !refusal.empty())
-            return Refuse(refusal);
-        if (const std::string occupant = fileio::OccupiedBy(path.string()); !occupant.empty())
-            return Fail(path.string(), "cannot write the file: " + occupant + "; nothing written");
+        const std::string path = InFolder(folder, name);
+        if (const std::string refusal = inputs.Refusal("the picture", path); !refusal.empty()) return Refuse(refusal);
+        if (const std::string occupant = fileio::OccupiedBy(path); !occupant.empty())
+            return Fail(path, "cannot write the file: " + occupant + "; nothing written");
         std::error_code ignored;
-        if (!overwrite && fs::exists(fs::symlink_status(path, ignored)))
-            return Fail(path.string(), "exists already; nothing written (--overwrite replaces such files)");
+        if (!overwrite && fs::exists(fs::symlink_status(PathOf(path), ignored)))
+            return Fail(path, "exists already; nothing written (--overwrite replaces such files)");
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const txd::Texture& texture = dictionary.textures[i];
-        const std::string path = (fs::path(folder) / names[i]).string();
+        const std::string path = InFolder(folder, names[i]);
         std::vector<std::uint8_t> picture;
         if (!pack::EncodePng(texture.width, texture.height, texture.rgba, &picture, &error) ||
             !fileio::WriteWholeFile(path, picture, &error))
@@ -397,6 +450,9 @@ int main(int argc, char** argv) {
     CLI::App app{"Builds, lists and unpacks the radio slider's icon dictionaries", "radio-slider-pack"};
     app.set_version_flag("--version", "radio-slider-pack " RADIO_SLIDER_VERSION);
     app.require_subcommand(1);
+    // Options are --name on every system, so that a path such as /icons is
+    // a path on Windows too.
+    app.allow_windows_style_options(false);
     const CLI::Validator editionCheck(
         [](std::string& value) {
             const EditionFormat* edition = pack::FindEdition(value);
@@ -431,15 +487,32 @@ int main(int argc, char** argv) {
     list->add_option("--edition", edition, "Also check it against this edition and list its missing icons")
         ->transform(editionCheck);
 
+    // The arguments as UTF-8, whatever the system's code page.
+    std::vector<std::string> arguments = fileio::ProgramArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return status == 0 ? 0 : 2;
     }
+    for (const std::string* path : {&folder, &out, &file}) {
+        if (const std::string reason = fileio::PathTooLong(*path); !path->empty() && !reason.empty())
+            return Fail(*path, reason);
+    }
     const EditionFormat* chosen = edition.empty() ? nullptr : pack::FindEdition(edition);
-    if (pack->parsed())
-        return Pack(*chosen, {EncodingOf(dxt1, dxt3, dxt5), mipmaps, force, greyFromColour}, folder, out);
+    const txd::Encoding encoding = EncodingOf(dxt1, dxt3, dxt5);
+    if (pack->parsed() && encoding != txd::Encoding::B8G8R8A8 && !txd::dxt::kEncodes) {
+        const char* flag = dxt1 ? "--dxt1" : dxt3 ? "--dxt3" : "--dxt5";
+        std::fprintf(stderr,
+                     "radio-slider-pack: %s: this build of the tool writes no DXT textures (it has no DXT encoder); "
+                     "pack without %s for uncompressed 8888 textures, which every edition reads, or with the "
+                     "Linux build of the tool\n",
+                     flag, flag);
+        return 2;
+    }
+    if (pack->parsed()) return Pack(*chosen, {encoding, mipmaps, force, greyFromColour}, folder, out);
     if (unpack->parsed()) return Unpack(file, folder, overwrite);
     return List(file, chosen);
 }
