@@ -290,25 +290,42 @@ std::string ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* by
     return problem;
 }
 
-}  // namespace
-
-bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std::vector<std::string>* warnings) {
-    std::vector<std::uint8_t> bytes;
-    if (std::string problem = ReadWholeFile(path, &bytes); !problem.empty()) {
+// The file's bytes and its chunks' facts, or ReadPng's message for a file it
+// refuses by its start, its chunks or its declared size.
+bool ReadChunks(const std::string& path, std::vector<std::uint8_t>* bytes, ChunkFacts* facts, std::string* error,
+                std::vector<std::string>* warnings) {
+    if (std::string problem = ReadWholeFile(path, bytes); !problem.empty()) {
         *error = problem;
         return false;
     }
-    if (bytes.empty()) {
+    if (bytes->empty()) {
         *error = "the file is empty, not a PNG picture";
         return false;
     }
-    if (bytes.size() < kSignatureBytes || std::memcmp(bytes.data(), kSignature, kSignatureBytes) != 0) {
+    if (bytes->size() < kSignatureBytes || std::memcmp(bytes->data(), kSignature, kSignatureBytes) != 0) {
         *error = "the file is not a PNG picture (it does not start with the PNG signature)";
         return false;
     }
-    const ChunkFacts facts = WalkChunks(bytes, warnings);
-    *error = facts.problem.empty() ? SizeProblem(facts.width, facts.height, bytes.size()) : facts.problem;
-    if (!error->empty()) return false;
+    *facts = WalkChunks(*bytes, warnings);
+    *error = facts->problem.empty() ? SizeProblem(facts->width, facts->height, bytes->size()) : facts->problem;
+    return error->empty();
+}
+
+}  // namespace
+
+bool ReadPngSize(const std::string& path, std::uint32_t* width, std::uint32_t* height, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    ChunkFacts facts;
+    if (!ReadChunks(path, &bytes, &facts, error, nullptr)) return false;
+    *width = facts.width;
+    *height = facts.height;
+    return true;
+}
+
+bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std::vector<std::string>* warnings) {
+    std::vector<std::uint8_t> bytes;
+    ChunkFacts facts;
+    if (!ReadChunks(path, &bytes, &facts, error, warnings)) return false;
 
     HRESULT result;
     IWICImagingFactory* factory = Factory(&result);
