@@ -37,6 +37,8 @@ const bool kLoadsWindowsModules = false;
 
 const char* const kModuleSuffix = ".so";
 
+const bool kPlaysRealExecutable = false;
+
 void* LoadModule(const std::filesystem::path& path, std::string* error) {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) *error = dlerror();

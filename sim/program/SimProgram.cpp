@@ -106,7 +106,8 @@ bool HasDataFolder(const std::filesystem::path& folder) {
 std::filesystem::path FindModule(const std::string& edition) {
     const std::string file = "radio_slider_" + edition + SimProcess::kModuleSuffix;
     const std::filesystem::path folder = SimProcess::ProgramPath().parent_path();
-    for (const std::filesystem::path& candidate : {folder / file, folder / ".." / "modules" / file}) {
+    for (const std::filesystem::path& candidate :
+         {folder / file, folder / "scripts" / file, folder / ".." / "modules" / file}) {
         std::error_code ignored;
         if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
     }
@@ -331,7 +332,7 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
         return 1;
     }
-    if (options.host.realLayout && !module->Emulated()) {
+    if (options.host.realLayout && module->RealLayout() == nullptr) {
         std::cerr << "radio-slider-sim: --host-layout real needs a 32-bit Windows module, run in the CPU emulator; "
                   << Shown(moduleFile) << " is none\n";
         return 2;
