@@ -83,6 +83,29 @@ void Place(std::uintptr_t address, char* out, std::size_t size) {
     std::snprintf(out, size, "outside every loaded image");
 }
 
+// Whether a fault is one the run ends on: an access violation, an illegal
+// instruction, a stack overflow or the like while the host runs a call into
+// the image or the module, in whatever code it lies (a system function the
+// module handed a bad range faults there). The system's loader would catch
+// one in DllMain and only fail the load.
+bool EndsTheRun(const EXCEPTION_RECORD& record) {
+    switch (record.ExceptionCode) {
+        case EXCEPTION_ACCESS_VIOLATION:
+        case EXCEPTION_ILLEGAL_INSTRUCTION:
+        case EXCEPTION_PRIV_INSTRUCTION:
+        case EXCEPTION_STACK_OVERFLOW:
+        case EXCEPTION_INT_DIVIDE_BY_ZERO: break;
+        default: return false;
+    }
+    return watch.since != 0;
+}
+
+LONG WINAPI OnFault(EXCEPTION_POINTERS* pointers);
+
+LONG WINAPI OnFirstChance(EXCEPTION_POINTERS* pointers) {
+    return EndsTheRun(*pointers->ExceptionRecord) ? OnFault(pointers) : EXCEPTION_CONTINUE_SEARCH;
+}
+
 LONG WINAPI OnFault(EXCEPTION_POINTERS* pointers) {
     static char text[512];
     static char where[300];
@@ -475,6 +498,7 @@ extern "C" void RadioSliderGameMain() {
     // No dialog of the system or of wine for a fault or a missing file: the run says what happened.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(&OnFault);
+    AddVectoredExceptionHandler(1, &OnFirstChance);
     CloseHandle(CreateThread(nullptr, 0, &Watchdog, nullptr, 0, nullptr));
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
