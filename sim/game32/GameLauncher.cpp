@@ -76,8 +76,9 @@ int RunGameLauncher(int argc, char** argv) {
     DWORD status = 1;
     if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
+        const DWORD error = GetLastError();
         std::cerr << "radio-slider-sim: cannot start the host's executable " << Shown(executable) << ": system error "
-                  << GetLastError() << '\n';
+                  << error << '\n';
     } else {
         WaitForSingleObject(process.hProcess, INFINITE);
         GetExitCodeProcess(process.hProcess, &status);

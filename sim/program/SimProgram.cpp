@@ -44,7 +44,7 @@ std::string LowerFileName(const std::string& path) {
 class FileWatch {
 public:
     FileWatch(const std::filesystem::path& folder, SimEdition edition)
-        : folder_(Shown(folder)),
+        : folder_(WithSlashes(Shown(folder))),
           settingsName_(LowerFileName(SliderSettings::kRelativePath)),
           dictionaryName_(LowerFileName(TraitsOf(static_cast<Edition>(static_cast<int>(edition))).dictionaryFile)) {
         active_ = this;
@@ -74,6 +74,11 @@ public:
     }
 
 private:
+    // A path as the uses are compared: with '/' between its parts (Windows paths have '\\').
+    static std::string WithSlashes(std::string path) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    }
     struct Use {
         std::string path;
         bool writing;

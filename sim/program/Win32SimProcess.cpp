@@ -78,7 +78,11 @@ bool UnloadModule(void* module, const std::filesystem::path& path) {
     return GetModuleHandleW(path.c_str()) != nullptr;
 }
 
-bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) { return getKeyState != nullptr; }
+// The game process answers the module's look-up of the key-state function
+// itself (sim/game32/GameProcess.cpp), and can withdraw it.
+bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) {
+    return getKeyState != nullptr || kPlaysRealExecutable;
+}
 
 void PublishKeys(const std::array<bool, 256>& down) {
     BYTE state[256] = {};

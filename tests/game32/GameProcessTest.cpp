@@ -58,12 +58,13 @@ std::vector<std::string> FrameDraws(const SimRun& run) {
     return draws;
 }
 
-// Whether a process of the run's game folder is still there.
+// Whether a process of the run's game folder is still there: its command line
+// names the folder (whose name is unique), as a Linux or a Windows path.
 bool AnyProcessOf(const fs::path& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
         const std::string line((std::istreambuf_iterator<char>(in)), {});
-        if (line.find("radio-slider-game.exe") != std::string::npos && line.find(folder.string()) != std::string::npos)
+        if (line.find(folder.filename().string()) != std::string::npos)
             return true;
     }
     return false;

@@ -83,6 +83,7 @@ bool SetSimTarget(const std::string& name, std::string* why) {
 bool UnderWine() { return target == Target::Wine64; }
 bool Emulated() { return target == Target::I686; }
 bool InGameProcess() { return target == Target::Wine32; }
+bool OnWindows() { return target == Target::Wine64 || target == Target::Wine32; }
 
 std::string ModulePath(const std::string& edition) {
     if (UnderWine()) return std::string(kWindowsBuild) + "/modules/radio_slider_" + edition + ".dll";

@@ -29,6 +29,8 @@ bool Emulated();
 // the release module, copied into the game folder, loads into a game process
 // whose main module is the build's executable (the real layout, natively).
 bool InGameProcess();
+// Whether the runs go to a Windows build of the program (wine64 or wine32).
+bool OnWindows();
 
 // Runs the sim for an edition with the script text and extra arguments.
 SimRun RunSim(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments = {});
