@@ -2,7 +2,7 @@
 // real loader has: the release module loaded at another base (its preferred
 // range reserved first), FreeLibrary after binding, a second module chaining
 // onto the frame relay, and the refusals leaving the host's image as it was.
-// Modules that fault, loop or copy gigabytes in DllMain end the run with
+// Modules that fault, loop, copy gigabytes or overflow the stack in DllMain end the run with
 // exit 1 and a reason, and leave no process behind.
 #include <gtest/gtest.h>
 
@@ -169,6 +169,7 @@ TEST(GameProcessBadModules, EndTheRunWithExitOneAndAReason) {
         {"game_test_faults.asi", ", in game_test_faults.asi+0x"},
         {"game_test_loops.asi", "radio-slider-sim: loading the module did not end within 5 s: the run ends"},
         {"game_test_copies_gigabytes.asi", ", during loading the module"},
+        {"game_test_overflows_stack.asi", "radio-slider-sim: a stack overflow (0xC00000FD) at 0x"},
     };
     for (const auto& c : cases) {
         GameFolder game("sa", c.module);

@@ -1,6 +1,6 @@
 // Test modules for the 32-bit Windows game process, one per GAME_TEST_KIND.
-// Three misbehave in their DllMain (a fault, an endless loop, a copy of
-// gigabytes); three load the release module lying beside them
+// Four misbehave in their DllMain (a fault, an endless loop, a copy of
+// gigabytes, a stack overflow); three load the release module lying beside them
 // (radio_slider_*.asi) from their DllMain, as a plugin loader would, and
 // report on standard error what only a module in the process can see.
 #include <windows.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-enum Kind { Faults = 1, Loops, CopiesGigabytes, ChainsFrameHook, LoadsRelocated, WatchesImage };
+enum Kind { Faults = 1, Loops, CopiesGigabytes, ChainsFrameHook, LoadsRelocated, WatchesImage, OverflowsStack };
 
 constexpr std::uintptr_t kImageBase = 0x400000, kImageEnd = 0xD00000;
 
@@ -94,6 +94,14 @@ void ChainFrameCall() {
     Say(text);
 }
 
+// Calls itself until the stack runs out (depth never comes back to -1).
+int Deeper(int depth) {
+    if (depth == -1) return 0;
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return Deeper(depth + 1) + frame[0];
+}
+
 unsigned char* imageBefore = nullptr;
 
 void LoadReleaseModule() {
@@ -145,9 +153,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
             *nowhere = 1;
             break;
         }
-        case Loops:
-            for (volatile int i = 0;; i += 1) {
-            }
+        case Loops: {
+            volatile int spins = 0;
+            for (;;) spins = spins + 1;
+        }
         case CopiesGigabytes: {
             static char buffer[16];
             char* volatile target = buffer;
@@ -156,6 +165,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
             std::memcpy(target, source, gigabytes);
             break;
         }
+        case OverflowsStack: return Deeper(0) != 0;
         default: LoadReleaseModule(); break;
     }
     return TRUE;
