@@ -42,8 +42,10 @@ inline constexpr const char* kHostLibrary = "radio_slider_host.dll";
 inline constexpr const char* kGameMainExport = "RadioSliderGameMain";
 inline constexpr const char* kRoutineExport = "RadioSliderHostRoutine";
 
-// The executable's file name in the game folder while a run goes on.
-inline constexpr const char* kGameExecutable = "radio-slider-game.exe";
+// The executable's file name in the game folder while a run goes on: this
+// prefix, the launcher's process number and ".exe", a name no other file
+// there has (the launcher never writes over a file that stands there).
+inline constexpr const char* kGameExecutablePrefix = "radio-slider-game-";
 
 // The executable file of the build, or false with the reason.
 bool BuildGameImage(SimEdition edition, std::int32_t build, const EmulatedHostOptions& options,

@@ -52,7 +52,13 @@ int RunGameLauncher(int argc, char** argv) {
     }
     const std::filesystem::path folder =
         options.gameDir.empty() ? program.parent_path() : std::filesystem::absolute(options.gameDir, folderError);
-    const std::filesystem::path executable = folder / game32::kGameExecutable;
+    const std::filesystem::path executable =
+        folder / (game32::kGameExecutablePrefix + std::to_string(GetCurrentProcessId()) + ".exe");
+    std::error_code existing;
+    if (std::filesystem::exists(std::filesystem::symlink_status(executable, existing))) {
+        std::cerr << "radio-slider-sim: " << Shown(executable) << " is in the way of the host's executable\n";
+        return 1;
+    }
     if (!SimProcess::WriteWholeFile(executable, bytes, &why)) {
         std::cerr << "radio-slider-sim: cannot write the host's executable " << Shown(executable) << ": " << why << '\n';
         return 1;

@@ -256,7 +256,7 @@ bool KeyStatePresent();
 FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name) {
     if (HIWORD(reinterpret_cast<std::uintptr_t>(name)) != 0 && std::strcmp(name, "GetKeyState") == 0 &&
         module == GetModuleHandleW(L"user32.dll")) {
-        if (KeyStatePresent()) return reinterpret_cast<FARPROC>(&ScriptKeyState);
+        if (KeyStatePresent()) return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ScriptKeyState));
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
