@@ -42,6 +42,12 @@ inline constexpr const char* kHostLibrary = "radio_slider_host.dll";
 inline constexpr const char* kGameMainExport = "RadioSliderGameMain";
 inline constexpr const char* kRoutineExport = "RadioSliderHostRoutine";
 
+// The environment variable through which the launcher hands the game process
+// the event it sets once the script has run, when only the process's end is left.
+inline constexpr const wchar_t* kEndingEventVariable = L"RADIO_SLIDER_GAME_ENDING";
+// How long the process's end (the modules' DLL_PROCESS_DETACH) may take.
+inline constexpr unsigned kEndingBudgetMs = 5000;
+
 // The executable's file name in the game folder while a run goes on: this
 // prefix, the launcher's process number and ".exe", a name no other file
 // there has (the launcher never writes over a file that stands there).

@@ -70,6 +70,12 @@ int RunGameLauncher(int argc, char** argv) {
     if (length > 0 && length < path.size()) searched += L";" + std::wstring(path.data(), length);
     SetEnvironmentVariableW(L"PATH", searched.c_str());
 
+    // Set by the game process once its script has run.
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE ending = CreateEventW(&inherited, TRUE, FALSE, nullptr);
+    SetEnvironmentVariableW(game32::kEndingEventVariable,
+                            std::to_wstring(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(ending))).c_str());
+
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -86,11 +92,22 @@ int RunGameLauncher(int argc, char** argv) {
         std::cerr << "radio-slider-sim: cannot start the host's executable " << Shown(executable) << ": system error "
                   << error << '\n';
     } else {
-        WaitForSingleObject(process.hProcess, INFINITE);
+        // Every call into the module runs within the game process's own time
+        // budget; its end (DLL_PROCESS_DETACH at the process's exit) within this one.
+        const HANDLE events[2] = {process.hProcess, ending};
+        if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1 &&
+            WaitForSingleObject(process.hProcess, game32::kEndingBudgetMs) == WAIT_TIMEOUT) {
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            std::cerr << "radio-slider-sim: the end of the game process (the modules' DLL_PROCESS_DETACH) did not "
+                         "end within "
+                      << game32::kEndingBudgetMs / 1000 << " s: the run ends\n";
+        }
         GetExitCodeProcess(process.hProcess, &status);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
+    CloseHandle(ending);
     // The loader may hold the file for a moment after the process ended.
     for (int attempt = 0; attempt < 50 && !DeleteFileW(file.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND; ++attempt)
         Sleep(10);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "kit/BindingPlan.h"
@@ -663,5 +664,9 @@ extern "C" void RadioSliderGameMain() {
     const HostCode code{[](SimEdition, std::int32_t) -> void (*)() { return nullptr; }, &unused, &gameLink};
     const int status = RunSimProgram(count, argv.data(), code);
     std::fflush(nullptr);
+    // The launcher bounds what is left: the modules' part of the process's end.
+    wchar_t handle[32] = {};
+    if (GetEnvironmentVariableW(game32::kEndingEventVariable, handle, 32) != 0)
+        SetEvent(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoul(handle, nullptr, 10))));
     ExitProcess(static_cast<UINT>(status));
 }

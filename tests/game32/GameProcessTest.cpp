@@ -170,6 +170,8 @@ TEST(GameProcessBadModules, EndTheRunWithExitOneAndAReason) {
         {"game_test_loops.asi", "radio-slider-sim: loading the module did not end within 5 s: the run ends"},
         {"game_test_copies_gigabytes.asi", ", during loading the module"},
         {"game_test_overflows_stack.asi", "radio-slider-sim: a stack overflow (0xC00000FD) at 0x"},
+        {"game_test_loops_at_process_end.asi",
+         "radio-slider-sim: the end of the game process (the modules' DLL_PROCESS_DETACH) did not end within 5 s"},
     };
     for (const auto& c : cases) {
         GameFolder game("sa", c.module);
@@ -177,7 +179,8 @@ TEST(GameProcessBadModules, EndTheRunWithExitOneAndAReason) {
         EXPECT_EQ(run.exitCode, 1) << c.module << ": " << run.errors;
         EXPECT_NE(run.errors.find(c.reason), std::string::npos) << c.module << ": " << run.errors;
         EXPECT_EQ(run.errors.rfind("radio-slider-sim: ", 0), 0u) << c.module << ": " << run.errors;
-        EXPECT_TRUE(run.frames.empty()) << c.module;
+        // A module that breaks the process's end ran the script first.
+        EXPECT_EQ(run.frames.empty(), std::string(c.module) != "game_test_loops_at_process_end.asi") << c.module;
         EXPECT_FALSE(AnyProcessOf(game.Path())) << c.module;
     }
 }

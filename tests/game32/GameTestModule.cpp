@@ -1,6 +1,7 @@
 // Test modules for the 32-bit Windows game process, one per GAME_TEST_KIND.
 // Four misbehave in their DllMain (a fault, an endless loop, a copy of
-// gigabytes, a stack overflow); three load the release module lying beside them
+// gigabytes, a stack overflow) or at the process's end (a detach that never
+// returns); three load the release module lying beside them
 // (radio_slider_*.asi) from their DllMain, as a plugin loader would, and
 // report on standard error what only a module in the process can see.
 #include <windows.h>
@@ -12,7 +13,16 @@
 
 namespace {
 
-enum Kind { Faults = 1, Loops, CopiesGigabytes, ChainsFrameHook, LoadsRelocated, WatchesImage, OverflowsStack };
+enum Kind {
+    Faults = 1,
+    Loops,
+    CopiesGigabytes,
+    ChainsFrameHook,
+    LoadsRelocated,
+    WatchesImage,
+    OverflowsStack,
+    LoopsAtProcessEnd,
+};
 
 constexpr std::uintptr_t kImageBase = 0x400000, kImageEnd = 0xD00000;
 
@@ -146,6 +156,17 @@ void LoadReleaseModule() {
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (GAME_TEST_KIND == LoopsAtProcessEnd) {
+        // Pinned, so that only the process's end detaches it; that detach never returns.
+        HMODULE self = nullptr;
+        if (reason == DLL_PROCESS_ATTACH)
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                               reinterpret_cast<LPCWSTR>(&Say), &self);
+        volatile int spins = 0;
+        if (reason == DLL_PROCESS_DETACH)
+            for (;;) spins = spins + 1;
+        return TRUE;
+    }
     if (reason != DLL_PROCESS_ATTACH) return TRUE;
     switch (GAME_TEST_KIND) {
         case Faults: {
