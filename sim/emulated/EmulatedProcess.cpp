@@ -1,5 +1,7 @@
 #include "sim/emulated/EmulatedProcess.h"
 
+#include "sim/emulated/RealExecutable.h"
+
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -611,6 +613,23 @@ bool EmulatedProcess::CallWithThis(std::uint32_t address, std::uint32_t thisArgu
     if (toHost_) toHost_();
     if (Failed()) return false;
     if (result != nullptr) *result = Register(UC_X86_REG_EAX);
+    return true;
+}
+
+// The real layout's image (RealExecutable.h) as the emulated process's memory.
+bool MapRealImage(EmulatedProcess& process, const RealBuild* build, std::vector<std::uint8_t> bytes,
+                  std::string* error) {
+    const std::uint32_t codeEnd = build != nullptr ? build->codeEnd : kRealImageEnd;
+    constexpr std::uint32_t kHeaderPage = 0x1000;
+    // The image's bytes become the process's memory as they are: nothing is
+    // copied, and the module's protecting of a code page copies nothing.
+    if (!process.MapOwned(kRealImageBase, std::move(bytes),
+                          {{.size = kHeaderPage, .protection = kRead},
+                           {.size = codeEnd - kRealImageBase - kHeaderPage, .protection = kRead | kExecute},
+                           {.size = kRealImageEnd - codeEnd, .protection = kRead | kWrite}})) {
+        *error = "the emulated process cannot map the host's image";
+        return false;
+    }
     return true;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/emulated/CallerMemory.h"
+
 struct uc_struct;
 
 namespace emulated {
@@ -43,7 +45,7 @@ inline constexpr std::uint32_t kRead = 1;
 inline constexpr std::uint32_t kWrite = 2;
 inline constexpr std::uint32_t kExecute = 4;
 
-class EmulatedProcess {
+class EmulatedProcess final : public CallerMemory {
 public:
     // A stub's host-side work: reads its arguments through Argument and
     // returns what it leaves in EAX.
@@ -77,7 +79,7 @@ public:
     };
     bool MapOwned(std::uint32_t address, std::vector<std::uint8_t> bytes, std::initializer_list<MappedPart> parts);
     // The protection of the page holding address, false when it is unmapped.
-    bool ProtectionAt(std::uint32_t address, std::uint32_t* protection) const;
+    bool ProtectionAt(std::uint32_t address, std::uint32_t* protection) const override;
     // Where [address, address + size) first leaves memory that emulated code
     // may access as protection asks (kRead, kWrite or both): false when it
     // never does; else *at is that address (2^32 where the range runs past
@@ -85,14 +87,14 @@ public:
     // without the access.
     bool FirstInaccessible(std::uint32_t address, std::uint64_t size, std::uint32_t protection, std::uint64_t* at,
                            bool* mapped) const;
-    bool Read(std::uint32_t address, void* out, std::size_t size) const;
-    bool Write(std::uint32_t address, const void* data, std::size_t size);
+    bool Read(std::uint32_t address, void* out, std::size_t size) const override;
+    bool Write(std::uint32_t address, const void* data, std::size_t size) override;
     bool ReadU32(std::uint32_t address, std::uint32_t* value) const { return Read(address, value, 4); }
     bool WriteU32(std::uint32_t address, std::uint32_t value) { return Write(address, &value, 4); }
     // A write from the host's side into code that may have run already.
     bool WriteCode(std::uint32_t address, const void* data, std::size_t size);
     // The zero-ended text at address, of at most limit characters.
-    bool ReadText(std::uint32_t address, std::size_t limit, std::string* text) const;
+    bool ReadText(std::uint32_t address, std::size_t limit, std::string* text) const override;
     // The zero-ended UTF-16 text at address as its low bytes, of at most limit characters.
     bool ReadWideText(std::uint32_t address, std::size_t limit, std::string* text) const;
 
@@ -101,7 +103,7 @@ public:
     // and whose work the handler does on the host side.
     std::uint32_t AddStub(const std::string& name, std::uint16_t popBytes, StubHandler handler);
     // Inside a stub handler: its index-th 32-bit argument (0 first).
-    std::uint32_t Argument(int index) const;
+    std::uint32_t Argument(int index) const override;
     // Inside a stub handler: ECX, the object of a thiscall routine.
     std::uint32_t ThisArgument() const;
     // Inside a stub handler: the name of the stub running.
@@ -125,8 +127,8 @@ public:
                       std::uint32_t popBytes, const std::string& what, std::uint32_t* result = nullptr);
 
     // Stops the emulation with a reason; the first reason is kept.
-    void Fail(const std::string& reason);
-    bool Failed() const { return !failure_.empty(); }
+    void Fail(const std::string& reason) override;
+    bool Failed() const override { return !failure_.empty(); }
     const std::string& Failure() const { return failure_; }
 
     // The host's own image: a fault of code there is the host's, not the module's.

@@ -31,6 +31,7 @@
 #include "sim/emulated/EmulatedModule.h"
 #include "sim/emulated/EmulatedProcess.h"
 #include "sim/emulated/HostLink32.h"
+#include "sim/emulated/HostRoutines.h"
 #include "sim/emulated/RealExecutable.h"
 
 namespace emulated {
@@ -42,37 +43,7 @@ struct alignas(4096) HostData {
     std::uint32_t startupResult;  // real layout: EAX after the start-up call
 };
 
-// A host routine's inputs as its convention passes them: the object (ECX, or
-// the first stack argument where the link passes it so) and the other arguments.
-struct RoutineInputs {
-    EmulatedProcess& process;
-    std::uint32_t self;
-    int shift;
-    std::uint32_t Arg(int i) const { return process.Argument(i + shift); }
-};
-
-// The host objects a routine takes in ECX in the real layout.
-enum class HostObject { Controls, Audio, Tuner };
-
 class HostBridge;
-
-// One row per host routine: its link name (for messages), whether the link
-// passes it an object first, its field in the 32-bit link, its routine in a
-// bound build's table, and its work on 32-bit inputs.
-struct HostRoutine {
-    const char* name;
-    bool takesObject;
-    std::uint32_t HostLink32::*linkField;
-    RealRoutine RealRoutines::*realRoutine;
-    std::uint32_t (*work)(HostBridge& bridge, const RoutineInputs& in);
-};
-
-// Every host routine, one row each (HostBridge.cpp).
-struct HostRoutineRows {
-    const HostRoutine* begin() const;
-    const HostRoutine* end() const;
-};
-inline constexpr HostRoutineRows kHostRoutineRows{};
 
 // How the emulated host lays itself out for the module: where its memory
 // and data page are mapped, the image the module finds, and what the
@@ -104,7 +75,7 @@ public:
 std::unique_ptr<EmulatedLayout> MakeLinkLayout(HostBridge& bridge);
 std::unique_ptr<EmulatedLayout> MakeRealLayout(HostBridge& bridge);
 
-class HostBridge {
+class HostBridge final : public RoutineHost {
 public:
     static constexpr std::uint32_t kImageBase = 0x00400000;
 
@@ -140,22 +111,23 @@ public:
     // For the layouts and the routines' work.
     EmulatedProcess& Process() { return process_; }
     SimHost& Host() { return *host_; }
-    const HostLink& Link() const { return host_->Link(); }
+    const HostLink& Link() const override { return host_->Link(); }
     HostData& Data() { return *data_; }
     const EmulatedHostOptions& Options() const { return options_; }
     std::uint32_t Site() const { return site_; }
     std::uint32_t MemoryAddress() const { return memoryAddress_; }
-    void* Object(const RoutineInputs& in, HostObject kind, const char* routine) {
+    void* Object(const RoutineInputs& in, HostObject kind, const char* routine) override {
         return layout_->Object(in, kind, routine);
     }
-    bool SpriteSlot(const RoutineInputs& in, const char* routine) { return layout_->SpriteSlot(in, routine); }
+    bool SpriteSlot(const RoutineInputs& in, const char* routine) override { return layout_->SpriteSlot(in, routine); }
+    std::string HostPath(const std::string& modulePath) const override;
     void Count(HostCallee callee);
     void SetLastStartupResult(std::uint32_t result) { lastStartupResult_ = result; }
     // A native pointer as the module sees it (the host's memory mapped, or a
     // handle), and back; ToNative fails the run for anything else.
-    std::uint32_t To32(const void* native);
-    void* ToNative(std::uint32_t address, const char* routine);
-    void Forget(std::uint32_t handle);
+    std::uint32_t To32(const void* native) override;
+    void* ToNative(std::uint32_t address, const char* routine) override;
+    void Forget(std::uint32_t handle) override;
 
 private:
     static HostBridge* current_;

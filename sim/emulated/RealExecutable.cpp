@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/emulated/EmulatedProcess.h"
 #include "sim/emulated/Hex.h"
+#include "sim/host/SimHost.h"
 
 namespace emulated {
 namespace {
@@ -671,6 +671,26 @@ const RealBuild* RealBuilds(std::size_t* count) {
     return kBuilds;
 }
 
+std::vector<RealMirror> MirrorsOf(const RealBuild& b, HostMemory& m) {
+    const RealMirror mirrors[] = {
+        {b.freezeFlagA, &m.freezeA, 1},
+        {b.freezeFlagB, &m.freezeB, 1},
+        {b.freezeObjectC, m.freezeObject, kObjectSize},
+        {b.freezeFlagD, &m.freezeD, 1},
+        {b.clock, &m.clock, 4},
+        {b.timeStep, &m.timeStep, 4},
+        {b.screenWidth, &m.screenWidth, 4},
+        {b.screenHeight, &m.screenHeight, 4},
+        {b.pendingSteps, &m.pendingSteps, 4},
+        {b.radioOutputObject, m.radioOutputObject, b.radioOutputBytes},
+        {b.radioTuner, m.tuner, kObjectSize},
+    };
+    std::vector<RealMirror> kept;
+    for (const RealMirror& mirror : mirrors)
+        if (mirror.address != 0) kept.push_back(mirror);
+    return kept;
+}
+
 const RealCall& EventOf(const RealBuild& build, RealEvent event) {
     switch (event) {
         case RealEvent::RendererStartup: return build.rendererStartup;
@@ -680,8 +700,8 @@ const RealCall& EventOf(const RealBuild& build, RealEvent event) {
     return build.rendererShutdown;
 }
 
-bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEdition, std::uint32_t site,
-                     const RealImageLinks& links, std::string* error) {
+bool BuildRealImage(const RealBuild* build, SimEdition, std::uint32_t site, const RealImageLinks& links,
+                    std::vector<std::uint8_t>* bytes, std::string* error) {
     ImageBuilder image;
     const std::uint32_t entry = build != nullptr ? build->entryPoint : 0;
     const std::uint32_t end = build != nullptr ? build->codeEnd : kRealImageEnd;
@@ -691,17 +711,9 @@ bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEditio
     } else if (!image.Place(site, StationNameRoutine(nullptr, links.ownDisplayFlag), "the station-name routine", error)) {
         return false;
     }
-    const std::uint32_t codeEnd = build != nullptr ? build->codeEnd : kRealImageEnd;
-    constexpr std::uint32_t kHeaderPage = 0x1000;
-    // The image's bytes become the process's memory as they are: nothing is
-    // copied, and the module's protecting of a code page copies nothing.
-    if (!process.MapOwned(kRealImageBase, image.TakeBytes(),
-                          {{.size = kHeaderPage, .protection = kRead},
-                           {.size = codeEnd - kRealImageBase - kHeaderPage, .protection = kRead | kExecute},
-                           {.size = kRealImageEnd - codeEnd, .protection = kRead | kWrite}})) {
-        *error = "the emulated process cannot map the host's image";
-        return false;
-    }
+    for (const RealImagePiece& piece : links.pieces)
+        if (!image.Place(piece.address, piece.bytes, piece.what, error)) return false;
+    *bytes = image.TakeBytes();
     return true;
 }
 

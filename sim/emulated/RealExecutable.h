@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/emulated/EmulatedModule.h"
 #include "sim/host/HostRecords.h"
+
+struct HostMemory;
 
 namespace emulated {
 
@@ -98,6 +101,17 @@ struct RealBuild {
     RealRoutines routines;
 };
 
+// A host value kept at a fixed address of the image: the host's own copy
+// (in its HostMemory) and how many bytes of it lie there. Whoever runs the
+// image's code copies these to the image before and back after.
+struct RealMirror {
+    std::uint32_t address;
+    void* native;
+    std::uint32_t size;
+};
+// The build's values that lie at fixed addresses, each with its copy in memory.
+std::vector<RealMirror> MirrorsOf(const RealBuild& build, HostMemory& memory);
+
 // The build's event call.
 const RealCall& EventOf(const RealBuild& build, RealEvent event);
 
@@ -124,6 +138,13 @@ struct RealRoutineStub {
     std::uint32_t stub;
 };
 
+// Bytes the image holds beyond the table's items, at an address of the image.
+struct RealImagePiece {
+    std::uint32_t address;
+    std::vector<std::uint8_t> bytes;
+    const char* what;
+};
+
 // What the image's routines reach in the host: the words the host's own code
 // writes, and the stub address of each host routine.
 struct RealImageLinks {
@@ -133,6 +154,7 @@ struct RealImageLinks {
     std::function<std::uint32_t(RealEvent)> callee;  // the stub doing each event's host routine
     std::vector<RealRoutineStub> routines;           // the build's host routines (bound builds)
     std::uint32_t foreignStub = 0;  // the stub the foreign hook calls first; 0: no foreign hook
+    std::vector<RealImagePiece> pieces;  // code or data of the host's own beyond the table's, placed as given
 };
 
 // Lays out the image of a build at 0x400000: its header, detection values,
@@ -141,7 +163,16 @@ struct RealImageLinks {
 // data part read+write. For a build the table does not hold (build null) the
 // image is the header and the station-name routine at site only. False with
 // the reason when a table item does not fit.
-bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEdition edition, std::uint32_t site,
-                     const RealImageLinks& links, std::string* error);
+bool BuildRealImage(const RealBuild* build, SimEdition edition, std::uint32_t site, const RealImageLinks& links,
+                    std::vector<std::uint8_t>* bytes, std::string* error);
+// Maps built image bytes at 0x400000 into the emulated process (EmulatedProcess.cpp).
+bool MapRealImage(EmulatedProcess& process, const RealBuild* build, std::vector<std::uint8_t> bytes,
+                  std::string* error);
+inline bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEdition edition, std::uint32_t site,
+                            const RealImageLinks& links, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    return BuildRealImage(build, edition, site, links, &bytes, error) &&
+           MapRealImage(process, build, std::move(bytes), error);
+}
 
 }  // namespace emulated

@@ -68,23 +68,7 @@ public:
         }
         if (headerChanged && !LayOutByTheHeader(error)) return false;
         if (real_ == nullptr) return true;
-        HostMemory& m = host.Memory();
-        const RealBuild& b = *real_;
-        const Mirror mirrors[] = {
-            {b.freezeFlagA, &m.freezeA, 1},
-            {b.freezeFlagB, &m.freezeB, 1},
-            {b.freezeObjectC, m.freezeObject, kObjectSize},
-            {b.freezeFlagD, &m.freezeD, 1},
-            {b.clock, &m.clock, 4},
-            {b.timeStep, &m.timeStep, 4},
-            {b.screenWidth, &m.screenWidth, 4},
-            {b.screenHeight, &m.screenHeight, 4},
-            {b.pendingSteps, &m.pendingSteps, 4},
-            {b.radioOutputObject, m.radioOutputObject, b.radioOutputBytes},
-            {b.radioTuner, m.tuner, kObjectSize},
-        };
-        for (const Mirror& mirror : mirrors)
-            if (mirror.address != 0) mirrors_.push_back(mirror);
+        mirrors_ = MirrorsOf(*real_, host.Memory());
         process.SetHostSync([this] { SyncToEmulated(); }, [this] { SyncToHost(); });
         SyncToEmulated();
         return true;
@@ -220,18 +204,11 @@ private:
         return true;
     }
 
-    // Host values kept at fixed addresses of the image: (address, host copy, size).
-    struct Mirror {
-        std::uint32_t address;
-        void* native;
-        std::uint32_t size;
-    };
-
     void SyncToEmulated() {
-        for (const Mirror& mirror : mirrors_) bridge_.Process().Write(mirror.address, mirror.native, mirror.size);
+        for (const RealMirror& mirror : mirrors_) bridge_.Process().Write(mirror.address, mirror.native, mirror.size);
     }
     void SyncToHost() {
-        for (const Mirror& mirror : mirrors_) bridge_.Process().Read(mirror.address, mirror.native, mirror.size);
+        for (const RealMirror& mirror : mirrors_) bridge_.Process().Read(mirror.address, mirror.native, mirror.size);
     }
 
     // The host's own routines of the three events: counted; the start-up one
@@ -267,7 +244,7 @@ private:
     HostBridge& bridge_;
     const RealBuild* real_ = nullptr;
     std::vector<std::uint8_t> file_;  // the program file, where a changed header lays it out anew
-    std::vector<Mirror> mirrors_;
+    std::vector<RealMirror> mirrors_;
 };
 
 }  // namespace

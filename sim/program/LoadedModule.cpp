@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "sim/program/SimProcess.h"
+#if defined(_WIN32) && !defined(_WIN64)
+#include "sim/game32/GameProcess.h"
+#endif
 
 namespace {
 
@@ -131,6 +134,10 @@ std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, cons
         *why = "it is not a regular file";  // never opened: a pipe would be waited on
         return nullptr;
     }
+#if defined(_WIN32) && !defined(_WIN64)
+    // The 32-bit Windows game process: the module loads into the host's executable itself.
+    return OpenGameModule(file, options, edition, build, why);
+#endif
     std::vector<std::uint8_t> bytes;
     constexpr std::uint16_t kX86 = 0x14C;
     if (SimProcess::kLoadsWindowsModules && sizeof(void*) == 8 && ReadWindowsModule(file, &bytes) &&

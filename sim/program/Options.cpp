@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/program/SimPictures.h"
+#include "sim/program/SimProcess.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode)
     std::string& editionName = options->editionName;
     std::int32_t& build = options->build;
     std::string& background = options->background;
-    std::string hostLayout = "link";
+    std::string hostLayout = SimProcess::kPlaysRealExecutable ? "real" : "link";
     std::vector<std::string> hostBytes;
     int startupAnswer = 1;
     bool foreignFrameHook = false;
@@ -67,7 +68,7 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode)
     app.add_option("--host-layout", hostLayout,
                    "link: the host publishes its link table (default); real: a Windows module in the emulator finds "
                    "the host's executable laid out as the build's own, and no link table")
-        ->check(CLI::IsMember({"link", "real"}));
+        ->check(SimProcess::kPlaysRealExecutable ? CLI::IsMember({"real"}) : CLI::IsMember({"link", "real"}));
     app.add_option("--host-bytes", hostBytes, "Real layout: ADDR=HEX bytes written over the host's image before the "
                                               "module loads (repeatable)")
         ->allow_extra_args(false);  // one value each: the script may follow

@@ -37,6 +37,8 @@ const bool kLoadsWindowsModules = false;
 
 const char* const kModuleSuffix = ".so";
 
+const bool kPlaysRealExecutable = false;
+
 // A name without a folder is a file of the current folder: dlopen would
 // search the library path for it instead.
 void* LoadModule(const std::filesystem::path& path, std::string* error) {

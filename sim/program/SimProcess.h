@@ -39,8 +39,12 @@ extern const bool kModulesFindProgramPath;
 // the host runs 32-bit ones in its CPU emulator.
 extern const bool kLoadsWindowsModules;
 
-// File name ending of plugin modules: ".so" or ".dll".
+// File name ending of plugin modules: ".so", ".dll" or (32-bit Windows) ".asi".
 extern const char* const kModuleSuffix;
+
+// Whether the program plays only the host's real executable (the 32-bit
+// Windows game process: --host-layout real, the default there).
+extern const bool kPlaysRealExecutable;
 
 // The loaded module, or null with the system's reason in *error.
 void* LoadModule(const std::filesystem::path& path, std::string* error);

@@ -48,7 +48,7 @@ std::string LowerFileName(const std::string& path) {
 class FileWatch {
 public:
     FileWatch(const std::filesystem::path& folder, SimEdition edition)
-        : folder_(Shown(folder)),
+        : folder_(WithSlashes(Shown(folder))),
           settingsName_(LowerFileName(SliderSettings::kRelativePath)),
           dictionaryName_(LowerFileName(TraitsOf(static_cast<Edition>(static_cast<int>(edition))).dictionaryFile)) {
         active_ = this;
@@ -78,6 +78,11 @@ public:
     }
 
 private:
+    // A path as the uses are compared: with '/' between its parts (Windows paths have '\\').
+    static std::string WithSlashes(std::string path) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    }
     struct Use {
         std::string path;
         bool writing;
@@ -110,7 +115,8 @@ bool HasDataFolder(const std::filesystem::path& folder) {
 std::filesystem::path FindModule(const std::string& edition) {
     const std::string file = "radio_slider_" + edition + SimProcess::kModuleSuffix;
     const std::filesystem::path folder = SimProcess::ProgramPath().parent_path();
-    for (const std::filesystem::path& candidate : {folder / file, folder / ".." / "modules" / file}) {
+    for (const std::filesystem::path& candidate :
+         {folder / file, folder / "scripts" / file, folder / ".." / "modules" / file}) {
         std::error_code ignored;
         if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
     }
@@ -403,7 +409,7 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
         return 1;
     }
-    if (options.host.realLayout && !module->Emulated()) {
+    if (options.host.realLayout && module->RealLayout() == nullptr) {
         std::cerr << "radio-slider-sim: --host-layout real needs a 32-bit Windows module, run in the CPU emulator; "
                   << Shown(moduleFile) << " is none\n";
         return 2;

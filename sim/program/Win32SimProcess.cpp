@@ -59,7 +59,11 @@ const bool kModulesFindProgramPath = true;
 
 const bool kLoadsWindowsModules = true;
 
-const char* const kModuleSuffix = ".dll";
+// The players' plugin loaders load .asi modules; the 64-bit variants are .dll.
+const char* const kModuleSuffix = sizeof(void*) == 4 ? ".asi" : ".dll";
+
+// The 32-bit program runs the host's own executable of the build as its game process.
+const bool kPlaysRealExecutable = sizeof(void*) == 4;
 
 void* LoadModule(const std::filesystem::path& path, std::string* error) {
     // No error dialog for a module that is missing or broken: the reason goes to standard error.
@@ -78,7 +82,11 @@ bool UnloadModule(void* module, const std::filesystem::path& path) {
     return GetModuleHandleW(std::filesystem::absolute(path, ignored).c_str()) != nullptr;
 }
 
-bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) { return getKeyState != nullptr; }
+// The game process answers the module's look-up of the key-state function
+// itself (sim/game32/GameProcess.cpp), and can withdraw it.
+bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) {
+    return getKeyState != nullptr || kPlaysRealExecutable;
+}
 
 void PublishKeys(const std::array<bool, 256>& down) {
     BYTE state[256] = {};

@@ -283,6 +283,95 @@ INSTANTIATE_TEST_SUITE_P(Drives, RealLayoutSameFramesAsNative, ::testing::Values
            (info.param.foreignFrameHook ? "_foreignFrameHook" : "") + (info.param.movedCall.empty() ? "" : "_callAt0x40");
 });
 
+// The same drives in the 32-bit Windows game process under the 32-bit wine:
+// the release module, installed in the game folder, loaded by the system's
+// loader into the build's own executable, its settings file through wine's
+// profile calls. Its log equals the native module's as the emulated real
+// layout's does.
+ModuleRun RunInGameProcess(const std::string& edition, const std::string& script, std::vector<std::string> arguments) {
+    std::string why;
+    if (!SetSimTarget("wine32", &why)) {
+        ModuleRun refused{SimRun{}, false, ""};
+        refused.run.errors = why;
+        return refused;
+    }
+    GameFolder game(edition);
+    arguments.insert(arguments.end(), {"--game-dir", game.Path().string()});
+    ModuleRun result{RunSim(edition, script, arguments), game.HasSettings(), ""};
+    result.settings = game.Settings();
+    SetSimTarget("native", &why);
+    return result;
+}
+
+class GameProcessSameFramesAsNative : public ::testing::TestWithParam<RealDrive> {};
+
+TEST_P(GameProcessSameFramesAsNative, FrameByFrameAndTheSettingsFile) {
+    const RealDrive& real = GetParam();
+    const Drive& drive = *real.drive;
+    std::vector<std::string> options = {"--build", real.build};
+    if (real.foreignFrameHook) options.push_back("--foreign-frame-hook");
+    for (const std::string& bytes : real.movedCall) options.insert(options.end(), {"--host-bytes", bytes});
+    const ModuleRun native = RunModule(drive.edition, NativeModule(drive.edition), drive.script, {"--build", real.build});
+    const ModuleRun game = RunInGameProcess(drive.edition, drive.script, options);
+    ASSERT_EQ(native.run.exitCode, 0) << native.run.errors;
+    ASSERT_EQ(game.run.exitCode, 0) << game.run.errors;
+    ASSERT_FALSE(native.run.frames.empty());
+    const std::vector<std::string> expected = AsInTheRealLayout(drive.edition, native.run);
+    const std::vector<std::string> got = WithoutRealLayoutFields(game.run);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "log line " << i + 1;
+    EXPECT_EQ(game.run.errors, native.run.errors);
+    ASSERT_TRUE(native.madeSettings);
+    EXPECT_EQ(game.settings, native.settings);
+    const nlohmann::json* load = game.run.Event("load");
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE((*load)["bound"].get<bool>());
+    const nlohmann::json* unload = game.run.Event("unload");
+    ASSERT_NE(unload, nullptr);
+    EXPECT_EQ((*unload)["frameProcessCalls"], game.run.frames.size());
+    EXPECT_EQ((*unload)["foreignHookCalls"], real.foreignFrameHook ? game.run.frames.size() : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, GameProcessSameFramesAsNative, ::testing::ValuesIn(RealDrives()), [](const auto& info) {
+    return std::string(info.param.drive->edition) + "_" + info.param.build + "_" + info.param.drive->name +
+           (info.param.foreignFrameHook ? "_foreignFrameHook" : "") + (info.param.movedCall.empty() ? "" : "_callAt0x40");
+});
+
+// A settings file in UTF-16 with its byte-order mark, which wine's profile
+// calls decode themselves and the Linux stand-ins by their own reading: the
+// game process's log and file equal the native module's.
+TEST(GameProcessSettingsFile, AUtf16FileReadsAsTheStandInsReadIt) {
+    std::string utf16 = "\xff\xfe";
+    for (char c : std::string("[Settings]\r\nIconGap=4\r\nColorType=3\r\nAlpha1stNonActive=300\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    // The file goes in before the module loads, bytes and all.
+    for (const char* edition : {"iii", "sa"}) {
+        auto run = [&](bool inGame) {
+            GameFolder game(edition);
+            std::ofstream(game.Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini", std::ios::binary) << utf16;
+            std::vector<std::string> arguments = {"--game-dir", game.Path().string()};
+            std::string why;
+            if (inGame) SetSimTarget("wine32", &why);
+            else arguments.insert(arguments.end(), {"--module", NativeModule(edition).string()});
+            ModuleRun result{RunSim(edition, "renderer start\nenter car\nframes 20\n", arguments), game.HasSettings(), ""};
+            result.settings = game.Settings();
+            SetSimTarget("native", &why);
+            return result;
+        };
+        const ModuleRun native = run(false);
+        const ModuleRun game = run(true);
+        ASSERT_EQ(native.run.exitCode, 0) << native.run.errors;
+        ASSERT_EQ(game.run.exitCode, 0) << game.run.errors;
+        ASSERT_EQ(game.run.frames.size(), native.run.frames.size());
+        for (std::size_t i = 0; i < native.run.frames.size(); ++i)
+            EXPECT_EQ(game.run.frames[i]["draws"], native.run.frames[i]["draws"]) << edition << " frame " << i + 1;
+        EXPECT_EQ(game.settings, native.settings) << edition;
+        EXPECT_EQ(game.settings, utf16) << edition;
+    }
+}
+
 TEST(EmulatedReleaseModule, AnUnknownBuildBindsNothing) {
     for (const auto& [edition, build] : {std::pair{"iii", "101"}, {"vc", "0"}, {"sa", "1000"}}) {
         const ModuleRun emulated = RunModule(edition, ReleaseModule(edition), "renderer start\nenter car\nframes 3\n",

@@ -81,7 +81,7 @@ TEST(Script, ACommandThatFailsWhileRunningExitsOne) {
 // regular file there, without opening it, and replaces a symbolic link
 // itself, never the file it points to.
 TEST(Script, WritePathsThatHoldNoRegularFileAreRefusedUnopened) {
-    if (UnderWine()) GTEST_SKIP() << "Windows has no pipes among its files; the Windows build has no snapshots";
+    if (OnWindows()) GTEST_SKIP() << "Windows has no pipes among its files; the Windows builds have no snapshots";
     char pattern[] = "/tmp/radio-slider-writes-XXXXXX";
     const std::filesystem::path game = mkdtemp(pattern);
     ASSERT_EQ(mkfifo((game / "pipe").c_str(), 0600), 0);
@@ -175,7 +175,7 @@ TEST(BadCommandLine, AnEmptyGameDirectoryIsAUsageError) {
 }
 
 TEST(CommandLine, LogDashWritesTheLogToStandardOutput) {
-    if (UnderWine()) GTEST_SKIP() << "runs the Linux program directly";
+    if (OnWindows()) GTEST_SKIP() << "runs the Linux program directly";
     char pattern[] = "/tmp/radio-slider-log-XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern);
     std::ofstream(folder / "script.txt") << "frames 2\n";
@@ -195,7 +195,7 @@ TEST(CommandLine, LogDashWritesTheLogToStandardOutput) {
 // A full disk loses every line: the run says so and fails instead of
 // reporting success, whether the log is a file or standard output.
 TEST(CommandLine, ALogThatCannotBeWrittenExitsOneWithTheReason) {
-    if (UnderWine()) GTEST_SKIP() << "runs the Linux program directly";
+    if (OnWindows()) GTEST_SKIP() << "runs the Linux program directly";
     char pattern[] = "/tmp/radio-slider-log-XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern);
     std::ofstream(folder / "script.txt") << "frames 200\n";
@@ -265,7 +265,7 @@ TEST(BadModule, MissingOrBrokenModuleExitsOneWithTheLoadersReason) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.errors.find("cannot load module /no/such/module.so"), std::string::npos) << missing.errors;
     // The system loader's own reason: dlerror's on Linux, FormatMessage's under wine.
-    EXPECT_NE(missing.errors.find(UnderWine() ? "Module not found" : "No such file"), std::string::npos)
+    EXPECT_NE(missing.errors.find(OnWindows() ? "Module not found" : "No such file"), std::string::npos)
         << missing.errors;
     EXPECT_TRUE(missing.frames.empty());
 

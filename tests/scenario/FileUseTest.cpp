@@ -193,6 +193,7 @@ TEST_P(ModuleFiles, EachUseIsLoggedWithItsPathAndTheIconsFoundAndMissing) {
     EXPECT_EQ(Names((*start)["iconsFound"]), c.dictionaryRead ? game.IconNames(c.missing) : std::vector<std::string>{});
     EXPECT_EQ(Names((*start)["iconsMissing"]), c.dictionaryRead ? c.missing : game.IconNames());
 
+    // The 64-bit Windows build logs no file uses (the game process watches its module's file calls).
     if (UnderWine()) return;
     // The uses stand between the load line and the renderer start they belong to.
     std::vector<Use> beforeStart;

@@ -11,7 +11,8 @@ namespace {
 struct BuildCase {
     const char* edition;
     int build;
-    bool redirected;
+    bool redirected;  // through the host link
+    bool boundByAddress = redirected;  // in the host's own executable of the build
 };
 
 void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.edition << " build " << c.build; }
@@ -19,7 +20,9 @@ void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.edition << " bui
 class RedirectByBuild : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(RedirectByBuild, JumpIsWrittenOnlyWhereTheRoutineIsKnown) {
-    const BuildCase& c = GetParam();
+    BuildCase c = GetParam();
+    // The game process is the build's own executable: only the builds bound by address get the jump.
+    if (InGameProcess()) c.redirected = c.boundByAddress;
     const SimRun run = RunSim(c.edition, "enter car\nframes 3\n", {"--build", std::to_string(c.build)});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const nlohmann::json* load = run.Event("load");
@@ -36,8 +39,8 @@ TEST_P(RedirectByBuild, JumpIsWrittenOnlyWhereTheRoutineIsKnown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownAndUnknownBuilds, RedirectByBuild,
-                         ::testing::Values(BuildCase{"iii", 100, true}, BuildCase{"iii", 110, true},
-                                           BuildCase{"iii", 120, true}, BuildCase{"vc", 100, true},
+                         ::testing::Values(BuildCase{"iii", 100, true}, BuildCase{"iii", 110, true, false},
+                                           BuildCase{"iii", 120, true, false}, BuildCase{"vc", 100, true},
                                            BuildCase{"vc", 110, false}, BuildCase{"vc", 120, false},
                                            BuildCase{"sa", 1001, true}, BuildCase{"sa", 1002, true},
                                            BuildCase{"iii", 101, false}, BuildCase{"vc", 0, false},

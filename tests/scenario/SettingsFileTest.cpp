@@ -186,7 +186,7 @@ TEST(SettingsFile, AFolderInPlaceOfTheFileCountsAsNone) {
 // endlessly, counts as a file that cannot be read: the built-in values, never
 // a hang, never a write.
 TEST(SettingsFile, APipeOrADeviceInPlaceOfTheFileIsUnreadable) {
-    if (UnderWine()) GTEST_SKIP() << "Windows has no pipes or devices among its files; wine's own file calls wait on them";
+    if (OnWindows()) GTEST_SKIP() << "Windows has no pipes or devices among its files; wine's own file calls wait on them";
     for (const bool pipe : {true, false}) {
         SCOPED_TRACE(pipe ? "pipe" : "device");
         GameDirectory game;
@@ -201,6 +201,9 @@ TEST(SettingsFile, APipeOrADeviceInPlaceOfTheFileIsUnreadable) {
 TEST(SettingsFile, AGameDirectoryTooLongForThePathIsRefused) {
     // The composed path would be 261 characters or more: nothing is created or
     // read, not even at the place a cut path would name.
+    if (InGameProcess())
+        GTEST_SKIP() << "the game process's executable lies in the game folder, and the system starts no program "
+                        "whose path is longer than 260 characters";
     const std::string name(220, 'g');
     GameDirectory game(true, name);
     const SimRun run = RunSim("iii", "renderer start\nenter car\nframes 13\n", game.Arguments());
@@ -342,7 +345,7 @@ TEST(Hotkeys, MissingKeyStateFunctionSilencesBoth) {
 }
 
 TEST(Hotkeys, OnWindowsTheKeyStateFunctionCannotBeWithdrawn) {
-    if (!UnderWine()) GTEST_SKIP() << "the Linux host can withdraw its key-state function";
+    if (!UnderWine()) GTEST_SKIP() << "the Linux host and the game process can withdraw their key-state function";
     const SimRun run = RunSim("iii", "enter car\nframes 1\nkey-state-function missing\nframes 1\n");
     EXPECT_EQ(run.exitCode, 1) << "a command that fails while the script runs";
     EXPECT_NE(run.errors.find("script.txt:3: key-state-function missing cannot be played here"), std::string::npos)

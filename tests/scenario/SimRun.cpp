@@ -42,8 +42,12 @@ constexpr const char* kWine = RADIO_SLIDER_WINE;
 constexpr const char* kWinePrefix = RADIO_SLIDER_WINE_PREFIX;
 constexpr const char* kWindowsBuild = RADIO_SLIDER_WINDOWS_BUILD;
 constexpr const char* kReleaseModules = RADIO_SLIDER_RELEASE_MODULES;
+// The 32-bit wine, its prefix and the release tree.
+constexpr const char* kWine32 = RADIO_SLIDER_WINE32;
+constexpr const char* kWine32Prefix = RADIO_SLIDER_WINE32_PREFIX;
+constexpr const char* kReleaseBuild = RADIO_SLIDER_RELEASE_TREE;
 
-enum class Target { Native, Wine64, I686 };
+enum class Target { Native, Wine64, I686, Wine32 };
 Target target = Target::Native;
 
 }  // namespace
@@ -63,8 +67,14 @@ bool SetSimTarget(const std::string& name, std::string* why) {
             return false;
         }
         target = Target::I686;
+    } else if (name == "wine32") {
+        if (kReleaseModules[0] == '\0') {
+            *why = "this build was configured without RADIO_SLIDER_RELEASE_BUILD";
+            return false;
+        }
+        target = Target::Wine32;
     } else {
-        *why = "no such target (native, wine64 or i686)";
+        *why = "no such target (native, wine64, i686 or wine32)";
         return false;
     }
     return true;
@@ -72,10 +82,12 @@ bool SetSimTarget(const std::string& name, std::string* why) {
 
 bool UnderWine() { return target == Target::Wine64; }
 bool Emulated() { return target == Target::I686; }
+bool InGameProcess() { return target == Target::Wine32; }
+bool OnWindows() { return target == Target::Wine64 || target == Target::Wine32; }
 
 std::string ModulePath(const std::string& edition) {
     if (UnderWine()) return std::string(kWindowsBuild) + "/modules/radio_slider_" + edition + ".dll";
-    if (Emulated()) return std::string(kReleaseModules) + "/radio_slider_" + edition + ".asi";
+    if (Emulated() || InGameProcess()) return std::string(kReleaseModules) + "/radio_slider_" + edition + ".asi";
     return std::string(RADIO_SLIDER_MODULE_DIR) + "/radio_slider_" + edition + ".so";
 }
 
@@ -125,6 +137,35 @@ std::string WineCommand(const std::filesystem::path& folder, std::vector<std::st
            ShellQuote(game / "radio-slider-sim.exe");
 }
 
+// The release module of the run's edition copied into the game folder (the
+// run's --game-dir, or the scratch folder, given to the program), as a player
+// installs it, and the command that starts the 32-bit program under the
+// 32-bit wine. A --game-dir that is no folder stays for the program to refuse.
+std::string GameProcessCommand(const std::filesystem::path& folder, std::vector<std::string>* arguments,
+                               std::vector<std::filesystem::path>* copies) {
+    std::filesystem::path game = folder;
+    std::string edition;
+    bool hasGameDir = false;
+    for (std::size_t i = 0; i + 1 < arguments->size(); ++i) {
+        if ((*arguments)[i] == "--edition") edition = (*arguments)[i + 1];
+        if ((*arguments)[i] != "--game-dir") continue;
+        hasGameDir = true;
+        std::error_code ignored;
+        if (std::filesystem::is_directory((*arguments)[i + 1], ignored)) game = (*arguments)[i + 1];
+    }
+    if (!hasGameDir) arguments->insert(arguments->begin(), {"--game-dir", game.string()});
+    if (edition == "iii" || edition == "vc" || edition == "sa") {
+        const std::filesystem::path module = ModulePath(edition);
+        std::error_code ignored;
+        if (!std::filesystem::exists(game / module.filename(), ignored)) {
+            std::filesystem::copy_file(module, game / module.filename(), ignored);
+            copies->push_back(game / module.filename());
+        }
+    }
+    return WineCommandPrefix(kWine32, kWine32Prefix) + " " +
+           ShellQuote(std::string(kReleaseBuild) + "/bin/radio-slider-sim.exe");
+}
+
 // How a run's files are written: on a disk with room, or a full one.
 enum class Disk { Room, Full };
 
@@ -142,7 +183,9 @@ SimRun Run(const std::filesystem::path& folder, std::vector<std::string> argumen
     const std::filesystem::path errorFile = folder / "errors.txt";
     const std::filesystem::path statusFile = folder / "status.txt";
     std::vector<std::filesystem::path> copies;
-    std::string command = UnderWine() ? WineCommand(folder, &arguments, &copies) : ShellQuote(RADIO_SLIDER_SIM);
+    std::string command = UnderWine()        ? WineCommand(folder, &arguments, &copies)
+                          : InGameProcess() ? GameProcessCommand(folder, &arguments, &copies)
+                                            : ShellQuote(RADIO_SLIDER_SIM);
     if (disk == Disk::Room) command += " --log " + ShellQuote(logFile);
     for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
     if (disk == Disk::Room) {

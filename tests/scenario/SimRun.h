@@ -15,7 +15,7 @@ struct SimRun {
 };
 
 // Where the runs go: "native" (the Linux program and modules, the default),
-// "wine64" or "i686". False with the reason for a target this build was not
+// "wine64", "i686" or "wine32". False with the reason for a target this build was not
 // configured for.
 bool SetSimTarget(const std::string& name, std::string* why);
 
@@ -25,6 +25,12 @@ bool SetSimTarget(const std::string& name, std::string* why);
 bool UnderWine();
 // Whether the runs take the i686 release DLLs, run in the host's CPU emulator.
 bool Emulated();
+// Whether the runs go to the 32-bit Windows program under the 32-bit wine:
+// the release module, copied into the game folder, loads into a game process
+// whose main module is the build's executable (the real layout, natively).
+bool InGameProcess();
+// Whether the runs go to a Windows build of the program (wine64 or wine32).
+bool OnWindows();
 
 // Runs the sim for an edition with the script text and extra arguments.
 SimRun RunSim(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments = {});

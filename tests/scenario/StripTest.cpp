@@ -59,7 +59,10 @@ TEST(StripGeometry, FullHdScreenMatchesTheWorkedExample) {
         const SimRun run = RunSim(edition, kShown);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         const nlohmann::json& frame = run.frames.back();
-        EXPECT_EQ(frame["states"], nlohmann::json::parse("[[7,2],[9,6],[12,1]]"));
+        // In the host's own SA executable the render-state setter is reached
+        // through the engine pointer, which is null until the renderer starts.
+        const bool noSetter = InGameProcess() && std::string(edition) == "sa";
+        EXPECT_EQ(frame["states"], nlohmann::json::parse(noSetter ? "[]" : "[[7,2],[9,6],[12,1]]"));
         const std::vector<DrawnSprite> draws = Draws(frame);
         ASSERT_EQ(draws.size(), 6u) << edition;  // five entries, the centre one grey and colour
 

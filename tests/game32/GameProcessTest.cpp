@@ -1,0 +1,188 @@
+// The 32-bit Windows game process under the 32-bit wine, in the cases only a
+// real loader has: the release module loaded at another base (its preferred
+// range reserved first), FreeLibrary after binding, a second module chaining
+// onto the frame relay, and the refusals leaving the host's image as it was.
+// Modules that fault, loop, copy gigabytes or overflow the stack in DllMain end the run with
+// exit 1 and a reason, and leave no process behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/scenario/SimRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTestModules = RADIO_SLIDER_RELEASE_BUILD "/test-modules";
+
+const bool kInGameProcess = [] {
+    std::string why;
+    return SetSimTarget("wine32", &why);
+}();
+
+// A game folder with the edition's release module and, where given, a test module beside it.
+class GameFolder {
+public:
+    explicit GameFolder(const std::string& edition, const std::string& testModule = {}) {
+        char pattern[] = "/tmp/radio-slider-game32-XXXXXX";
+        path_ = mkdtemp(pattern);
+        fs::create_directories(path_ / "quarnsby_mods" / "Tovrala");
+        const fs::path release = ModulePath(edition);
+        fs::copy_file(release, path_ / release.filename());
+        if (!testModule.empty()) fs::copy_file(kTestModules / testModule, path_ / testModule);
+    }
+    ~GameFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+SimRun RunIn(const GameFolder& game, const std::string& edition, const std::string& script,
+             std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.end(), {"--game-dir", game.Path().string()});
+    return RunSim(edition, script, arguments);
+}
+
+std::vector<std::string> FrameDraws(const SimRun& run) {
+    std::vector<std::string> draws;
+    for (const nlohmann::json& frame : run.frames) draws.push_back(frame["draws"].dump());
+    return draws;
+}
+
+// Whether a process of the run's game folder is still there: its command line
+// names the folder (whose name is unique), as a Linux or a Windows path.
+bool AnyProcessOf(const fs::path& folder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(in)), {});
+        if (line.find(folder.filename().string()) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+const char* const kDrive = "renderer start\nenter car\nframes 4\npending 1\nframes 3\npending 0\nstation 2\nframes 3\n";
+
+TEST(GameProcessLoader, RelocatesTheModuleWhenItsPreferredRangeIsTaken) {
+    ASSERT_TRUE(kInGameProcess);
+    GameFolder plain("iii");
+    const SimRun expected = RunIn(plain, "iii", kDrive);
+    ASSERT_EQ(expected.exitCode, 0) << expected.errors;
+    GameFolder game("iii", "game_test_loads_relocated.asi");
+    const SimRun run = RunIn(game, "iii", kDrive, {"--module", (game.Path() / "game_test_loads_relocated.asi").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::size_t at = run.errors.find("preferred base 0x");
+    ASSERT_NE(at, std::string::npos) << run.errors;
+    const std::string preferred = run.errors.substr(at + 15, 10);
+    EXPECT_NE(run.errors.find(preferred + " reserved, loaded at 0x"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("loaded at " + preferred), std::string::npos) << run.errors;
+    const nlohmann::json* load = run.Event("load");
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE((*load)["bound"].get<bool>());
+    EXPECT_TRUE((*load)["redirected"].get<bool>());
+    EXPECT_EQ(FrameDraws(run), FrameDraws(expected));
+    EXPECT_FALSE(run.frames.back()["draws"].empty());
+}
+
+TEST(GameProcessLoader, FreeLibraryAfterBindingLeavesTheModuleAndItsHooks) {
+    GameFolder game("vc");
+    const SimRun run = RunIn(game, "vc", "renderer start\nenter car\nframes 3\nfree-module\nframes 3\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const nlohmann::json* freed = run.Event("free-module");
+    ASSERT_NE(freed, nullptr);
+    EXPECT_TRUE((*freed)["stayedLoaded"].get<bool>());
+    ASSERT_EQ(run.frames.size(), 6u);
+    for (std::size_t i = 3; i < 6; ++i) {
+        EXPECT_FALSE(run.frames[i]["hostStationName"].get<bool>()) << "frame " << i + 1;
+        EXPECT_FALSE(run.frames[i]["draws"].empty()) << "frame " << i + 1;
+    }
+    EXPECT_EQ((*run.Event("unload"))["frameProcessCalls"], 6);
+}
+
+TEST(GameProcessLoader, ASecondModuleChainsOntoTheFrameRelay) {
+    GameFolder plain("sa");
+    const SimRun expected = RunIn(plain, "sa", kDrive);
+    ASSERT_EQ(expected.exitCode, 0) << expected.errors;
+    GameFolder game("sa", "game_test_chains_frame_hook.asi");
+    const SimRun run = RunIn(game, "sa", kDrive, {"--module", (game.Path() / "game_test_chains_frame_hook.asi").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("chained to 0x"), std::string::npos) << run.errors;
+    ASSERT_EQ(run.frames.size(), expected.frames.size());
+    for (std::size_t i = 0; i < run.frames.size(); ++i) {
+        // The second module's hook ran (render state 99 set to its count), then ours drew as alone.
+        const nlohmann::json& states = run.frames[i]["states"];
+        ASSERT_FALSE(states.empty()) << "frame " << i + 1;
+        EXPECT_EQ(states[0].dump(), nlohmann::json::array({99, i + 1}).dump()) << "frame " << i + 1;
+        EXPECT_EQ(run.frames[i]["draws"], expected.frames[i]["draws"]) << "frame " << i + 1;
+    }
+    EXPECT_FALSE(run.frames.back()["draws"].empty());
+}
+
+TEST(GameProcessLoader, TheRefusalsWriteNothing) {
+    const struct {
+        const char* edition;
+        const char* build;
+        std::vector<std::string> hostBytes;
+        const char* refused;
+    } cases[] = {
+        {"sa", "1001", {"0x82457C=00000000", "0x8A4004=0A3A8300"},
+         "none of the cross-checks holds, one must: 0x82457C holds 0x00000000, expected 0x000094BF; "
+         "0x8A4004 holds 0x00833A0A, expected 0x008339CA"},
+        {"iii", "100", {"0x57E6D0=E905000000"},
+         "the station-name routine at 0x57E6D0 begins with E9: another module has taken it over"},
+        {"sa", "1002", {"0x53E4FA=9090909090"},
+         "the 2D routine at 0x53E230 holds no call of 0x507030 in its first 0x400 bytes"},
+    };
+    for (const auto& c : cases) {
+        GameFolder game(c.edition, "game_test_watches_image.asi");
+        std::vector<std::string> arguments = {"--build", c.build, "--module",
+                                              (game.Path() / "game_test_watches_image.asi").string()};
+        for (const std::string& bytes : c.hostBytes) arguments.insert(arguments.end(), {"--host-bytes", bytes});
+        const SimRun run = RunIn(game, c.edition, "renderer start\nenter car\nframes 2\n", arguments);
+        ASSERT_EQ(run.exitCode, 0) << c.refused << ": " << run.errors;
+        EXPECT_NE(run.errors.find("the host's image is unchanged"), std::string::npos) << c.refused << ": " << run.errors;
+        const nlohmann::json* load = run.Event("load");
+        ASSERT_NE(load, nullptr);
+        EXPECT_FALSE((*load)["bound"].get<bool>());
+        EXPECT_FALSE((*load)["redirected"].get<bool>());
+        EXPECT_EQ((*load)["refused"], c.refused);
+        for (const nlohmann::json& frame : run.frames) EXPECT_TRUE(frame["draws"].empty()) << c.refused;
+    }
+}
+
+TEST(GameProcessBadModules, EndTheRunWithExitOneAndAReason) {
+    const struct {
+        const char* module;
+        const char* reason;
+    } cases[] = {
+        // Under QEMU's user-mode emulator wine sees an access violation as an
+        // illegal instruction: the line names the fault as wine reports it.
+        {"game_test_faults.asi", ", in game_test_faults.asi+0x"},
+        {"game_test_loops.asi", "radio-slider-sim: loading the module did not end within 5 s: the run ends"},
+        {"game_test_copies_gigabytes.asi", ", during loading the module"},
+        {"game_test_overflows_stack.asi", "radio-slider-sim: a stack overflow (0xC00000FD) at 0x"},
+        {"game_test_loops_at_process_end.asi",
+         "radio-slider-sim: the end of the game process (the modules' DLL_PROCESS_DETACH) did not end within 5 s"},
+    };
+    for (const auto& c : cases) {
+        GameFolder game("sa", c.module);
+        const SimRun run = RunIn(game, "sa", "enter car\nframes 2\n", {"--module", (game.Path() / c.module).string()});
+        EXPECT_EQ(run.exitCode, 1) << c.module << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.reason), std::string::npos) << c.module << ": " << run.errors;
+        EXPECT_EQ(run.errors.rfind("radio-slider-sim: ", 0), 0u) << c.module << ": " << run.errors;
+        // A module that breaks the process's end ran the script first.
+        EXPECT_EQ(run.frames.empty(), std::string(c.module) != "game_test_loops_at_process_end.asi") << c.module;
+        EXPECT_FALSE(AnyProcessOf(game.Path())) << c.module;
+    }
+}
+
+}  // namespace
