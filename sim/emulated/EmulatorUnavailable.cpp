@@ -5,5 +5,3 @@ std::unique_ptr<EmulatedModule> CreateEmulatedModule(std::uint32_t, const Emulat
     *why = "this build of the simulated host cannot run 32-bit Windows modules (it has no CPU emulator)";
     return nullptr;
 }
-
-std::vector<std::int32_t> RealLayoutBuilds(SimEdition) { return {}; }
