@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/common/WineCommand.h"
@@ -52,12 +53,25 @@ Command RunCommand(const std::string& line) {
 }
 
 bool WriteImage(const std::string& edition, int build, const std::vector<std::string>& hostBytes, const fs::path& file) {
-    std::vector<std::string> arguments = {"--edition", edition, "--host-layout", "real", "--build",
-                                          std::to_string(build), "--write-image", file.string()};
+    // Each image is written by the simulated host once per test run, then copied.
+    static const Folder cache;
+    static std::map<std::string, fs::path> written;
+    std::vector<std::string> arguments = {"--edition", edition, "--host-layout", "real", "--build", std::to_string(build)};
     for (const std::string& bytes : hostBytes) arguments.insert(arguments.end(), {"--host-bytes", bytes});
-    const Command command = RunCommand(ShellQuote(RADIO_SLIDER_SIM) + Join(arguments));
-    EXPECT_EQ(command.exitCode, 0) << command.errors;
-    return command.exitCode == 0;
+    const std::string key = Join(arguments);
+    auto found = written.find(key);
+    if (found == written.end()) {
+        const fs::path image = cache.Path() / (std::to_string(written.size()) + ".exe");
+        arguments.insert(arguments.end(), {"--write-image", image.string()});
+        const Command command = RunCommand(ShellQuote(RADIO_SLIDER_SIM) + Join(arguments));
+        EXPECT_EQ(command.exitCode, 0) << command.errors;
+        if (command.exitCode != 0) return false;
+        found = written.emplace(key, image).first;
+    }
+    std::error_code code;
+    fs::copy_file(found->second, file, fs::copy_options::overwrite_existing, code);
+    EXPECT_FALSE(code) << code.message();
+    return !code;
 }
 
 fs::path ReleaseModule(const std::string& edition) {

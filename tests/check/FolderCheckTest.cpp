@@ -88,11 +88,15 @@ TEST(DictionaryCheck, APackWithoutTwoIconsNamesBoth) {
         << text.text;
 }
 
-TEST(DictionaryCheck, AnotherEditionsPackIsNamedByItsFormat) {
+TEST(DictionaryCheck, AnotherEditionsPackIsNamedByItsFormatAndStopsThePlugin) {
     const Folder game;
     MakeGame(game, "vc", 100);
     fs::copy_file(DefaultPack("sa"), game.Data() / "radio_vc.txd", fs::copy_options::overwrite_existing);
-    const nlohmann::json d = RunCheckJson(game.Path()).report["dictionary"];
+    const CheckRun run = RunCheckJson(game.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.report["reason"], "quarnsby_mods\\Tovrala\\radio_vc.txd holds the SA icons: copy the VC data folder "
+                                    "quarnsby_mods from the download into the game's folder");
+    const nlohmann::json d = run.report["dictionary"];
     EXPECT_EQ(d["warnings"], nlohmann::json::array({"its format version 0x36003 is not one the vc edition reads",
                                                     "it holds textures of platform 9; the edition reads platform 8"}));
     EXPECT_EQ(d["missing"].size(), 22u);  // all but off_button and its grey icon, which both editions have
@@ -116,7 +120,7 @@ TEST(ModuleCheck, FindsTheModulesWhereLoadersLookAndWarnsOfWhatLoadersMiss) {
     EXPECT_NE(warnings.find("radio_slider_iii.dll is named .dll: plugin loaders pass over it; name it .asi"), std::string::npos)
         << warnings;
     EXPECT_NE(warnings.find("2 copies of the SA module: keep one"), std::string::npos) << warnings;
-    EXPECT_NE(warnings.find("plugins/radio_slider_vc.asi is the module for the VC edition; this game is SA"), std::string::npos)
+    EXPECT_NE(warnings.find("plugins\\\\radio_slider_vc.asi is the module for the VC edition; this game is SA"), std::string::npos)
         << warnings;
 }
 
@@ -133,7 +137,10 @@ TEST(ModuleCheck, OnlyADllOrNoModuleStopsThePlugin) {
     run = RunCheckJson(game.Path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.report["reason"].get<std::string>().find("radio_slider_iii.asi is not in the game folder"), std::string::npos);
-    EXPECT_NE(run.report["warnings"].dump().find("no plugin loader seems present"), std::string::npos);
+    fs::copy_file(ReleaseModule("iii"), game.Path() / "radio_slider_iii.asi");
+    run = RunCheckJson(game.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.report["reason"].get<std::string>().find("no plugin loader seems present"), std::string::npos);
 }
 
 // --- Hostile files: each gets a clear line, nothing crashes or hangs. ---

@@ -105,6 +105,18 @@ TEST(SettingsCheck, AMissingFileIsFine) {
     EXPECT_EQ(run.report["settings"]["values"]["ReloadKey"], 162);
 }
 
+// A file of bad lines lists the first 100 of each kind and counts the rest.
+TEST(SettingsCheck, ProblemsOfAKindAreListedAHundredAtATime) {
+    const Folder game;
+    std::string bytes = "[Settings]\r\n";
+    for (int i = 0; i < 300; ++i) bytes += "Unknown" + std::to_string(i) + "=1\r\nIconGap=" + std::to_string(i + 1) + "\r\n";
+    WriteSettings(game, bytes);
+    const nlohmann::json problems = RunCheckJson(game.Path()).report["settings"]["problems"];
+    ASSERT_EQ(problems.size(), 202u) << problems.dump();
+    EXPECT_EQ(problems[200]["message"], "200 more lines of unknown keys are not listed (the first 100 are)");
+    EXPECT_EQ(problems[201]["message"], "199 more lines of repeated keys are not listed (the first 100 are)");
+}
+
 // The Windows build reads each file of the table with the real profile calls.
 TEST(SettingsCheck, TheWindowsBuildReadsTheSameValues) {
     if (!HaveWindowsBuild()) GTEST_SKIP() << "no 64-bit Windows build of the check is configured";

@@ -1,3 +1,4 @@
+#include "tools/check/HexText.h"
 #include "tools/check/DictionaryReport.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "host/Edition.h"
 #include "sim/txd/TextureDictionary.h"
 #include "host/StationTables.h"
+#include "kit/BindingPlan.h"
 #include "tools/check/FolderFiles.h"
 #include "tools/check/SettingsCheck.h"
 #include "tools/pack/IconTables.h"
@@ -38,11 +40,6 @@ private:
 
 std::uint32_t U32(const std::uint8_t* p) { return DictionaryCheck::detail::U32(p); }
 
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -126,6 +123,26 @@ DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, int edit
         const bool used = std::any_of(iconNames.begin(), iconNames.end(), [&](const std::string& icon) { return Lower(icon) == Lower(name); });
         if (!used) report.unused.push_back(name);
     }
+    // The host finds icons by name only: a file that holds another edition's
+    // names, or lacks most of this edition's, shows plain boxes where the
+    // icons should be.
+    const auto heldOf = [&](int other) {
+        const IconTable table = IconTableOf(static_cast<Edition>(other));
+        std::size_t count = 0;
+        for (int i = 0; i < table.count; ++i)
+            count += std::find(held.begin(), held.end(), Lower(table.names[i])) != held.end() ? 1 : 0;
+        return count;
+    };
+    const std::size_t have = iconNames.size() - report.missing.size();
+    int holder = edition;
+    std::size_t most = have;
+    for (int other = 0; other < 3; ++other)
+        if (other != edition && heldOf(other) > most) holder = other, most = heldOf(other);
+    if (holder != edition)
+        report.problem = "holds the " + std::string(Kit::EditionName(holder)) + " icons";
+    else if (2 * have < iconNames.size())
+        report.problem = "lacks " + std::to_string(report.missing.size()) + " of the edition's " +
+                         std::to_string(iconNames.size()) + " icons";
     return report;
 }
 

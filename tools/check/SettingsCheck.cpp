@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "settings/SliderSettings.h"
@@ -14,6 +15,7 @@ namespace {
 
 // Far more than a settings file holds; a bigger file is not read at all.
 constexpr std::uintmax_t kMaxSettingsBytes = 1u << 20;
+constexpr std::size_t kProblemsListed = 100;
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -169,6 +171,15 @@ SettingsReport CheckSettingsFile(const std::filesystem::path& path, const std::s
     if (!encoding.empty())
         report.problems.push_back({1, "", "the file is " + encoding + "; the plugin reads it so, but plain text is safer"});
 
+    // Each kind of problem is listed for its first kProblemsListed lines; the
+    // rest are counted, so that a file of bad lines gives a report of bounded size.
+    static constexpr const char* kKinds[] = {"second [Settings] sections", "keys outside the first [Settings]",
+                                             "unknown keys", "repeated keys", "keys without a value",
+                                             "values that are not plain whole numbers", "values outside their meaning"};
+    std::size_t counts[std::size(kKinds)] = {};
+    const auto add = [&](std::size_t kind, SettingsProblem problem) {
+        if (++counts[kind] <= kProblemsListed) report.problems.push_back(std::move(problem));
+    };
     std::string section;
     bool inSettings = false;
     int settingsHeader = 0;
@@ -179,7 +190,7 @@ SettingsReport CheckSettingsFile(const std::filesystem::path& path, const std::s
         if (SectionName(lines[i], &section)) {
             const bool settings = Lower(section) == "settings";
             if (settings && settingsHeader != 0) {
-                report.problems.push_back({number, "", "a second [Settings] section: the plugin reads only the first, at line " +
+                add(0, {number, "", "a second [Settings] section: the plugin reads only the first, at line " +
                                                            std::to_string(settingsHeader)});
             }
             inSettings = settings && settingsHeader == 0;
@@ -195,29 +206,34 @@ SettingsReport CheckSettingsFile(const std::filesystem::path& path, const std::s
             else if (Lower(section) == "settings")
                 where = "stands in a second [Settings] section: the plugin reads only the first";
             else where = "stands in [" + section + "]: the plugin reads it only in the first [Settings]";
-            report.problems.push_back({number, key, where});
+            add(1, {number, key, where});
             continue;
         }
         if (known == names.end()) {
-            report.problems.push_back({number, key, "is no key of the plugin's; the nearest is " + Nearest(key, names)});
+            add(2, {number, key, "is no key of the plugin's; the nearest is " + Nearest(key, names)});
             continue;
         }
         const auto [seen, first] = firstLine.emplace(Lower(key), number);
         if (!first) {
-            report.problems.push_back({number, key, "repeats the key of line " + std::to_string(seen->second) +
+            add(3, {number, key, "repeats the key of line " + std::to_string(seen->second) +
                                                         ": the plugin reads line " + std::to_string(seen->second)});
             continue;
         }
         const std::int32_t got = report.values[static_cast<std::size_t>(known - names.begin())].second;
         if (value.empty()) {
-            report.problems.push_back({number, key, "has no value: the plugin keeps " + std::to_string(got)});
+            add(4, {number, key, "has no value: the plugin keeps " + std::to_string(got)});
         } else if (!PlainInteger(value)) {
-            report.problems.push_back({number, key, "'" + value + "' is not a plain whole number: the plugin reads " +
+            add(5, {number, key, "'" + value + "' is not a plain whole number: the plugin reads " +
                                                         std::to_string(got)});
         }
         const std::string range = OutOfRange(*known, got);
-        if (!range.empty()) report.problems.push_back({number, key, range});
+        if (!range.empty()) add(6, {number, key, range});
     }
+    for (std::size_t kind = 0; kind < std::size(kKinds); ++kind)
+        if (counts[kind] > kProblemsListed)
+            report.problems.push_back({0, "", std::to_string(counts[kind] - kProblemsListed) + " more lines of " +
+                                                  kKinds[kind] + " are not listed (the first " +
+                                                  std::to_string(kProblemsListed) + " are)"});
     return report;
 }
 
