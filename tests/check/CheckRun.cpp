@@ -102,26 +102,55 @@ CheckRun RunCheckJson(const fs::path& folder, const std::vector<std::string>& mo
     return run;
 }
 
-bool HaveWindowsBuild() {
-#if defined(RADIO_SLIDER_WINDOWS_CHECK)
-    return fs::exists(RADIO_SLIDER_WINDOWS_CHECK);
+bool HaveShippedCheck() {
+#if defined(RADIO_SLIDER_WINE32)
+    return fs::exists(RADIO_SLIDER_SHIPPED_CHECK);
 #else
     return false;
 #endif
 }
 
-CheckRun RunWindowsCheckJson(const fs::path& folder, const fs::path& programFolder) {
+CheckRun RunShippedCheck(const fs::path& folder, const fs::path& programFolder, bool json, const std::string& launcher) {
     CheckRun run;
-#if defined(RADIO_SLIDER_WINDOWS_CHECK)
+#if defined(RADIO_SLIDER_WINE32)
     const fs::path program = programFolder / "radio-slider-check.exe";
-    fs::copy_file(RADIO_SLIDER_WINDOWS_CHECK, program, fs::copy_options::overwrite_existing);
-    const Command command = RunCommand(WineCommandPrefix(RADIO_SLIDER_WINE, RADIO_SLIDER_WINE_PREFIX) + " " +
-                                       ShellQuote(WinePath(program)) + " --json " + ShellQuote(WinePath(folder)));
-    run = {command.exitCode, command.out, command.errors, nlohmann::json::parse(command.out, nullptr, false)};
+    fs::copy_file(RADIO_SLIDER_SHIPPED_CHECK, program, fs::copy_options::overwrite_existing);
+    const Command command = RunCommand("echo | " + WineCommandPrefix(RADIO_SLIDER_WINE32, RADIO_SLIDER_WINE32_PREFIX) +
+                                       " " + launcher + (launcher.empty() ? "" : " ") + ShellQuote(WinePath(program)) +
+                                       (json ? " --json " : " ") + ShellQuote(WinePath(folder)));
+    run = {command.exitCode, command.out, command.errors, {}};
+    if (json) run.report = nlohmann::json::parse(command.out, nullptr, false);
 #else
-    (void)folder, (void)programFolder;
+    (void)folder, (void)programFolder, (void)json, (void)launcher;
 #endif
     return run;
+}
+
+namespace {
+
+void Replace(std::string* text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text->find(from); !from.empty() && at != std::string::npos; at = text->find(from, at + to.size()))
+        text->replace(at, from.size(), to);
+}
+
+void NormaliseStrings(nlohmann::json* value, const fs::path& folder) {
+    if (value->is_string()) {
+        std::string text = value->get<std::string>();
+        Replace(&text, WinePath(folder), "<game>");
+        Replace(&text, folder.string(), "<game>");
+        for (char& c : text)
+            if (c == '\\') c = '/';
+        *value = text;
+    }
+    if (value->is_structured())
+        for (nlohmann::json& child : *value) NormaliseStrings(&child, folder);
+}
+
+}  // namespace
+
+nlohmann::json Normalised(nlohmann::json report, const fs::path& folder) {
+    NormaliseStrings(&report, folder);
+    return report;
 }
 
 void WriteText(const fs::path& file, const std::string& text) {

@@ -8,6 +8,7 @@
 #include "tools/check/FolderFiles.h"
 #include "tools/check/HexText.h"
 #include "tools/check/ModuleFile.h"
+#include "tools/check/Sha256.h"
 
 namespace check {
 namespace {
@@ -158,7 +159,9 @@ std::string NeededExecutable(int edition) {
 ExecutableReport CheckExecutable(const std::filesystem::path& path) {
     ExecutableReport report;
     report.path = path;
-    const std::string file = Utf8(path.filename());
+    std::error_code code;
+    report.size = std::filesystem::file_size(path, code);
+    report.sha256 = Sha256OfFile(path);
     VersionStrings strings;
     std::string why;
     if (ReadVersionStrings(path, &strings, &why) == VersionRead::Read && IsOurs(strings)) {

@@ -33,6 +33,8 @@ enum class ExecutableKind {
 
 struct ExecutableReport {
     std::filesystem::path path;
+    std::uintmax_t size = 0;
+    std::string sha256;  // of the file, in hexadecimal; empty when it cannot be read
     ExecutableKind kind = ExecutableKind::Other;
     int edition = -1;  // 0 III, 1 VC, 2 SA; -1 none recognised
     std::int32_t build = 0;  // 0 when not known

@@ -94,6 +94,24 @@ std::string ReportText(const FolderReport& report, bool evidence) {
     return ValidUtf8(out);
 }
 
+std::string ReportFile(const FolderReport& report, const std::string& version) {
+    std::string text = version;
+    text += '\n';
+    for (const ExecutableReport& e : report.executables) {
+        text += Text(e.path.filename());
+        text += ": " + std::to_string(e.size) + " bytes, SHA-256 ";
+        text += e.sha256.empty() ? "(cannot be read)" : e.sha256;
+        text += '\n';
+    }
+    text += "\n" + ReportText(report, true);
+    std::string crlf;
+    for (char c : ValidUtf8(text)) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
 std::string ReportJson(const FolderReport& report) {
     using nlohmann::json;
     json out;
@@ -107,6 +125,8 @@ std::string ReportJson(const FolderReport& report) {
         out["executables"].push_back({
             {"path", Text(e.path)},
             {"kind", KindId(e.kind)},
+            {"size", e.size},
+            {"sha256", e.sha256},
             {"edition", e.edition >= 0 ? json(kEditionIds[e.edition]) : json(nullptr)},
             {"version", e.version.empty() ? json(nullptr) : json(e.version)},
             {"build", e.build != 0 ? json(e.build) : json(nullptr)},

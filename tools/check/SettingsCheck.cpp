@@ -101,14 +101,37 @@ bool PlainInteger(const std::string& value) {
     return i == value.size() || value[i] == '#';
 }
 
-// Where a key's value read means nothing sensible.
+// What a key's value does, in players' words: "the strip stays up 4 ms".
+std::string Effect(const std::string& key, std::int32_t value) {
+    const std::string shown = std::to_string(value);
+    if (key == "RadioSliderTimeout")
+        return value >= 0 ? "the strip stays up " + shown + " ms" : "a time already past: the strip is hidden";
+    if (key == "IconGap")
+        return value == 0 ? "the strip is hidden" : value < 0 ? "the strip is laid out backwards"
+                                                              : "the icons stand screen height / " + shown + " / 2 apart";
+    if (key == "IconSizeMultiplier")
+        return value <= 0 ? "no icon is drawn as meant" : "the icons are drawn at " + shown + " percent";
+    if (key == "Alpha1stNonActive" || key == "Alpha2ndNonActive")
+        return "the icons' opacity is " + std::to_string(value & 0xFF) + " of 255";
+    if (key == "ColorType") {
+        constexpr const char* kSchemes[] = {"every icon in colour", "the centre in colour and the rest grey", "every icon grey"};
+        return value >= 1 && value <= 3 ? kSchemes[value - 1] : "no colour scheme has it";
+    }
+    if (key == "ReloadKey") return value < 1 ? "the reload key is off" : "the reload key has virtual-key code " + shown;
+    if (key == "RadioSliderAnimSpeed") return "the strip scrolls at " + shown + " hundredths";
+    return value != 0 ? "on" : "off";
+}
+
+// Where a key's value read means nothing sensible: what it does instead.
 std::string OutOfRange(const std::string& key, std::int32_t value) {
     const std::string shown = std::to_string(value);
     if ((key == "Alpha1stNonActive" || key == "Alpha2ndNonActive") && (value < 0 || value > 255))
-        return shown + " is outside 0-255: the opacity wraps around";
+        return shown + " is outside 0-255: the opacity wraps round to " + std::to_string(value & 0xFF);
     if (key == "ColorType" && (value < 1 || value > 3)) return shown + " is outside 1-3: no colour scheme has it";
-    if ((key == "IconGap" || key == "IconSizeMultiplier") && value <= 0)
-        return shown + " is 0 or less: the strip is not drawn as meant";
+    if (key == "IconGap" && value == 0) return "0 hides the strip";
+    if (key == "IconGap" && value < 0) return shown + " lays the strip out backwards";
+    if (key == "IconSizeMultiplier" && value <= 0) return shown + " is 0 or less: no icon is drawn as meant";
+    if (key == "RadioSliderTimeout" && value < 0) return shown + " is a time already past: the strip is hidden";
     if (key == "ReloadKey" && value > 254) return shown + " is outside 1-254: no key has that code (0 or less turns the key off)";
     return {};
 }
@@ -221,10 +244,10 @@ SettingsReport CheckSettingsFile(const std::filesystem::path& path, const std::s
         }
         const std::int32_t got = report.values[static_cast<std::size_t>(known - names.begin())].second;
         if (value.empty()) {
-            add(4, {number, key, "has no value: the plugin keeps " + std::to_string(got)});
+            add(4, {number, key, "has no value: the plugin keeps " + std::to_string(got) + ": " + Effect(*known, got)});
         } else if (!PlainInteger(value)) {
-            add(5, {number, key, "'" + value + "' is not a plain whole number: the plugin reads " +
-                                                        std::to_string(got)});
+            add(5, {number, key, "reads " + std::to_string(got) + " ('" + value + "' is not a plain whole number): " +
+                                     Effect(*known, got)});
         }
         const std::string range = OutOfRange(*known, got);
         if (!range.empty()) add(6, {number, key, range});

@@ -18,20 +18,24 @@ namespace {
 
 // The report beside the program, for a bug report; never through anything
 // that is not a regular file.
-void WriteReportFile(const std::string& text) {
+// Returns where it was written, or empty.
+std::filesystem::path WriteReportFile(const std::string& text) {
     const std::filesystem::path file = check::ProgramFolder() / "radio-slider-check.txt";
     std::error_code code;
     const auto status = std::filesystem::symlink_status(file, code);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         std::fprintf(stderr, "radio-slider-check: %s is not a regular file: the report is not written there\n",
                      check::ValidUtf8(check::Utf8(file)).c_str());
-        return;
+        return {};
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out.flush())
+    if (!out.flush()) {
         std::fprintf(stderr, "radio-slider-check: cannot write the report to %s\n",
                      check::ValidUtf8(check::Utf8(file)).c_str());
+        return {};
+    }
+    return file;
 }
 
 }  // namespace
@@ -79,7 +83,13 @@ int main(int argc, char** argv) {
     const std::string text = json ? check::ReportJson(report) : check::ReportText(report, evidence);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    if (check::kWritesReportFile) WriteReportFile(json ? text : check::ReportText(report, true));
+    if (check::kWritesReportFile) {
+        const std::filesystem::path written = WriteReportFile(check::ReportFile(report, "radio-slider-check " RADIO_SLIDER_VERSION));
+        // The console's last line says where; beside JSON it goes to the errors, so that the output stays one object.
+        if (!written.empty())
+            std::fprintf(json ? stderr : stdout, "The report was written to %s\n",
+                         check::ValidUtf8(check::Utf8(written)).c_str());
+    }
     if (ownConsole) check::WaitForEnter();
     return report.works ? 0 : 1;
 }
