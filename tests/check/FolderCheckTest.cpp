@@ -171,6 +171,34 @@ TEST(BadFiles, EachGetsAClearLine) {
                                                             "tiny.exe: not a 32-bit Windows program"}));
 }
 
+// An executable whose code section is declared 61 times over: the evidence
+// scan reads each byte of the image once, so it counts what the file holds,
+// as for the file with one code section, and says that its sections overlap.
+TEST(BadFiles, OverlappingSectionsAreScannedOnce) {
+    const Folder game, plain;
+    MakeGame(game, "sa", 1001);
+    MakeGame(plain, "sa", 1001);
+    std::string image = ReadBytes(game.Path() / "game.exe");
+    std::uint32_t pe = 0;
+    std::memcpy(&pe, &image[0x3C], 4);
+    std::uint16_t sections = 0, optional = 0;
+    std::memcpy(&sections, &image[pe + 6], 2);
+    std::memcpy(&optional, &image[pe + 20], 2);
+    const std::size_t table = pe + 24 + optional;
+    const std::string code = image.substr(table, 40);  // the first section: the code
+    for (int i = 0; i < 60; ++i) image.replace(table + 40 * (sections + i), 40, code);
+    const std::uint16_t more = static_cast<std::uint16_t>(sections + 60);
+    std::memcpy(&image[pe + 6], &more, 2);
+    WriteText(game.Path() / "game.exe", image);
+    const CheckRun run = RunCheckJson(game.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.report.dump();
+    const nlohmann::json& exe = run.report["executables"][0];
+    EXPECT_EQ(exe["evidence"], RunCheckJson(plain.Path()).report["executables"][0]["evidence"]);
+    ASSERT_EQ(exe["notes"].size(), 1u);
+    EXPECT_EQ(exe["notes"][0], "its sections overlap (1 (.text) and 3 (.text), and 1829 more pairs): each byte of the "
+                               "image is scanned once");
+}
+
 TEST(BadFiles, ASettingsFileThatIsHugeOrAPipeOrAFolder) {
     const Folder game;
     MakeGame(game, "vc", 100);

@@ -1,4 +1,3 @@
-#include "tools/check/HexText.h"
 #include "tools/check/DictionaryReport.h"
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "host/StationTables.h"
 #include "kit/BindingPlan.h"
 #include "tools/check/FolderFiles.h"
+#include "tools/check/HexText.h"
 #include "tools/check/SettingsCheck.h"
 #include "tools/pack/IconTables.h"
 
@@ -38,8 +38,11 @@ private:
     std::ifstream in_;
 };
 
-std::uint32_t U32(const std::uint8_t* p) { return DictionaryCheck::detail::U32(p); }
-
+std::uint32_t U32(const std::uint8_t* p) {
+    std::uint32_t value;
+    std::memcpy(&value, p, sizeof value);  // the file's order is little-endian, as the machines the check runs on
+    return value;
+}
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -48,27 +51,19 @@ std::string Lower(std::string text) {
 
 // The version stamp, the platforms and the names of a dictionary that passed the check.
 void ReadHeaders(FileSource& source, std::uint64_t size, DictionaryReport* report) {
-    using DictionaryCheck::detail::Chunk;
-    using DictionaryCheck::detail::ChunkAt;
     std::uint8_t header[12];
     source.Read(0, header, sizeof header);
     report->version = txd::VersionOf(U32(header + 8));
-    Chunk dictionary, head;
-    ChunkAt(source, 0, size, &dictionary);
-    ChunkAt(source, dictionary.payload, dictionary.end, &head);
-    for (std::uint64_t at = head.end; at < dictionary.end && report->textures.size() < kMaxTextures;) {
-        Chunk child, body;
-        if (!ChunkAt(source, at, dictionary.end, &child)) return;
-        at = child.end;
-        if (child.type != DictionaryCheck::kTextureNative || !ChunkAt(source, child.payload, child.end, &body)) continue;
+    DictionaryCheck::ForEachTexture(source, size, [&](std::uint64_t at) {
         std::uint8_t native[kNameAt + kNameBytes];
-        if (!source.Read(body.payload, native, sizeof native)) return;
+        if (report->textures.size() >= kMaxTextures || !source.Read(at, native, sizeof native)) return false;
         const std::uint32_t platform = U32(native);
         if (std::find(report->platforms.begin(), report->platforms.end(), platform) == report->platforms.end())
             report->platforms.push_back(platform);
         const char* name = reinterpret_cast<const char*>(native + kNameAt);
         report->textures.emplace_back(name, strnlen(name, kNameBytes));
-    }
+        return true;
+    });
 }
 
 }  // namespace

@@ -187,8 +187,10 @@ ExecutableReport CheckExecutable(const std::filesystem::path& path) {
         return report;
     }
     const std::vector<std::string> overlaps = OverlappingSections(image);
-    for (const std::string& pair : overlaps)
-        report.notes.push_back("sections " + pair + " overlap: each byte of the image is scanned once");
+    if (!overlaps.empty())
+        report.notes.push_back("its sections overlap (" + overlaps.front() +
+                               (overlaps.size() > 1 ? ", and " + std::to_string(overlaps.size() - 1) + " more pairs" : "") +
+                               "): each byte of the image is scanned once");
     const Kit::HostImage host(image.Bytes(), image.Size());
     Kit::BindingPlan best;
     int bestEdition = -1;

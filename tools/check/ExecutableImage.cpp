@@ -1,10 +1,11 @@
-#include "tools/check/HexText.h"
 #include "tools/check/ExecutableImage.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+
+#include "tools/check/HexText.h"
 
 namespace check {
 namespace {

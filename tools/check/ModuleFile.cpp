@@ -6,6 +6,8 @@
 #include <fstream>
 #include <vector>
 
+#include "host/Edition.h"
+
 namespace check {
 namespace {
 
@@ -172,9 +174,9 @@ ModuleRead ReadModuleFile(const std::filesystem::path& path, ModuleFile* module,
     const VersionRead read = ReadVersionStrings(path, &strings, why);
     if (read == VersionRead::Unreadable) return ModuleRead::Unreadable;
     if (read == VersionRead::None) return ModuleRead::NotOurs;
-    static const char* const kInternalNames[] = {"radio_slider_iii", "radio_slider_vc", "radio_slider_sa"};
+    // A module's internal name is "radio_slider_" and its edition's own name.
     for (int edition = 0; edition < 3; ++edition) {
-        if (strings.internalName != kInternalNames[edition]) continue;
+        if (strings.internalName != std::string("radio_slider_") + TraitsOf(static_cast<Edition>(edition)).name) continue;
         module->path = path;
         module->edition = edition;
         module->version = strings.fileVersion;
