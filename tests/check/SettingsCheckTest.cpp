@@ -66,6 +66,13 @@ const std::vector<SettingsCase>& Cases() {
          {{1, "", "the file is UTF-8 text with a byte-order mark; the plugin reads it so, but plain text is safer"}}},
         {"UTF-16", Utf16("[Settings]\r\nIconGap=4\r\n"), {{"IconGap", 4}},
          {{1, "", "the file is UTF-16 text, little-endian; the plugin reads it so, but plain text is safer"}}},
+        // The plugin's own reading ends a name at a NUL, and reads a UTF-16
+        // name as the characters it holds: the line notes read the same way.
+        {"a NUL inside a key name", std::string("[Settings]\r\nIconGap\0 old=7\r\n", 28), {{"IconGap", 7}}, {}},
+        {"UTF-16 with a key outside ASCII", "\xFF\xFE" + std::string("[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\r\0\n\0"
+                                                                   "I\0c\0o\0n\0G\0\xE4\0p\0=\0" "4\0\r\0\n\0", 46),
+         {}, {{1, "", "the file is UTF-16 text, little-endian; the plugin reads it so, but plain text is safer"},
+              {2, "IconG\xC3\xA4p", "is no key of the plugin's; the nearest is IconGap"}}},
     };
     return cases;
 }

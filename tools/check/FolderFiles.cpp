@@ -102,6 +102,14 @@ std::string ValidUtf8(const std::string& text) {
     return out;
 }
 
+std::FILE* OpenToRead(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 std::string LowerName(const std::filesystem::path& path) {
     std::string name = Utf8(path.filename());
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -3,6 +3,7 @@
 // rule), and the paths as the plugin composes them for its own calls.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ std::filesystem::path PathFromUtf8(const std::string& text);
 // The text with every byte that is not part of valid UTF-8 replaced by U+FFFD,
 // so that reports and JSON always carry valid UTF-8.
 std::string ValidUtf8(const std::string& text);
+
+// The file opened for reading bytes (on Windows by its wide name), or null.
+std::FILE* OpenToRead(const std::filesystem::path& path);
 
 // The name in lower case, for comparisons that ignore case.
 std::string LowerName(const std::filesystem::path& path);

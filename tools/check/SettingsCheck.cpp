@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 
+#include "settings/IniLines.h"
 #include "settings/SliderSettings.h"
 #include "tools/check/FolderFiles.h"
 #include "tools/pack/IconTables.h"
@@ -20,73 +21,6 @@ constexpr std::size_t kProblemsListed = 100;
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// The file's text as the profile calls read it: a byte-order mark says UTF-16
-// (either byte order) or UTF-8; the text is kept as UTF-8 for the check.
-std::string Decode(const std::string& bytes, std::string* encoding) {
-    auto utf16 = [&](bool big) {
-        std::string text;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const unsigned a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-            const unsigned unit = big ? (a << 8 | b) : (b << 8 | a);
-            if (unit < 0x80) text += static_cast<char>(unit);
-            else text += '?';  // keys and numbers are ASCII; anything else only needs a place
-        }
-        return text;
-    };
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
-        *encoding = "UTF-8 text with a byte-order mark";
-        return bytes.substr(3);
-    }
-    if (bytes.rfind("\xFF\xFE", 0) == 0) {
-        *encoding = "UTF-16 text, little-endian";
-        return utf16(false);
-    }
-    if (bytes.rfind("\xFE\xFF", 0) == 0) {
-        *encoding = "UTF-16 text, big-endian";
-        return utf16(true);
-    }
-    return bytes;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
-}
-
-bool SectionName(std::string_view line, std::string* name) {
-    line = Trim(line);
-    if (line.empty() || line.front() != '[') return false;
-    line.remove_prefix(1);
-    const std::size_t close = line.rfind(']');
-    if (close == std::string_view::npos) return false;
-    *name = std::string(Trim(line.substr(0, close)));
-    return true;
-}
-
-bool KeyLine(std::string_view line, std::string* key, std::string* value) {
-    line = Trim(line);
-    if (line.empty() || line.front() == ';') return false;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return false;
-    *key = std::string(Trim(line.substr(0, equals)));
-    *value = std::string(Trim(line.substr(equals + 1)));
-    return true;
 }
 
 // A whole number, optionally followed by a comment after "#", as the plugin
@@ -187,12 +121,22 @@ SettingsReport CheckSettingsFile(const std::filesystem::path& path, const std::s
     if (read.LoadFrom(pathAsThePluginNamesIt.c_str()))
         for (int i = 0; i < count; ++i) report.values[static_cast<std::size_t>(i)].second = read.*keys[i].field;
 
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::string encoding;
-    const std::vector<std::string> lines = Lines(Decode(bytes, &encoding));
-    if (!encoding.empty())
-        report.problems.push_back({1, "", "the file is " + encoding + "; the plugin reads it so, but plain text is safer"});
+    // The lines as the stand-in for the profile calls reads them: its own grammar.
+    std::vector<std::string> lines;
+    Ini::Encoding encoding = Ini::Encoding::Bytes;
+    if (std::FILE* file = OpenToRead(path)) {
+        Ini::LineReader reader(file);
+        std::string_view text;
+        bool ended = false;
+        while (reader.Next(&text, &ended)) lines.emplace_back(text);
+        encoding = reader.FileEncoding();
+        std::fclose(file);
+    }
+    constexpr const char* kEncodings[] = {"", "UTF-8 text with a byte-order mark", "UTF-16 text, little-endian",
+                                          "UTF-16 text, big-endian"};
+    if (encoding != Ini::Encoding::Bytes)
+        report.problems.push_back({1, "", std::string("the file is ") + kEncodings[static_cast<int>(encoding)] +
+                                              "; the plugin reads it so, but plain text is safer"});
 
     // Each kind of problem is listed for its first kProblemsListed lines; the
     // rest are counted, so that a file of bad lines gives a report of bounded size.
@@ -209,8 +153,9 @@ SettingsReport CheckSettingsFile(const std::filesystem::path& path, const std::s
     std::map<std::string, int> firstLine;  // key in lower case -> the line read
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
-        std::string key, value;
-        if (SectionName(lines[i], &section)) {
+        std::string_view name, text;
+        if (Ini::SectionName(lines[i], &name)) {
+            section = std::string(name);
             const bool settings = Lower(section) == "settings";
             if (settings && settingsHeader != 0) {
                 add(0, {number, "", "a second [Settings] section: the plugin reads only the first, at line " +
@@ -220,7 +165,8 @@ SettingsReport CheckSettingsFile(const std::filesystem::path& path, const std::s
             if (settings && settingsHeader == 0) settingsHeader = number;
             continue;
         }
-        if (!KeyLine(lines[i], &key, &value)) continue;
+        if (!Ini::KeyName(lines[i], &name, &text)) continue;
+        const std::string key(name), value(text);
         const auto known = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return Lower(n) == Lower(key); });
         if (!inSettings) {
             if (known == names.end()) continue;
