@@ -325,4 +325,19 @@ TEST(ShippedCheck, WritesTheReportFileAndSaysWhere) {
     EXPECT_EQ(console.find("Press Enter"), std::string::npos);  // started from a console: no wait
 }
 
+// A game folder named with characters outside any ANSI code page: the
+// shipped check takes its command line as wide characters and finds it.
+TEST(ShippedCheck, ReadsAFolderNamedOutsideTheCodePage) {
+    if (!HaveShippedCheck()) GTEST_SKIP() << "no 32-bit wine or shipped check is configured";
+    const Folder parent, program;
+    const fs::path named = parent.Path() / "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0 \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+    fs::create_directory(named);
+    MakeGame(parent, "iii", 100);
+    for (const char* file : {"game.exe", "radio_slider_iii.asi", "dinput8.dll", "quarnsby_mods"})
+        fs::rename(parent.Path() / file, named / file);
+    const CheckRun run = RunShippedCheck(named, program.Path(), false);
+    EXPECT_EQ(run.exitCode, 0) << run.text << run.errors;
+    EXPECT_EQ(FirstLine(run.text).rfind("radio-slider-check: the plugin will work here", 0), 0u) << run.text;
+}
+
 }  // namespace

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const check::FolderReport report = check::CheckGameFolder(std::filesystem::absolute(gameFolder, code), exePath);
+    const check::FolderReport report = check::CheckGameFolder(std::filesystem::absolute(gameFolder, code).lexically_normal(), exePath);
     const std::string text = json ? check::ReportJson(report) : check::ReportText(report, evidence);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
