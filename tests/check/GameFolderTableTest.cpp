@@ -49,7 +49,7 @@ void MakeWide(const fs::path& exe) {
 
 // Which part of the folder a row is about; each part's rows run as a test
 // suite of their own, so that the parts run side by side.
-enum class Part { Executables, Versions, Loaders, Data, Input };
+enum class Part { Executables, Programs, Versions, Loaders, Data, Input };
 
 struct FolderCase {
     Part part;
@@ -78,14 +78,14 @@ const std::vector<FolderCase>& FolderCases() {
              fs::copy_file(g.Path() / "game.exe", g.Path() / "copy.exe");
          },
          0, "the plugin will work here"},
-        {Part::Executables, "the check inside the game folder",
+        {Part::Programs, "the check inside the game folder",
          [](const Folder& g) {
              MakeGame(g, "vc", 100);
              fs::copy_file(ShippedCheck(), g.Path() / "radio-slider-check.exe");
          },
          0, "the plugin will work here", "radio-slider-check.exe: a program of the radio slider (radio-slider-check "
                                          RADIO_SLIDER_VERSION "), not the game"},
-        {Part::Executables, "the check inside the unzipped download",
+        {Part::Programs, "the check inside the unzipped download",
          [](const Folder& g) {
              fs::copy_file(ShippedCheck(), g.Path() / "radio-slider-check.exe");
              for (const char* edition : {"iii", "vc", "sa"}) {
@@ -175,11 +175,11 @@ const std::vector<FolderCase>& FolderCases() {
          "game.exe is VC download-store version, which the plugin does not support"},
         {Part::Versions, "a packed image", [](const Folder& g) { MakeGame(g, "vc", 120, {"0x666BA0=00000000", "0x61C11C=8782E524"}); }, 1,
          "game.exe is VC download-store version with its code still packed"},
-        {Part::Executables, "a 64-bit executable", [](const Folder& g) {
+        {Part::Programs, "a 64-bit executable", [](const Folder& g) {
              MakeGame(g, "sa", 1001);
              MakeWide(g.Path() / "game.exe");
          }, 1, "game.exe is a 64-bit program: the plugin is for the 32-bit game, and no module of ours can load into it"},
-        {Part::Executables, "an unknown program", [](const Folder& g) { MakeGame(g, "sa", 1000); }, 1,
+        {Part::Programs, "an unknown program", [](const Folder& g) { MakeGame(g, "sa", 1000); }, 1,
          "none of the executables here is a version of the game the check knows (game.exe)"},
         {Part::Executables, "a file patched at the station-name routine", [](const Folder& g) { MakeGame(g, "vc", 100, {"0x5F9EE0=C3"}); }, 1,
          "game.exe is VC 1.0, but this executable file has been patched where the game shows the station name: the "
@@ -301,6 +301,7 @@ void CheckFolders(Part part) {
 }
 
 TEST(GameFolderExecutables, EachGivesItsVerdictInPlayersWords) { CheckFolders(Part::Executables); }
+TEST(GameFolderPrograms, EachGivesItsVerdictInPlayersWords) { CheckFolders(Part::Programs); }
 TEST(GameFolderVersions, EachGivesItsVerdictInPlayersWords) { CheckFolders(Part::Versions); }
 TEST(GameFolderLoaders, EachGivesItsVerdictInPlayersWords) { CheckFolders(Part::Loaders); }
 TEST(GameFolderData, EachGivesItsVerdictInPlayersWords) { CheckFolders(Part::Data); }
