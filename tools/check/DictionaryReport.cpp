@@ -12,7 +12,7 @@
 #include "host/StationTables.h"
 #include "kit/BindingPlan.h"
 #include "tools/check/FolderFiles.h"
-#include "tools/check/HexText.h"
+#include "tools/common/HexText.h"
 #include "tools/check/SettingsCheck.h"
 #include "tools/pack/IconTables.h"
 
@@ -100,7 +100,7 @@ DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, int edit
 
     const pack::EditionFormat& format = pack::Editions()[static_cast<std::size_t>(edition)];
     if (std::find(format.versions.begin(), format.versions.end(), report.version) == format.versions.end())
-        report.warnings.push_back("its format version " + Hex(report.version) + " is not one the " +
+        report.warnings.push_back("its format version " + HexText(report.version) + " is not one the " +
                                   std::string(TraitsOf(static_cast<Edition>(edition)).name) + " edition reads");
     for (std::uint32_t platform : report.platforms)
         if (platform != format.platform)

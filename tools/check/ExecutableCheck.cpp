@@ -6,7 +6,7 @@
 #include "kit/BindingPlan.h"
 #include "tools/check/ExecutableImage.h"
 #include "tools/check/FolderFiles.h"
-#include "tools/check/HexText.h"
+#include "tools/common/HexText.h"
 #include "tools/check/ModuleFile.h"
 #include "tools/check/Sha256.h"
 
@@ -94,8 +94,8 @@ void NoteHooks(const Kit::BindingPlan& plan, std::vector<std::string>* notes) {
     };
     for (const auto& event : events)
         if (event.callee != 0 && event.target != event.callee)
-            notes->push_back(std::string(event.role) + " at " + Hex(event.site, 6) + " calls " + Hex(event.target, 6) +
-                             ", not the game's routine at " + Hex(event.callee, 6) +
+            notes->push_back(std::string(event.role) + " at " + HexText(event.site, 6) + " calls " + HexText(event.target, 6) +
+                             ", not the game's routine at " + HexText(event.callee, 6) +
                              ": another module's hook, which the plugin will call in turn");
 }
 
@@ -119,7 +119,7 @@ void NotSupported(ExecutableReport* report, const std::string& version, const st
 void Recognise(ExecutableReport* report, const Kit::RecognisedExecutable& row) {
     report->edition = row.edition;
     NotSupported(report, Edition(row.edition) + " " + row.version, "");
-    report->notes.push_back(Hex(row.mark.address, 6) + " holds " + Hex(row.mark.value, 8) + ", as the " +
+    report->notes.push_back(HexText(row.mark.address, 6) + " holds " + HexText(row.mark.value, 8) + ", as the " +
                             report->version + " executable does");
 }
 
@@ -199,8 +199,8 @@ ExecutableReport CheckExecutable(const std::filesystem::path& path) {
         const Kit::BindingPlan plan = Kit::PlanBinding(edition, host);
         if (plan.refusal.check == Kit::Check::UnknownBuild) {
             for (int i = 0; i < plan.refusal.readingCount; ++i)
-                unknown += (unknown.empty() ? "" : ", ") + Hex(plan.refusal.readings[i].address, 6) + " holds " +
-                           Hex(plan.refusal.readings[i].found, 8);
+                unknown += (unknown.empty() ? "" : ", ") + HexText(plan.refusal.readings[i].address, 6) + " holds " +
+                           HexText(plan.refusal.readings[i].found, 8);
         }
         if (bestEdition < 0 || Rank(plan) > Rank(best)) {
             best = plan;
@@ -256,8 +256,8 @@ ExecutableReport CheckExecutable(const std::filesystem::path& path) {
     if (best.refusal.check == Kit::Check::RoutineTaken) {
         const Kit::Reading& first = best.refusal.readings[0];
         report.summary = VersionName(*table) + ": this executable file has been patched where the game shows the "
-                         "station name (the routine at " + Hex(first.address, 6) + " begins with " +
-                         (first.found == 0xFF25 ? std::string("FF 25") : Hex(first.found, 2).substr(2)) +
+                         "station name (the routine at " + HexText(first.address, 6) + " begins with " +
+                         (first.found == 0xFF25 ? std::string("FF 25") : HexText(first.found, 2).substr(2)) +
                          "): the plugin leaves that routine to whatever patched it";
         report.notes.push_back("a module that patches the game in memory when it starts cannot be seen in the file: "
                                "the check reads only the file");

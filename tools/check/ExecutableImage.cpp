@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "tools/check/HexText.h"
+#include "tools/common/HexText.h"
 
 namespace check {
 namespace {
@@ -54,7 +54,7 @@ bool ReadHeaders(const std::uint8_t* page, std::size_t size, Headers* headers, s
     headers->fileHeader = pe + 4;
     const std::uint16_t machine = At<std::uint16_t>(page, pe + 4);
     if (machine != kMachineI386) {
-        *error = "a Windows program for machine " + Hex(machine) + ", not a 32-bit one (0x14C)";
+        *error = "a Windows program for machine " + HexText(machine) + ", not a 32-bit one (0x14C)";
         return false;
     }
     headers->sections = At<std::uint16_t>(page, pe + 6);
@@ -152,12 +152,12 @@ bool ExecutableImage::Read(const std::filesystem::path& path, std::string* error
         return false;
     }
     if (headers.sizeOfImage < kHeaderPage) {
-        *error = "its header declares an image of " + Hex(headers.sizeOfImage) + " bytes, smaller than its headers";
+        *error = "its header declares an image of " + HexText(headers.sizeOfImage) + " bytes, smaller than its headers";
         return false;
     }
     if (headers.sizeOfImage > kMaxImageSize) {
-        *error = "its header declares an image of " + Hex(headers.sizeOfImage) +
-                 " bytes, more than a 32-bit process can hold (" + Hex(kMaxImageSize) + "): it is not laid out";
+        *error = "its header declares an image of " + HexText(headers.sizeOfImage) +
+                 " bytes, more than a 32-bit process can hold (" + HexText(kMaxImageSize) + "): it is not laid out";
         return false;
     }
     if (headers.sections > kMaxSections) {
@@ -172,7 +172,7 @@ bool ExecutableImage::Read(const std::filesystem::path& path, std::string* error
 
     std::uint8_t* bytes = static_cast<std::uint8_t*>(std::calloc(headers.sizeOfImage, 1));
     if (bytes == nullptr) {
-        *error = "its image of " + Hex(headers.sizeOfImage) + " bytes does not fit this process's memory";
+        *error = "its image of " + HexText(headers.sizeOfImage) + " bytes does not fit this process's memory";
         return false;
     }
     bytes_.reset(bytes);
@@ -195,8 +195,8 @@ bool ExecutableImage::Read(const std::filesystem::path& path, std::string* error
         section.executable = (flags & (kSectionExecute | kSectionCode)) != 0;
         const std::string which = "section " + std::to_string(i + 1) + " (" + section.name + ")";
         if (section.rva > size_ || section.size > size_ - section.rva) {
-            *error = which + " at " + Hex(section.rva) + " of " + Hex(section.size) +
-                     " bytes runs past the image its header declares (" + Hex(size_) + " bytes)";
+            *error = which + " at " + HexText(section.rva) + " of " + HexText(section.size) +
+                     " bytes runs past the image its header declares (" + HexText(size_) + " bytes)";
             return false;
         }
         const std::uint32_t copied = std::min(rawSize, section.size);
@@ -205,8 +205,8 @@ bool ExecutableImage::Read(const std::filesystem::path& path, std::string* error
             continue;
         }
         if (rawOffset > fileSize || copied > fileSize - rawOffset) {
-            *error = which + " holds " + Hex(copied) + " bytes from file offset " + Hex(rawOffset) +
-                     ", past the end of the file (" + Hex(fileSize) + " bytes): the file is cut short";
+            *error = which + " holds " + HexText(copied) + " bytes from file offset " + HexText(rawOffset) +
+                     ", past the end of the file (" + HexText(fileSize) + " bytes): the file is cut short";
             return false;
         }
         in.seekg(static_cast<std::streamoff>(rawOffset));

@@ -6,7 +6,7 @@
 #include "host/Edition.h"
 #include "kit/BindingPlan.h"
 #include "tools/check/FolderFiles.h"
-#include "tools/check/HexText.h"
+#include "tools/common/HexText.h"
 
 namespace check {
 namespace {
@@ -53,7 +53,7 @@ std::string ReportText(const FolderReport& report, bool evidence) {
         if (!evidence || e.evidence.empty()) continue;
         out += "    evidence in its code (relative calls of each routine; 32-bit operands naming each variable):\n";
         for (const Evidence& row : e.evidence) {
-            out += "      " + std::string(row.role) + " " + Hex(row.address, 6) + ": " + std::to_string(row.count) +
+            out += "      " + std::string(row.role) + " " + HexText(row.address, 6) + ": " + std::to_string(row.count) +
                    (row.routine ? " calls" : " operands") + (row.count == 0 ? " (unconfirmed)" : "") + "\n";
         }
     }
@@ -85,7 +85,7 @@ std::string ReportText(const FolderReport& report, bool evidence) {
         out += "\nIcons: quarnsby_mods\\Tovrala\\" + Text(d.path.filename()) + "\n";
         if (!d.problem.empty()) out += "  " + d.problem + "\n";
         if (!d.passesCheck) continue;
-        out += "  passes the structure check; format version " + Hex(d.version, 1) + ", " +
+        out += "  passes the structure check; format version " + HexText(d.version, 1) + ", " +
                std::to_string(d.textures.size()) + " textures\n";
         for (const std::string& warning : d.warnings) out += "  warning: " + warning + "\n";
         for (const auto& [name, nearest] : d.missing)
