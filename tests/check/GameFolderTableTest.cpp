@@ -60,6 +60,7 @@ struct FolderCase {
     const char* alsoSays = nullptr;  // a phrase elsewhere in the text report
     bool readOnlyData = false;       // the data folder on a read-only mount
     bool json = false;               // --json too: it parses, and its reason is the first line's
+    const char* neverSays = nullptr;  // a phrase the text report must not hold
 };
 
 const std::vector<FolderCase>& FolderCases() {
@@ -95,7 +96,8 @@ const std::vector<FolderCase>& FolderCases() {
                  fs::copy_file(DefaultPack(edition), folder / "quarnsby_mods" / "Tovrala" / DefaultPack(edition).filename());
              }
          },
-         1, "this is the unzipped download, not the game's folder: copy radio-slider-check.exe into the game's folder"},
+         1, "this is the unzipped download, not the game's folder: copy radio-slider-check.exe into the game's folder",
+         nullptr, false, false, "Files in the wrong place"},
         {Part::Loaders, "no loader",
          [](const Folder& g) {
              MakeGame(g, "sa", 1001);
@@ -286,6 +288,7 @@ void CheckFolders(Part part) {
         EXPECT_FALSE(std::regex_search(first, hex)) << first;
         EXPECT_FALSE(std::regex_search(LastLine(run.text), hex)) << LastLine(run.text);
         if (c.alsoSays != nullptr) EXPECT_NE(run.text.find(c.alsoSays), std::string::npos) << run.text;
+        if (c.neverSays != nullptr) EXPECT_EQ(run.text.find(c.neverSays), std::string::npos) << run.text;
         if (!c.json && !(ShippedToo(c.what) && HaveShippedCheck())) continue;
         const CheckRun json = RunCheckJson(game.Path());
         EXPECT_EQ(json.exitCode, c.exitCode);

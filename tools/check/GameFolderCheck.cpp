@@ -289,6 +289,7 @@ void Decide(FolderReport* report, const Scan& scan) {
         if (!wide.empty()) {
             report->reason = list(wide, "; ") + "; the plugin needs " + NeededExecutable(-1);
         } else if (download && ours) {
+            report->misplaced.clear();  // the download's folders are where they belong
             report->reason = "this is the unzipped download, not the game's folder: copy radio-slider-check.exe into "
                              "the game's folder and run it there";
         } else if (!other.empty()) {
