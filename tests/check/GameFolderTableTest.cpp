@@ -146,8 +146,9 @@ const std::vector<FolderCase>& FolderCases() {
         {Part::Data, "an icon file lacking most icons", [](const Folder& g) {
              MakeGame(g, "sa", 1001);
              std::string bytes = FileBytes(g.Data() / "radio_sa.txd");
-             for (std::size_t at = bytes.find("radio_"); at != std::string::npos; at = bytes.find("radio_", at + 1))
-                 bytes[at] = 'X';
+             for (const char* name : {"radio_", "off_button"})  // the start of every icon name
+                 for (std::size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1))
+                     bytes[at] = 'X';
              WriteText(g.Data() / "radio_sa.txd", bytes);
          }, 1, "quarnsby_mods\\Tovrala\\radio_sa.txd lacks 26 of the edition's 26 icons: copy the SA data folder"},
         {Part::Data, "a file in the data folder's place", [](const Folder& g) {
