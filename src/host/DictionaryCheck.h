@@ -138,4 +138,23 @@ bool IsSound(Source& source, std::uint64_t fileSize) {
     return natives >= counted;
 }
 
+// The texture natives of a dictionary that passed the check, in file order,
+// for tools that list them: visit(std::uint64_t header) gets the file offset
+// of each native's header (its struct's payload, kNativeHeaderBytes long) and
+// returns false to stop the walk.
+template <class Source, class Visit>
+void ForEachTexture(Source& source, std::uint64_t fileSize, Visit visit) {
+    detail::Chunk dictionary, header;
+    if (!detail::ChunkAt(source, 0, fileSize, &dictionary) ||
+        !detail::ChunkAt(source, dictionary.payload, dictionary.end, &header))
+        return;
+    for (std::uint64_t at = header.end; at < dictionary.end;) {
+        detail::Chunk child, body;
+        if (!detail::ChunkAt(source, at, dictionary.end, &child)) return;
+        at = child.end;
+        if (child.type != kTextureNative || !detail::ChunkAt(source, child.payload, child.end, &body)) continue;
+        if (!visit(body.payload)) return;
+    }
+}
+
 }  // namespace DictionaryCheck

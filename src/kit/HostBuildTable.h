@@ -265,14 +265,33 @@ inline constexpr HostBuildTable kHostBuildTables[] = {
 struct UnboundBuild {
     std::int32_t edition;
     std::int32_t build;
+    const char* version;  // as players know it, for messages
     ImageValue detection;
 };
 
 inline constexpr UnboundBuild kUnboundBuilds[] = {
-    {.edition = 0, .build = 110, .detection = {.address = 0x5C2130, .value = 0x53E58955}},
-    {.edition = 0, .build = 120, .detection = {.address = 0x5C6FD0, .value = 0x53E58955}},
-    {.edition = 1, .build = 110, .detection = {.address = 0x667C40, .value = 0x53E58955}},
-    {.edition = 1, .build = 120, .detection = {.address = 0x666BA0, .value = 0x53E58955}},
+    {.edition = 0, .build = 110, .version = "1.1", .detection = {.address = 0x5C2130, .value = 0x53E58955}},
+    {.edition = 0, .build = 120, .version = "download-store version", .detection = {.address = 0x5C6FD0, .value = 0x53E58955}},
+    {.edition = 1, .build = 110, .version = "1.1", .detection = {.address = 0x667C40, .value = 0x53E58955}},
+    {.edition = 1, .build = 120, .version = "download-store version", .detection = {.address = 0x666BA0, .value = 0x53E58955}},
+};
+
+// Other executables of an edition that players run, for naming them only:
+// nothing is ever bound on them, and no value here is a detection value of
+// the binding. A row's value at its address tells that executable.
+struct RecognisedExecutable {
+    std::int32_t edition;
+    const char* version;  // as players know it, for messages
+    ImageValue mark;
+};
+
+inline constexpr RecognisedExecutable kRecognisedExecutables[] = {
+    {.edition = 2, .version = "1.0 EU", .mark = {.address = 0x8245BC, .value = 0x000094BF}},
+    {.edition = 2, .version = "1.0 EU", .mark = {.address = 0x8A4004, .value = 0x00833A0A}},
+    {.edition = 2, .version = "1.01 US", .mark = {.address = 0x8252FC, .value = 0x000094BF}},
+    {.edition = 2, .version = "1.01 EU", .mark = {.address = 0x82533C, .value = 0x000094BF}},
+    {.edition = 2, .version = "3.0 (download store)", .mark = {.address = 0x858D51, .value = 0x3539F633}},
+    {.edition = 2, .version = "3.0 (download store, second build)", .mark = {.address = 0x858C61, .value = 0x3539F633}},
 };
 
 // What a build whose code is still packed (it unpacks itself at start) holds

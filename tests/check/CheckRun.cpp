@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/common/WineCommand.h"
@@ -52,12 +53,25 @@ Command RunCommand(const std::string& line) {
 }
 
 bool WriteImage(const std::string& edition, int build, const std::vector<std::string>& hostBytes, const fs::path& file) {
-    std::vector<std::string> arguments = {"--edition", edition, "--host-layout", "real", "--build",
-                                          std::to_string(build), "--write-image", file.string()};
+    // Each image is written by the simulated host once per test run, then copied.
+    static const Folder cache;
+    static std::map<std::string, fs::path> written;
+    std::vector<std::string> arguments = {"--edition", edition, "--host-layout", "real", "--build", std::to_string(build)};
     for (const std::string& bytes : hostBytes) arguments.insert(arguments.end(), {"--host-bytes", bytes});
-    const Command command = RunCommand(ShellQuote(RADIO_SLIDER_SIM) + Join(arguments));
-    EXPECT_EQ(command.exitCode, 0) << command.errors;
-    return command.exitCode == 0;
+    const std::string key = Join(arguments);
+    auto found = written.find(key);
+    if (found == written.end()) {
+        const fs::path image = cache.Path() / (std::to_string(written.size()) + ".exe");
+        arguments.insert(arguments.end(), {"--write-image", image.string()});
+        const Command command = RunCommand(ShellQuote(RADIO_SLIDER_SIM) + Join(arguments));
+        EXPECT_EQ(command.exitCode, 0) << command.errors;
+        if (command.exitCode != 0) return false;
+        found = written.emplace(key, image).first;
+    }
+    std::error_code code;
+    fs::copy_file(found->second, file, fs::copy_options::overwrite_existing, code);
+    EXPECT_FALSE(code) << code.message();
+    return !code;
 }
 
 fs::path ReleaseModule(const std::string& edition) {
@@ -88,26 +102,55 @@ CheckRun RunCheckJson(const fs::path& folder, const std::vector<std::string>& mo
     return run;
 }
 
-bool HaveWindowsBuild() {
-#if defined(RADIO_SLIDER_WINDOWS_CHECK)
-    return fs::exists(RADIO_SLIDER_WINDOWS_CHECK);
+bool HaveShippedCheck() {
+#if defined(RADIO_SLIDER_WINE32)
+    return fs::exists(RADIO_SLIDER_SHIPPED_CHECK);
 #else
     return false;
 #endif
 }
 
-CheckRun RunWindowsCheckJson(const fs::path& folder, const fs::path& programFolder) {
+CheckRun RunShippedCheck(const fs::path& folder, const fs::path& programFolder, bool json, const std::string& launcher) {
     CheckRun run;
-#if defined(RADIO_SLIDER_WINDOWS_CHECK)
+#if defined(RADIO_SLIDER_WINE32)
     const fs::path program = programFolder / "radio-slider-check.exe";
-    fs::copy_file(RADIO_SLIDER_WINDOWS_CHECK, program, fs::copy_options::overwrite_existing);
-    const Command command = RunCommand(WineCommandPrefix(RADIO_SLIDER_WINE, RADIO_SLIDER_WINE_PREFIX) + " " +
-                                       ShellQuote(WinePath(program)) + " --json " + ShellQuote(WinePath(folder)));
-    run = {command.exitCode, command.out, command.errors, nlohmann::json::parse(command.out, nullptr, false)};
+    fs::copy_file(RADIO_SLIDER_SHIPPED_CHECK, program, fs::copy_options::overwrite_existing);
+    const Command command = RunCommand("echo | " + WineCommandPrefix(RADIO_SLIDER_WINE32, RADIO_SLIDER_WINE32_PREFIX) +
+                                       " " + launcher + (launcher.empty() ? "" : " ") + ShellQuote(WinePath(program)) +
+                                       (json ? " --json " : " ") + ShellQuote(WinePath(folder)));
+    run = {command.exitCode, command.out, command.errors, {}};
+    if (json) run.report = nlohmann::json::parse(command.out, nullptr, false);
 #else
-    (void)folder, (void)programFolder;
+    (void)folder, (void)programFolder, (void)json, (void)launcher;
 #endif
     return run;
+}
+
+namespace {
+
+void Replace(std::string* text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text->find(from); !from.empty() && at != std::string::npos; at = text->find(from, at + to.size()))
+        text->replace(at, from.size(), to);
+}
+
+void NormaliseStrings(nlohmann::json* value, const fs::path& folder) {
+    if (value->is_string()) {
+        std::string text = value->get<std::string>();
+        Replace(&text, WinePath(folder), "<game>");
+        Replace(&text, folder.string(), "<game>");
+        for (char& c : text)
+            if (c == '\\') c = '/';
+        *value = text;
+    }
+    if (value->is_structured())
+        for (nlohmann::json& child : *value) NormaliseStrings(&child, folder);
+}
+
+}  // namespace
+
+nlohmann::json Normalised(nlohmann::json report, const fs::path& folder) {
+    NormaliseStrings(&report, folder);
+    return report;
 }
 
 void WriteText(const fs::path& file, const std::string& text) {

@@ -57,10 +57,18 @@ CheckRun RunCheck(const std::vector<std::string>& arguments);
 // The same with --json, its output parsed.
 CheckRun RunCheckJson(const fs::path& folder, const std::vector<std::string>& more = {});
 
-// The 64-bit Windows build under wine64, started from a folder of its own
-// (it writes its report file beside itself); paths are given as wine's Z: paths.
-CheckRun RunWindowsCheckJson(const fs::path& folder, const fs::path& programFolder);
-bool HaveWindowsBuild();
+// The shipped check (the release tree's radio-slider-check.exe) under the
+// 32-bit wine, started from a folder of its own (it writes its report file
+// beside itself), on the folder given as wine's Z: path; with --json when
+// json, its output then parsed.
+CheckRun RunShippedCheck(const fs::path& folder, const fs::path& programFolder, bool json,
+                         const std::string& launcher = "");
+bool HaveShippedCheck();
+
+// A --json report with the folder's paths, as the Linux build or wine names
+// them, written "<game>", and every backslash as a slash: the two builds'
+// reports then compare equal.
+nlohmann::json Normalised(nlohmann::json report, const fs::path& folder);
 
 fs::path ReleaseModule(const std::string& edition);
 fs::path DefaultPack(const std::string& edition);

@@ -53,37 +53,48 @@ INSTANTIATE_TEST_SUITE_P(Builds, WorkingGame,
                          [](const auto& info) { return std::string(info.param.edition) + "_" + std::to_string(info.param.build); });
 
 // What stops the plugin, for one changed byte per kind of check, a build the
-// plugin does not bind and an unknown program: the kit's own reason.
+// plugin does not bind and an unknown program: the kit's own reason in the
+// executable's line and in --json, and players' words in the verdict.
 struct Stopped {
     const char* what;
     const char* edition;
     int build;
     std::vector<std::string> hostBytes;
     const char* refused;  // the kit's reason
-    const char* summary;  // part of what the player reads
+    const char* summary;  // part of the executable's line
+    const char* reason;   // part of the verdict
 };
 
 const Stopped kStopped[] = {
     {"detection", "sa", 1001, {"0x401000=90909090"}, "not a version the plugin supports (0x5C1E70 holds 0xCCCCCCCC, "
-     "0x667BF0 holds 0xCCCCCCCC, 0x401000 holds 0x90909090)", "not a version the plugin supports"},
+     "0x667BF0 holds 0xCCCCCCCC, 0x401000 holds 0x90909090)", "not a version the plugin supports",
+     "none of the executables here is a version of the game the check knows (game.exe)"},
     {"cross-check", "vc", 100, {"0x6339D0=5C87E8FF"}, "0x6339D0 holds 0xFFE8875C, expected 0xFFE8874C",
-     "VC 1.0 (build 100) as far as its first bytes tell, but the plugin binds nothing: 0x6339D0 holds 0xFFE8875C"},
+     "VC 1.0 (build 100) as far as its first bytes tell, but the plugin binds nothing: 0x6339D0 holds 0xFFE8875C",
+     "game.exe is VC 1.0 by its first bytes, but it differs from that version where the plugin checks it"},
     {"US cross-checks", "sa", 1002, {"0x82457C=00000000", "0x8A4004=0A3A8300"},
      "none of the cross-checks holds, one must: 0x82457C holds 0x00000000, expected 0x000094BF; 0x8A4004 holds "
-     "0x00833A0A, expected 0x008339CA", "this is SA 1.0 EU; the plugin supports SA 1.0 US"},
+     "0x00833A0A, expected 0x008339CA", "SA 1.0 EU: a version the plugin does not support; it needs the 1.0 US executable",
+     "game.exe is SA 1.0 EU, which the plugin does not support: the plugin needs the 1.0 US executable"},
     {"an event call", "iii", 100, {"0x48E49B=9090909090"}, "frameProcessCall at 0x48E49B holds 90, not a relative call (E8)",
-     "frameProcessCall at 0x48E49B holds 90"},
+     "frameProcessCall at 0x48E49B holds 90", "game.exe is III 1.0, but its code differs where the plugin hooks in"},
     {"the 2D routine's call", "sa", 1001, {"0x53E4FA=9090909090"},
-     "the 2D routine at 0x53E230 holds no call of 0x507030 in its first 0x400 bytes", "holds no call of 0x507030"},
+     "the 2D routine at 0x53E230 holds no call of 0x507030 in its first 0x400 bytes", "holds no call of 0x507030",
+     "game.exe is SA 1.0 US, but its code differs where the plugin hooks in"},
     {"the routine's first byte", "vc", 100, {"0x5F9EE0=C3"},
-     "the station-name routine at 0x5F9EE0 begins with C3: another module has taken it over", "begins with C3"},
+     "the station-name routine at 0x5F9EE0 begins with C3: another module has taken it over",
+     "this executable file has been patched where the game shows the station name (the routine at 0x5F9EE0 begins "
+     "with C3)", "game.exe is VC 1.0, but this executable file has been patched where the game shows the station name"},
     {"an unbound build", "iii", 110, {}, "build 110, a version the plugin does not bind (0x5C2130 holds 0x53E58955)",
-     "III build 110: a version the plugin does not support"},
+     "III 1.1: a version the plugin does not support; it needs the 1.0 executable",
+     "game.exe is III 1.1, which the plugin does not support: the plugin needs the 1.0 executable"},
     // The simulated host writes images of the builds it knows only: this one's identifying bytes are another's.
-    {"an unknown program", "iii", 100, {"0x5C1E70=90909090"}, nullptr, "not a version the plugin supports"},
+    {"an unknown program", "iii", 100, {"0x5C1E70=90909090"}, nullptr, "not a version the plugin supports",
+     "none of the executables here is a version of the game the check knows"},
     {"a packed VC 120", "vc", 120, {"0x666BA0=00000000", "0x61C11C=8782E524"},
      "the executable's code is still packed (0x61C11C holds 0x24E58287, as build 120 does before it unpacks itself)",
-     "the executable's code is still packed (an online-store build that unpacks itself at start): not supported"},
+     "VC download-store version with its code still packed (it unpacks itself at start): a version the plugin does "
+     "not support", "game.exe is VC download-store version with its code still packed"},
 };
 
 TEST(StoppedGame, SaysTheKitsReason) {
@@ -100,7 +111,7 @@ TEST(StoppedGame, SaysTheKitsReason) {
         if (c.refused != nullptr) EXPECT_EQ(exe["refused"], c.refused);
         else EXPECT_EQ(exe["refused"].get<std::string>().rfind("not a version the plugin supports (", 0), 0u) << exe["refused"];
         EXPECT_NE(exe["summary"].get<std::string>().find(c.summary), std::string::npos) << exe["summary"];
-        EXPECT_NE(run.report["reason"].get<std::string>().find(c.summary), std::string::npos) << run.report["reason"];
+        EXPECT_NE(run.report["reason"].get<std::string>().find(c.reason), std::string::npos) << run.report["reason"];
     }
 }
 

@@ -88,11 +88,15 @@ TEST(DictionaryCheck, APackWithoutTwoIconsNamesBoth) {
         << text.text;
 }
 
-TEST(DictionaryCheck, AnotherEditionsPackIsNamedByItsFormat) {
+TEST(DictionaryCheck, AnotherEditionsPackIsNamedByItsFormatAndStopsThePlugin) {
     const Folder game;
     MakeGame(game, "vc", 100);
     fs::copy_file(DefaultPack("sa"), game.Data() / "radio_vc.txd", fs::copy_options::overwrite_existing);
-    const nlohmann::json d = RunCheckJson(game.Path()).report["dictionary"];
+    const CheckRun run = RunCheckJson(game.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.report["reason"], "quarnsby_mods\\Tovrala\\radio_vc.txd holds the SA icons: copy the VC data folder "
+                                    "quarnsby_mods from the download into the game's folder");
+    const nlohmann::json d = run.report["dictionary"];
     EXPECT_EQ(d["warnings"], nlohmann::json::array({"its format version 0x36003 is not one the vc edition reads",
                                                     "it holds textures of platform 9; the edition reads platform 8"}));
     EXPECT_EQ(d["missing"].size(), 22u);  // all but off_button and its grey icon, which both editions have
@@ -116,7 +120,7 @@ TEST(ModuleCheck, FindsTheModulesWhereLoadersLookAndWarnsOfWhatLoadersMiss) {
     EXPECT_NE(warnings.find("radio_slider_iii.dll is named .dll: plugin loaders pass over it; name it .asi"), std::string::npos)
         << warnings;
     EXPECT_NE(warnings.find("2 copies of the SA module: keep one"), std::string::npos) << warnings;
-    EXPECT_NE(warnings.find("plugins/radio_slider_vc.asi is the module for the VC edition; this game is SA"), std::string::npos)
+    EXPECT_NE(warnings.find("plugins\\\\radio_slider_vc.asi is the module for the VC edition; this game is SA"), std::string::npos)
         << warnings;
 }
 
@@ -133,7 +137,10 @@ TEST(ModuleCheck, OnlyADllOrNoModuleStopsThePlugin) {
     run = RunCheckJson(game.Path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.report["reason"].get<std::string>().find("radio_slider_iii.asi is not in the game folder"), std::string::npos);
-    EXPECT_NE(run.report["warnings"].dump().find("no plugin loader seems present"), std::string::npos);
+    fs::copy_file(ReleaseModule("iii"), game.Path() / "radio_slider_iii.asi");
+    run = RunCheckJson(game.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.report["reason"].get<std::string>().find("no plugin loader seems present"), std::string::npos);
 }
 
 // --- Hostile files: each gets a clear line, nothing crashes or hangs. ---
@@ -162,6 +169,34 @@ TEST(BadFiles, EachGetsAClearLine) {
                                      "32-bit process can hold (0x80000000): it is not laid out");
     EXPECT_EQ(run.report["skipped"], nlohmann::json::array({"text.exe: not a 32-bit Windows program",
                                                             "tiny.exe: not a 32-bit Windows program"}));
+}
+
+// An executable whose code section is declared 61 times over: the evidence
+// scan reads each byte of the image once, so it counts what the file holds,
+// as for the file with one code section, and says that its sections overlap.
+TEST(BadFiles, OverlappingSectionsAreScannedOnce) {
+    const Folder game, plain;
+    MakeGame(game, "sa", 1001);
+    MakeGame(plain, "sa", 1001);
+    std::string image = ReadBytes(game.Path() / "game.exe");
+    std::uint32_t pe = 0;
+    std::memcpy(&pe, &image[0x3C], 4);
+    std::uint16_t sections = 0, optional = 0;
+    std::memcpy(&sections, &image[pe + 6], 2);
+    std::memcpy(&optional, &image[pe + 20], 2);
+    const std::size_t table = pe + 24 + optional;
+    const std::string code = image.substr(table, 40);  // the first section: the code
+    for (int i = 0; i < 60; ++i) image.replace(table + 40 * (sections + i), 40, code);
+    const std::uint16_t more = static_cast<std::uint16_t>(sections + 60);
+    std::memcpy(&image[pe + 6], &more, 2);
+    WriteText(game.Path() / "game.exe", image);
+    const CheckRun run = RunCheckJson(game.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.report.dump();
+    const nlohmann::json& exe = run.report["executables"][0];
+    EXPECT_EQ(exe["evidence"], RunCheckJson(plain.Path()).report["executables"][0]["evidence"]);
+    ASSERT_EQ(exe["notes"].size(), 1u);
+    EXPECT_EQ(exe["notes"][0], "its sections overlap (1 (.text) and 3 (.text), and 1829 more pairs): each byte of the "
+                               "image is scanned once");
 }
 
 TEST(BadFiles, ASettingsFileThatIsHugeOrAPipeOrAFolder) {

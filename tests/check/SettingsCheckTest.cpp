@@ -1,7 +1,7 @@
 // The check on the settings file: one table of odd files, each problem with
-// its line and the value the plugin reads. Under wine64 the Windows build
-// reads every file of the table with the real profile calls, and its values
-// equal the Linux build's.
+// its line, the value the plugin reads and what that value does. Under the
+// 32-bit wine the shipped check reads every file of the table with the real
+// profile calls, and its report equals the Linux build's.
 #include <gtest/gtest.h>
 
 #include "tests/check/CheckRun.h"
@@ -42,27 +42,37 @@ const std::vector<SettingsCase>& Cases() {
         {"a second [Settings]", "[Settings]\r\n[settings]\r\nIconGap=4\r\n", {},
          {{2, "", "a second [Settings] section: the plugin reads only the first, at line 1"},
           {3, "IconGap", "stands in a second [Settings] section: the plugin reads only the first"}}},
-        {"values that are not plain integers", "[Settings]\r\nRadioSliderTimeout=4000ms\r\nIconGap=0x10\r\nColorType=\r\n",
-         {{"RadioSliderTimeout", 4000}, {"IconGap", 16}},
-         {{2, "RadioSliderTimeout", "'4000ms' is not a plain whole number: the plugin reads 4000"},
-          {3, "IconGap", "'0x10' is not a plain whole number: the plugin reads 16"},
-          {4, "ColorType", "has no value: the plugin keeps 2"}}},
+        {"values that are not plain integers",
+         "[Settings]\r\nRadioSliderTimeout=4 000\r\nIconGap=0x10\r\nColorType=\r\nCenterIconOnly=yes\r\n",
+         {{"RadioSliderTimeout", 4}, {"IconGap", 16}},
+         {{2, "RadioSliderTimeout", "reads 4 ('4 000' is not a plain whole number): the strip stays up 4 ms"},
+          {3, "IconGap", "reads 16 ('0x10' is not a plain whole number): the icons stand screen height / 16 / 2 apart"},
+          {4, "ColorType", "has no value: the plugin keeps 2: the centre in colour and the rest grey"},
+          {5, "CenterIconOnly", "reads 0 ('yes' is not a plain whole number): off"}}},
         {"values outside their ranges",
          "[Settings]\r\nAlpha1stNonActive=300\r\nAlpha2ndNonActive=-1\r\nColorType=4\r\nIconGap=0\r\nIconSizeMultiplier=-5\r\n"
-         "ReloadKey=255\r\n",
+         "ReloadKey=255\r\nRadioSliderTimeout=-1\r\n",
          {{"Alpha1stNonActive", 300}, {"Alpha2ndNonActive", -1}, {"ColorType", 4}, {"IconGap", 0},
-          {"IconSizeMultiplier", -5}, {"ReloadKey", 255}},
-         {{2, "Alpha1stNonActive", "300 is outside 0-255: the opacity wraps around"},
-          {3, "Alpha2ndNonActive", "-1 is outside 0-255: the opacity wraps around"},
+          {"IconSizeMultiplier", -5}, {"ReloadKey", 255}, {"RadioSliderTimeout", -1}},
+         {{2, "Alpha1stNonActive", "300 is outside 0-255: the opacity wraps round to 44"},
+          {3, "Alpha2ndNonActive", "-1 is outside 0-255: the opacity wraps round to 255"},
           {4, "ColorType", "4 is outside 1-3: no colour scheme has it"},
-          {5, "IconGap", "0 is 0 or less: the strip is not drawn as meant"},
-          {6, "IconSizeMultiplier", "-5 is 0 or less: the strip is not drawn as meant"},
-          {7, "ReloadKey", "255 is outside 1-254: no key has that code (0 or less turns the key off)"}}},
+          {5, "IconGap", "0 hides the strip"},
+          {6, "IconSizeMultiplier", "-5 is 0 or less: no icon is drawn as meant"},
+          {7, "ReloadKey", "255 is outside 1-254: no key has that code (0 or less turns the key off)"},
+          {8, "RadioSliderTimeout", "-1 is a time already past: the strip is hidden"}}},
         {"the reload key switched off", "[Settings]\r\nReloadKey=0\r\n", {{"ReloadKey", 0}}, {}},
         {"a byte-order mark", "\xEF\xBB\xBF[Settings]\r\nIconGap=4\r\n", {{"IconGap", 4}},
          {{1, "", "the file is UTF-8 text with a byte-order mark; the plugin reads it so, but plain text is safer"}}},
         {"UTF-16", Utf16("[Settings]\r\nIconGap=4\r\n"), {{"IconGap", 4}},
          {{1, "", "the file is UTF-16 text, little-endian; the plugin reads it so, but plain text is safer"}}},
+        // The plugin's own reading ends a name at a NUL, and reads a UTF-16
+        // name as the characters it holds: the line notes read the same way.
+        {"a NUL inside a key name", std::string("[Settings]\r\nIconGap\0 old=7\r\n", 28), {{"IconGap", 7}}, {}},
+        {"UTF-16 with a key outside ASCII", "\xFF\xFE" + std::string("[\0S\0e\0t\0t\0i\0n\0g\0s\0]\0\r\0\n\0"
+                                                                   "I\0c\0o\0n\0G\0\xE4\0p\0=\0" "4\0\r\0\n\0", 46),
+         {}, {{1, "", "the file is UTF-16 text, little-endian; the plugin reads it so, but plain text is safer"},
+              {2, "IconG\xC3\xA4p", "is no key of the plugin's; the nearest is IconGap"}}},
     };
     return cases;
 }
@@ -105,21 +115,31 @@ TEST(SettingsCheck, AMissingFileIsFine) {
     EXPECT_EQ(run.report["settings"]["values"]["ReloadKey"], 162);
 }
 
-// The Windows build reads each file of the table with the real profile calls.
-TEST(SettingsCheck, TheWindowsBuildReadsTheSameValues) {
-    if (!HaveWindowsBuild()) GTEST_SKIP() << "no 64-bit Windows build of the check is configured";
+// A file of bad lines lists the first 100 of each kind and counts the rest.
+TEST(SettingsCheck, ProblemsOfAKindAreListedAHundredAtATime) {
+    const Folder game;
+    std::string bytes = "[Settings]\r\n";
+    for (int i = 0; i < 300; ++i) bytes += "Unknown" + std::to_string(i) + "=1\r\nIconGap=" + std::to_string(i + 1) + "\r\n";
+    WriteSettings(game, bytes);
+    const nlohmann::json problems = RunCheckJson(game.Path()).report["settings"]["problems"];
+    ASSERT_EQ(problems.size(), 202u) << problems.dump();
+    EXPECT_EQ(problems[200]["message"], "200 more lines of unknown keys are not listed (the first 100 are)");
+    EXPECT_EQ(problems[201]["message"], "199 more lines of repeated keys are not listed (the first 100 are)");
+}
+
+// The shipped check reads each file of the table with wine's real profile
+// calls, and its whole report equals the Linux build's.
+TEST(SettingsCheck, TheShippedCheckReadsTheSameValues) {
+    if (!HaveShippedCheck()) GTEST_SKIP() << "no 32-bit wine or shipped check is configured";
     for (const SettingsCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         const Folder game, program;
         WriteSettings(game, c.bytes);
         const CheckRun linux = RunCheckJson(game.Path());
-        const CheckRun windows = RunWindowsCheckJson(game.Path(), program.Path());
+        const CheckRun windows = RunShippedCheck(game.Path(), program.Path(), true);
         ASSERT_FALSE(windows.report.is_discarded()) << windows.text << windows.errors;
-        EXPECT_EQ(windows.report["settings"]["values"], linux.report["settings"]["values"]);
-        EXPECT_EQ(windows.report["settings"]["problems"], linux.report["settings"]["problems"]);
+        EXPECT_EQ(Normalised(windows.report, game.Path()), Normalised(linux.report, game.Path()));
         EXPECT_EQ(windows.exitCode, linux.exitCode);
-        // Beside itself it leaves the report for a bug report.
-        EXPECT_TRUE(fs::exists(program.Path() / "radio-slider-check.txt"));
     }
 }
 

@@ -4,11 +4,12 @@
 # place of the release one under the same .asi name (this machine cannot run
 # 32-bit code), and runs it in the Windows build of the simulated host under
 # wine64: the module must load from that file, find its icon pack and create
-# its settings file there; then the check a player runs says that the plugin
-# will work in that folder.
-# Usage: check_dist_install.sh SOURCE RELEASE_BUILD NATIVE_BUILD WINDOWS_BUILD WINE WINEPREFIX
+# its settings file there; then the check a player runs, as shipped in the
+# install folder and under the 32-bit wine, says that the plugin will work in
+# that folder.
+# Usage: check_dist_install.sh SOURCE RELEASE_BUILD NATIVE_BUILD WINDOWS_BUILD WINE WINEPREFIX WINE32 WINE32PREFIX
 set -euo pipefail
-source_dir="$1" release="$2" native="$3" windows="$4" wine="$5" prefix="$6"
+source_dir="$1" release="$2" native="$3" windows="$4" wine="$5" prefix="$6" wine32="$7" prefix32="$8"
 scratch="$(mktemp -d /tmp/radio-slider-dist-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -42,16 +43,16 @@ for edition in iii vc sa; do
     fi
     ini="$game/quarnsby_mods/Tovrala/tovrala.ini"
     [ -f "$ini" ] || { echo "$edition: no settings file at $ini"; exit 1; }
-    # The check a player runs there (its 64-bit build in place of the
-    # shipped one), with the release module back in place, beside the game's
-    # executable as the simulated host writes it, and a plugin loader's file.
+    # The check a player runs there, the install folder's own, with the
+    # release module back in place, beside the game's executable as the
+    # simulated host writes it, and a plugin loader's file.
     cp "$folder/radio_slider_$edition.asi" "$module"
     build=100
     [ "$edition" = sa ] && build=1001
     "$native/bin/radio-slider-sim" --edition "$edition" --host-layout real --build "$build" --write-image "$game/game.exe"
     : > "$game/dinput8.dll"
-    cp "$windows/bin/radio-slider-check.exe" "$game/"
-    if ! (cd "$game" && LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$prefix" "$wine" radio-slider-check.exe \
+    cp "$scratch/dist/radio-slider-check.exe" "$game/"
+    if ! (cd "$game" && LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$prefix32" "$wine32" radio-slider-check.exe \
             </dev/null >"$scratch/$edition-check.txt"); then
         echo "$edition: the check says the plugin will not work in the installed game folder:"
         cat "$scratch/$edition-check.txt"

@@ -10,7 +10,9 @@
 #include "host/Edition.h"
 #include "sim/txd/TextureDictionary.h"
 #include "host/StationTables.h"
+#include "kit/BindingPlan.h"
 #include "tools/check/FolderFiles.h"
+#include "tools/common/HexText.h"
 #include "tools/check/SettingsCheck.h"
 #include "tools/pack/IconTables.h"
 
@@ -36,12 +38,10 @@ private:
     std::ifstream in_;
 };
 
-std::uint32_t U32(const std::uint8_t* p) { return DictionaryCheck::detail::U32(p); }
-
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
+std::uint32_t U32(const std::uint8_t* p) {
+    std::uint32_t value;
+    std::memcpy(&value, p, sizeof value);  // the file's order is little-endian, as the machines the check runs on
+    return value;
 }
 
 std::string Lower(std::string text) {
@@ -51,27 +51,19 @@ std::string Lower(std::string text) {
 
 // The version stamp, the platforms and the names of a dictionary that passed the check.
 void ReadHeaders(FileSource& source, std::uint64_t size, DictionaryReport* report) {
-    using DictionaryCheck::detail::Chunk;
-    using DictionaryCheck::detail::ChunkAt;
     std::uint8_t header[12];
     source.Read(0, header, sizeof header);
     report->version = txd::VersionOf(U32(header + 8));
-    Chunk dictionary, head;
-    ChunkAt(source, 0, size, &dictionary);
-    ChunkAt(source, dictionary.payload, dictionary.end, &head);
-    for (std::uint64_t at = head.end; at < dictionary.end && report->textures.size() < kMaxTextures;) {
-        Chunk child, body;
-        if (!ChunkAt(source, at, dictionary.end, &child)) return;
-        at = child.end;
-        if (child.type != DictionaryCheck::kTextureNative || !ChunkAt(source, child.payload, child.end, &body)) continue;
+    DictionaryCheck::ForEachTexture(source, size, [&](std::uint64_t at) {
         std::uint8_t native[kNameAt + kNameBytes];
-        if (!source.Read(body.payload, native, sizeof native)) return;
+        if (report->textures.size() >= kMaxTextures || !source.Read(at, native, sizeof native)) return false;
         const std::uint32_t platform = U32(native);
         if (std::find(report->platforms.begin(), report->platforms.end(), platform) == report->platforms.end())
             report->platforms.push_back(platform);
         const char* name = reinterpret_cast<const char*>(native + kNameAt);
         report->textures.emplace_back(name, strnlen(name, kNameBytes));
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -108,7 +100,7 @@ DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, int edit
 
     const pack::EditionFormat& format = pack::Editions()[static_cast<std::size_t>(edition)];
     if (std::find(format.versions.begin(), format.versions.end(), report.version) == format.versions.end())
-        report.warnings.push_back("its format version " + Hex(report.version) + " is not one the " +
+        report.warnings.push_back("its format version " + HexText(report.version) + " is not one the " +
                                   std::string(TraitsOf(static_cast<Edition>(edition)).name) + " edition reads");
     for (std::uint32_t platform : report.platforms)
         if (platform != format.platform)
@@ -126,6 +118,26 @@ DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, int edit
         const bool used = std::any_of(iconNames.begin(), iconNames.end(), [&](const std::string& icon) { return Lower(icon) == Lower(name); });
         if (!used) report.unused.push_back(name);
     }
+    // The host finds icons by name only: a file that holds another edition's
+    // names, or lacks most of this edition's, shows plain boxes where the
+    // icons should be.
+    const auto heldOf = [&](int other) {
+        const IconTable table = IconTableOf(static_cast<Edition>(other));
+        std::size_t count = 0;
+        for (int i = 0; i < table.count; ++i)
+            count += std::find(held.begin(), held.end(), Lower(table.names[i])) != held.end() ? 1 : 0;
+        return count;
+    };
+    const std::size_t have = iconNames.size() - report.missing.size();
+    int holder = edition;
+    std::size_t most = have;
+    for (int other = 0; other < 3; ++other)
+        if (other != edition && heldOf(other) > most) holder = other, most = heldOf(other);
+    if (holder != edition)
+        report.problem = "holds the " + std::string(Kit::EditionName(holder)) + " icons";
+    else if (2 * have < iconNames.size())
+        report.problem = "lacks " + std::to_string(report.missing.size()) + " of the edition's " +
+                         std::to_string(iconNames.size()) + " icons";
     return report;
 }
 

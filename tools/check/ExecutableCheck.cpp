@@ -1,38 +1,29 @@
 #include "tools/check/ExecutableCheck.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "kit/BindingPlan.h"
 #include "tools/check/ExecutableImage.h"
+#include "tools/check/FolderFiles.h"
+#include "tools/common/HexText.h"
+#include "tools/check/ModuleFile.h"
+#include "tools/check/Sha256.h"
 
 namespace check {
 namespace {
 
-std::string Hex(std::uint32_t value, int digits = 6) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
-}
-
-// Versions that look like a supported one at first but are not, by values
-// the public sources give for them.
-struct LookAlike {
-    std::int32_t edition;
-    Kit::ImageValue mark;
-    const char* name;
-    const char* supported;
-};
-
-constexpr LookAlike kLookAlikes[] = {
-    {.edition = 2, .mark = {.address = 0x8245BC, .value = 0x000094BF}, .name = "SA 1.0 EU", .supported = "SA 1.0 US"},
-    {.edition = 2, .mark = {.address = 0x8A4004, .value = 0x00833A0A}, .name = "SA 1.0 EU", .supported = "SA 1.0 US"},
-};
+std::string Edition(int edition) { return Kit::EditionName(edition); }
 
 std::string VersionName(const Kit::HostBuildTable& table) {
-    return std::string(Kit::EditionName(table.edition)) + " " + table.version + " (build " + std::to_string(table.build) +
-           ")";
+    return Edition(table.edition) + " " + table.version + " (build " + std::to_string(table.build) + ")";
+}
+
+// The players' name of a build the kit knows but never binds.
+std::string UnboundVersion(int edition, std::int32_t build) {
+    for (const Kit::UnboundBuild& other : Kit::kUnboundBuilds)
+        if (other.edition == edition && other.build == build) return Edition(edition) + " " + other.version;
+    return Edition(edition) + " build " + std::to_string(build);
 }
 
 std::string Reason(const Kit::BindingPlan& plan) {
@@ -56,7 +47,8 @@ std::uint32_t U32(const std::uint8_t* bytes) {
     return value;
 }
 
-// The file's code, counted once per table address.
+// The file's code, counted once per table address. Each byte of the image is
+// scanned once, however the sections overlap.
 void CountEvidence(const ExecutableImage& image, const Kit::HostBuildTable& table, std::vector<Evidence>* evidence) {
     for (const Kit::TableRole& role : Kit::kTableRoles) {
         const std::uint32_t address = table.*role.field;
@@ -72,15 +64,15 @@ void CountEvidence(const ExecutableImage& image, const Kit::HostBuildTable& tabl
         lowest = std::min(lowest, row.address);
         highest = std::max(highest, row.address);
     }
-    for (const ExecutableSection& section : image.Sections()) {
-        if (!section.executable || section.size < 5) continue;
-        const std::uint8_t* code = image.Bytes() + section.rva;
-        for (std::uint32_t i = 0; i + 4 <= section.size; ++i) {
+    for (const auto& [begin, end] : CodeRanges(image)) {
+        if (end - begin < 5) continue;
+        const std::uint8_t* code = image.Bytes() + begin;
+        const std::uint32_t size = end - begin;
+        for (std::uint32_t i = 0; i + 4 <= size; ++i) {
             const std::uint32_t operand = U32(code + i);
-            const bool relative = i + 5 <= section.size && (code[i] == 0xE8 || code[i] == 0xE9);
+            const bool relative = i + 5 <= size && (code[i] == 0xE8 || code[i] == 0xE9);
             if (!relative && operand - lowest > highest - lowest) continue;
-            const std::uint32_t target =
-                relative ? Kit::kPreferredImageBase + section.rva + i + 5 + U32(code + i + 1) : 0;
+            const std::uint32_t target = relative ? Kit::kPreferredImageBase + begin + i + 5 + U32(code + i + 1) : 0;
             for (Evidence& row : *evidence) {
                 if (row.routine ? relative && target == row.address : operand == row.address) ++row.count;
             }
@@ -102,23 +94,103 @@ void NoteHooks(const Kit::BindingPlan& plan, std::vector<std::string>* notes) {
     };
     for (const auto& event : events)
         if (event.callee != 0 && event.target != event.callee)
-            notes->push_back(std::string(event.role) + " at " + Hex(event.site) + " calls " + Hex(event.target) +
-                             ", not the game's routine at " + Hex(event.callee) +
+            notes->push_back(std::string(event.role) + " at " + HexText(event.site, 6) + " calls " + HexText(event.target, 6) +
+                             ", not the game's routine at " + HexText(event.callee, 6) +
                              ": another module's hook, which the plugin will call in turn");
+}
+
+// The executables of the kit's recognition table the image is, if any.
+const Kit::RecognisedExecutable* Recognised(const Kit::HostImage& host, int edition) {
+    for (const Kit::RecognisedExecutable& row : Kit::kRecognisedExecutables) {
+        std::uint32_t value = 0;
+        if ((edition < 0 || row.edition == edition) && host.ReadU32(row.mark.address, &value) && value == row.mark.value)
+            return &row;
+    }
+    return nullptr;
+}
+
+void NotSupported(ExecutableReport* report, const std::string& version, const std::string& how) {
+    report->kind = ExecutableKind::Game;
+    report->version = version;
+    report->said = "is " + version + how + ", which the plugin does not support";
+    report->summary = version + how + ": a version the plugin does not support; it needs " + NeededExecutable(report->edition);
+}
+
+void Recognise(ExecutableReport* report, const Kit::RecognisedExecutable& row) {
+    report->edition = row.edition;
+    NotSupported(report, Edition(row.edition) + " " + row.version, "");
+    report->notes.push_back(HexText(row.mark.address, 6) + " holds " + HexText(row.mark.value, 8) + ", as the " +
+                            report->version + " executable does");
+}
+
+// A detected build that a later check refused, in players' words.
+std::string Refused(const Kit::BindingPlan& plan, const std::string& version) {
+    switch (plan.refusal.check) {
+        case Kit::Check::RoutineTaken:
+            return "is " + version + ", but this executable file has been patched where the game shows the station "
+                   "name: the plugin leaves that routine to whatever patched it";
+        case Kit::Check::EventCall:
+        case Kit::Check::RoutineUncalled:
+            return "is " + version + ", but its code differs where the plugin hooks in (a patched or modified "
+                   "executable), so the plugin binds nothing";
+        case Kit::Check::OutsideImage:
+            return "is " + version + " by its first bytes, but its image is too small for that version (a damaged "
+                   "or modified executable), so the plugin binds nothing";
+        default:
+            return "is " + version + " by its first bytes, but it differs from that version where the plugin "
+                   "checks it (a modified executable, or another version), so the plugin binds nothing";
+    }
 }
 
 }  // namespace
 
+std::string NeededExecutable(int edition) {
+    if (edition < 0) {
+        std::string needed = "the 1.0 executable (for SA the ";
+        for (const Kit::HostBuildTable& table : Kit::kHostBuildTables)
+            if (table.edition == 2) return needed + table.version + " one)";
+        return needed + "1.0 one)";
+    }
+    for (const Kit::HostBuildTable& table : Kit::kHostBuildTables)
+        if (table.edition == edition) return std::string("the ") + table.version + " executable";
+    return "another executable";
+}
+
 ExecutableReport CheckExecutable(const std::filesystem::path& path) {
     ExecutableReport report;
     report.path = path;
+    std::error_code code;
+    report.size = std::filesystem::file_size(path, code);
+    report.sha256 = Sha256OfFile(path);
+    VersionStrings strings;
+    std::string why;
+    if (ReadVersionStrings(path, &strings, &why) == VersionRead::Read && IsOurs(strings)) {
+        report.kind = ExecutableKind::Ours;
+        report.summary = "a program of the radio slider (" + strings.internalName + " " + strings.fileVersion +
+                         "), not the game";
+        report.said = "is a program of the radio slider, not the game";
+        return report;
+    }
+    if (ClassifyProgram(path) == ProgramKind::Program64) {
+        report.kind = ExecutableKind::Wide;
+        report.said = "is a 64-bit program: the plugin is for the 32-bit game, and no module of ours can load into it";
+        report.summary = "a 64-bit program: the plugin is for the 32-bit game, and no module of ours can load into it";
+        report.refused = "a 64-bit program";
+        return report;
+    }
     ExecutableImage image;
     std::string error;
     if (!image.Read(path, &error)) {
         report.summary = "cannot be checked: " + error;
+        report.said = "cannot be checked (it is damaged or no program of the game)";
         report.refused = error;
         return report;
     }
+    const std::vector<std::string> overlaps = OverlappingSections(image);
+    if (!overlaps.empty())
+        report.notes.push_back("its sections overlap (" + overlaps.front() +
+                               (overlaps.size() > 1 ? ", and " + std::to_string(overlaps.size() - 1) + " more pairs" : "") +
+                               "): each byte of the image is scanned once");
     const Kit::HostImage host(image.Bytes(), image.Size());
     Kit::BindingPlan best;
     int bestEdition = -1;
@@ -126,11 +198,9 @@ ExecutableReport CheckExecutable(const std::filesystem::path& path) {
     for (int edition = 0; edition < 3; ++edition) {
         const Kit::BindingPlan plan = Kit::PlanBinding(edition, host);
         if (plan.refusal.check == Kit::Check::UnknownBuild) {
-            // "not a version the plugin supports (0x... holds 0x...)": gather every edition's values.
-            const std::string reason = Reason(plan);
-            const std::size_t open = reason.find('(');
-            if (open != std::string::npos)
-                unknown += (unknown.empty() ? "" : ", ") + reason.substr(open + 1, reason.size() - open - 2);
+            for (int i = 0; i < plan.refusal.readingCount; ++i)
+                unknown += (unknown.empty() ? "" : ", ") + HexText(plan.refusal.readings[i].address, 6) + " holds " +
+                           HexText(plan.refusal.readings[i].found, 8);
         }
         if (bestEdition < 0 || Rank(plan) > Rank(best)) {
             best = plan;
@@ -139,46 +209,59 @@ ExecutableReport CheckExecutable(const std::filesystem::path& path) {
     }
     if (Rank(best) == 0) {
         report.refused = unknown.empty() ? Reason(best) : "not a version the plugin supports (" + unknown + ")";
-        report.summary = report.refused;
+        if (const Kit::RecognisedExecutable* row = Recognised(host, -1)) {
+            Recognise(&report, *row);
+            return report;
+        }
+        report.summary = "no version of the game the check knows: " + report.refused;
+        report.said = "is no version of the game the check knows";
         return report;
     }
     report.edition = bestEdition;
+    report.kind = ExecutableKind::Game;
     const Kit::HostBuildTable* table = best.table != nullptr ? best.table : best.detected;
     if (table != nullptr) {
         report.build = table->build;
+        report.version = Edition(bestEdition) + " " + table->version;
         CountEvidence(image, *table, &report.evidence);
     } else {
         report.build = best.refusal.build;
+        report.version = UnboundVersion(bestEdition, report.build);
     }
-    const std::string name = table != nullptr ? VersionName(*table)
-                                              : std::string(Kit::EditionName(bestEdition)) + " build " +
-                                                    std::to_string(report.build);
     if (best.table != nullptr) {
         report.binds = true;
-        report.summary = name + ": the plugin binds";
+        report.summary = VersionName(*table) + ": the plugin binds";
+        report.said = "is " + report.version;
         NoteHooks(best, &report.notes);
         return report;
     }
     report.refused = Reason(best);
     if (best.refusal.check == Kit::Check::PackedBuild) {
-        report.summary = name + ": the executable's code is still packed (an online-store build that unpacks itself "
-                                "at start): not supported";
+        NotSupported(&report, report.version, " with its code still packed (it unpacks itself at start)");
         return report;
     }
     if (best.refusal.check == Kit::Check::UnboundBuild) {
-        report.summary = name + ": a version the plugin does not support";
+        NotSupported(&report, report.version, "");
         return report;
     }
-    for (const LookAlike& other : kLookAlikes) {
-        std::uint32_t value = 0;
-        if (other.edition == bestEdition && host.ReadU32(other.mark.address, &value) && value == other.mark.value) {
-            report.summary = std::string("this is ") + other.name + "; the plugin supports " + other.supported;
-            report.notes.push_back(Hex(other.mark.address) + " holds " + Hex(value, 8) + ", as the " + other.name +
-                                   " executable does");
+    if (best.refusal.check == Kit::Check::EitherCheck || best.refusal.check == Kit::Check::CrossCheck) {
+        if (const Kit::RecognisedExecutable* row = Recognised(host, bestEdition)) {
+            report.build = 0;
+            Recognise(&report, *row);
             return report;
         }
     }
-    report.summary = name + " as far as its first bytes tell, but the plugin binds nothing: " + report.refused;
+    report.said = Refused(best, report.version);
+    report.summary = VersionName(*table) + " as far as its first bytes tell, but the plugin binds nothing: " + report.refused;
+    if (best.refusal.check == Kit::Check::RoutineTaken) {
+        const Kit::Reading& first = best.refusal.readings[0];
+        report.summary = VersionName(*table) + ": this executable file has been patched where the game shows the "
+                         "station name (the routine at " + HexText(first.address, 6) + " begins with " +
+                         (first.found == 0xFF25 ? std::string("FF 25") : HexText(first.found, 2).substr(2)) +
+                         "): the plugin leaves that routine to whatever patched it";
+        report.notes.push_back("a module that patches the game in memory when it starts cannot be seen in the file: "
+                               "the check reads only the file");
+    }
     return report;
 }
 

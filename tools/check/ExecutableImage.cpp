@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "tools/common/HexText.h"
+
 namespace check {
 namespace {
 
@@ -12,16 +14,14 @@ constexpr std::uint32_t kHeaderPage = 0x1000;
 constexpr std::uint32_t kPeOffsetField = 0x3C;
 constexpr std::uint16_t kMachineI386 = 0x14C;
 constexpr std::uint16_t kOptionalPe32 = 0x10B;
+constexpr std::uint16_t kOptionalPe32Plus = 0x20B;
+constexpr std::uint16_t kMachineAmd64 = 0x8664;
+constexpr std::uint16_t kMachineArm64 = 0xAA64;
 constexpr std::uint16_t kCharacteristicDll = 0x2000;
 constexpr std::uint32_t kSectionExecute = 0x20000000;
 constexpr std::uint32_t kSectionCode = 0x00000020;
 constexpr std::uint32_t kMaxSections = 96;
 
-std::string Hex(std::uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 template <typename T>
 T At(const std::uint8_t* bytes, std::size_t offset) {
@@ -54,7 +54,7 @@ bool ReadHeaders(const std::uint8_t* page, std::size_t size, Headers* headers, s
     headers->fileHeader = pe + 4;
     const std::uint16_t machine = At<std::uint16_t>(page, pe + 4);
     if (machine != kMachineI386) {
-        *error = "a Windows program for machine " + Hex(machine) + ", not a 32-bit one (0x14C)";
+        *error = "a Windows program for machine " + HexText(machine) + ", not a 32-bit one (0x14C)";
         return false;
     }
     headers->sections = At<std::uint16_t>(page, pe + 6);
@@ -113,16 +113,52 @@ private:
     std::size_t size_;
 };
 
-namespace {
-
-}  // namespace
-
-bool IsWindowsProgram32(const std::filesystem::path& path) {
+ProgramKind ClassifyProgram(const std::filesystem::path& path) {
     std::uint8_t page[kHeaderPage] = {};
     const std::size_t size = ReadPage(path, page);
     Headers headers;
     std::string ignored;
-    return ReadHeaders(page, size, &headers, &ignored) && (headers.characteristics & kCharacteristicDll) == 0;
+    if (ReadHeaders(page, size, &headers, &ignored))
+        return (headers.characteristics & kCharacteristicDll) == 0 ? ProgramKind::Program32 : ProgramKind::Other;
+    // A 64-bit program: PE32+ optional header, for x86-64 or ARM64.
+    if (size < 0x40 || page[0] != 'M' || page[1] != 'Z') return ProgramKind::Other;
+    const std::uint32_t pe = At<std::uint32_t>(page, kPeOffsetField);
+    if (pe > size || size - pe < 26 || std::memcmp(page + pe, "PE\0\0", 4) != 0) return ProgramKind::Other;
+    const std::uint16_t machine = At<std::uint16_t>(page, pe + 4);
+    const std::uint16_t characteristics = At<std::uint16_t>(page, pe + 22);
+    const std::uint16_t magic = At<std::uint16_t>(page, pe + 24);
+    const bool wide = magic == kOptionalPe32Plus && (machine == kMachineAmd64 || machine == kMachineArm64);
+    return wide && (characteristics & kCharacteristicDll) == 0 ? ProgramKind::Program64 : ProgramKind::Other;
+}
+
+std::vector<std::string> OverlappingSections(const ExecutableImage& image) {
+    std::vector<std::string> overlaps;
+    const std::vector<ExecutableSection>& sections = image.Sections();
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        for (std::size_t j = i + 1; j < sections.size(); ++j) {
+            const ExecutableSection& a = sections[i];
+            const ExecutableSection& b = sections[j];
+            if (a.size == 0 || b.size == 0) continue;
+            if (a.rva < b.rva + std::uint64_t{b.size} && b.rva < a.rva + std::uint64_t{a.size})
+                overlaps.push_back(std::to_string(i + 1) + " (" + a.name + ") and " + std::to_string(j + 1) + " (" +
+                                   b.name + ")");
+        }
+    return overlaps;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> CodeRanges(const ExecutableImage& image) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // [begin, end)
+    for (const ExecutableSection& section : image.Sections())
+        if (section.executable && section.size > 0) ranges.push_back({section.rva, section.rva + section.size});
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> merged;
+    for (const auto& range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    return merged;
 }
 
 bool ExecutableImage::Read(const std::filesystem::path& path, std::string* error) {
@@ -155,12 +191,12 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
         return false;
     }
     if (headers.sizeOfImage < kHeaderPage) {
-        *error = "its header declares an image of " + Hex(headers.sizeOfImage) + " bytes, smaller than its headers";
+        *error = "its header declares an image of " + HexText(headers.sizeOfImage) + " bytes, smaller than its headers";
         return false;
     }
     if (headers.sizeOfImage > kMaxImageSize) {
-        *error = "its header declares an image of " + Hex(headers.sizeOfImage) +
-                 " bytes, more than a 32-bit process can hold (" + Hex(kMaxImageSize) + "): it is not laid out";
+        *error = "its header declares an image of " + HexText(headers.sizeOfImage) +
+                 " bytes, more than a 32-bit process can hold (" + HexText(kMaxImageSize) + "): it is not laid out";
         return false;
     }
     if (headers.sections > kMaxSections) {
@@ -175,7 +211,7 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
 
     std::uint8_t* bytes = static_cast<std::uint8_t*>(std::calloc(headers.sizeOfImage, 1));
     if (bytes == nullptr) {
-        *error = "its image of " + Hex(headers.sizeOfImage) + " bytes does not fit this process's memory";
+        *error = "its image of " + HexText(headers.sizeOfImage) + " bytes does not fit this process's memory";
         return false;
     }
     bytes_.reset(bytes);
@@ -197,8 +233,8 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
         section.executable = (flags & (kSectionExecute | kSectionCode)) != 0;
         const std::string which = "section " + std::to_string(i + 1) + " (" + section.name + ")";
         if (section.rva > size_ || section.size > size_ - section.rva) {
-            *error = which + " at " + Hex(section.rva) + " of " + Hex(section.size) +
-                     " bytes runs past the image its header declares (" + Hex(size_) + " bytes)";
+            *error = which + " at " + HexText(section.rva) + " of " + HexText(section.size) +
+                     " bytes runs past the image its header declares (" + HexText(size_) + " bytes)";
             return false;
         }
         const std::uint32_t copied = std::min(rawSize, section.size);
@@ -207,8 +243,8 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
             continue;
         }
         if (rawOffset > fileSize || copied > fileSize - rawOffset) {
-            *error = which + " holds " + Hex(copied) + " bytes from file offset " + Hex(rawOffset) +
-                     ", past the end of the file (" + Hex(fileSize) + " bytes): the file is cut short";
+            *error = which + " holds " + HexText(copied) + " bytes from file offset " + HexText(rawOffset) +
+                     ", past the end of the file (" + HexText(fileSize) + " bytes): the file is cut short";
             return false;
         }
         if (source.Read(rawOffset, bytes + section.rva, copied) != copied) {

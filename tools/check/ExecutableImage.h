@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace check {
@@ -62,8 +63,20 @@ private:
     std::vector<ExecutableSection> sections_;
 };
 
-// Whether the file starts as a 32-bit Windows program (PE32, i386, not a
-// DLL). Reads only its first page.
-bool IsWindowsProgram32(const std::filesystem::path& path);
+enum class ProgramKind {
+    Program32,  // a 32-bit Windows program (PE32, i386, not a DLL)
+    Program64,  // a 64-bit Windows program (PE32+, x86-64 or ARM64, not a DLL)
+    Other,      // a DLL, a program for another machine, or no Windows program
+};
+
+// What the file is, from its first page only.
+ProgramKind ClassifyProgram(const std::filesystem::path& path);
+
+// The pairs of sections that share bytes of the image, as "2 (.text) and 3 (.data)".
+std::vector<std::string> OverlappingSections(const ExecutableImage& image);
+
+// The image's code, each byte once: the executable sections' ranges
+// [begin, end) merged where they overlap or touch, in address order.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> CodeRanges(const ExecutableImage& image);
 
 }  // namespace check

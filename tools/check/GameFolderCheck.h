@@ -1,7 +1,8 @@
 // The whole check of a game folder: every executable, the plugin's modules
-// where loaders look for them, the settings file and the icon dictionaries,
-// and the verdict: whether the plugin will work here, or the one thing that
-// stops it and what to do.
+// where loaders look for them, the plugin loaders, the settings file and the
+// icon dictionaries, files that stand in the wrong place, and the verdict:
+// whether the plugin will work here, or the one thing that stops it and what
+// to do.
 #pragma once
 
 #include <filesystem>
@@ -19,12 +20,14 @@ namespace check {
 struct FolderReport {
     std::filesystem::path folder;
     bool works = false;
-    int edition = -1;    // the edition of the executable the verdict rests on, -1 when none is recognised
+    int edition = -1;    // the edition of the executables the verdict rests on, -1 when none is recognised
     std::string reason;  // what stops the plugin, and what to do; empty when it works
     std::vector<ExecutableReport> executables;
-    std::vector<std::string> skipped;  // .exe files that are no 32-bit Windows program, with why
+    std::vector<std::string> skipped;  // .exe files that are no Windows program, with why
     std::vector<ModuleFile> modules;
+    std::vector<std::string> loaders;   // the plugin loaders found, by their files
     std::vector<std::string> warnings;  // about modules and loaders
+    std::vector<std::string> misplaced;  // files in the wrong place, each with its move
     SettingsReport settings;
     std::vector<DictionaryReport> dictionaries;  // the editions that have a module or an executable here
 };

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <vector>
 
+#include "host/Edition.h"
+
 namespace check {
 namespace {
 
@@ -61,9 +63,8 @@ std::uint64_t Align4(std::uint64_t at) { return (at + 3) & ~std::uint64_t{3}; }
 
 // A block of the version resource at `at` (length, value length, type, key,
 // value, children, each aligned to 4 bytes), and its children in turn: the
-// string values named InternalName and FileVersion.
-void ReadBlock(const Bytes& bytes, std::uint64_t at, std::uint64_t end, int depth, std::string* internalName,
-               std::string* version) {
+// string values named InternalName, FileVersion and ProductName.
+void ReadBlock(const Bytes& bytes, std::uint64_t at, std::uint64_t end, int depth, VersionStrings* strings) {
     if (depth > kMaxDepth || at + 6 > end) return;
     const std::uint16_t length = bytes.U16(at), valueLength = bytes.U16(at + 2), type = bytes.U16(at + 4);
     if (length < 6 || at + length > end) return;
@@ -75,13 +76,14 @@ void ReadBlock(const Bytes& bytes, std::uint64_t at, std::uint64_t end, int dept
     if (type == 1 && valueLength > 0) {
         std::uint64_t ignored = 0;
         const std::string text = Utf16(bytes, value, std::min(blockEnd, value + valueBytes), &ignored);
-        if (key == "InternalName") *internalName = text;
-        if (key == "FileVersion") *version = text;
+        if (key == "InternalName") strings->internalName = text;
+        if (key == "FileVersion") strings->fileVersion = text;
+        if (key == "ProductName") strings->productName = text;
     }
     for (std::uint64_t child = Align4(value + valueBytes); child + 6 <= blockEnd;) {
         const std::uint16_t childLength = bytes.U16(child);
         if (childLength < 6) break;
-        ReadBlock(bytes, child, blockEnd, depth + 1, internalName, version);
+        ReadBlock(bytes, child, blockEnd, depth + 1, strings);
         child = Align4(child + childLength);
     }
 }
@@ -102,49 +104,85 @@ bool DirectoryEntry(const Bytes& bytes, std::uint64_t root, std::uint64_t direct
 
 }  // namespace
 
-bool ReadModuleFile(const std::filesystem::path& path, ModuleFile* module) {
+VersionRead ReadVersionStrings(const std::filesystem::path& path, VersionStrings* strings, std::string* why) {
     std::error_code code;
-    if (!std::filesystem::is_regular_file(path, code)) return false;
+    if (!std::filesystem::is_regular_file(path, code)) return VersionRead::None;
+    const std::uintmax_t fileSize = std::filesystem::file_size(path, code);
+    if (code) {
+        *why = "its size cannot be read: " + code.message();
+        return VersionRead::Unreadable;
+    }
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(
-        std::min<std::uintmax_t>(std::filesystem::file_size(path, code), kMaxModuleBytes)));
-    if (code || !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) return false;
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(std::min<std::uintmax_t>(fileSize, kMaxModuleBytes)));
+    if (!in || !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
+        *why = "the file cannot be read";
+        return VersionRead::Unreadable;
+    }
     const Bytes bytes(std::move(data));
-    if (bytes.U16(0) != 0x5A4D) return false;  // "MZ"
+    if (bytes.U16(0) != 0x5A4D) return VersionRead::None;  // "MZ"
     const std::uint32_t pe = bytes.U32(0x3C);
-    if (bytes.U32(pe) != 0x00004550 || bytes.U16(pe + 24) != 0x10B) return false;
+    const std::uint16_t magic = bytes.U16(pe + 24);
+    if (bytes.U32(pe) != 0x00004550 || (magic != 0x10B && magic != 0x20B)) return VersionRead::None;
+    // The data directories follow 96 bytes of a PE32 optional header, 112 of a PE32+ one.
+    const std::uint32_t directories = magic == 0x10B ? 96 : 112;
     const std::uint16_t count = bytes.U16(pe + 6), optionalSize = bytes.U16(pe + 20);
-    if (optionalSize < 96 + 8 * (kResourceDirectory + 1)) return false;
-    const std::uint32_t resourceRva = bytes.U32(pe + 24 + 96 + 8 * kResourceDirectory);
+    if (optionalSize < directories + 8 * (kResourceDirectory + 1)) return VersionRead::None;
+    const std::uint32_t resourceRva = bytes.U32(pe + 24 + directories + 8 * kResourceDirectory);
+    if (resourceRva == 0) return VersionRead::None;
     std::vector<Section> sections;
     for (std::uint32_t i = 0; i < std::min<std::uint16_t>(count, 96); ++i) {
         const std::uint64_t entry = std::uint64_t{pe} + 24 + optionalSize + 40 * i;
-        if (!bytes.Has(entry, 40)) return false;
+        if (!bytes.Has(entry, 40)) {
+            *why = "its section table runs past the end of the file";
+            return VersionRead::Unreadable;
+        }
         sections.push_back({bytes.U32(entry + 12), std::max(bytes.U32(entry + 8), bytes.U32(entry + 16)), bytes.U32(entry + 20)});
     }
     std::uint64_t root = 0;
-    if (resourceRva == 0 || !RvaToOffset(sections, resourceRva, &root)) return false;
+    if (!RvaToOffset(sections, resourceRva, &root) || !bytes.Has(root, 16)) {
+        *why = "its resources lie outside the file (is it cut short?)";
+        return VersionRead::Unreadable;
+    }
     std::uint32_t type = 0, name = 0, language = 0;
-    if (!DirectoryEntry(bytes, root, root, kVersionType, false, &type) || (type & 0x80000000u) == 0) return false;
-    if (!DirectoryEntry(bytes, root, root + (type & 0x7FFFFFFF), 0, true, &name) || (name & 0x80000000u) == 0) return false;
-    if (!DirectoryEntry(bytes, root, root + (name & 0x7FFFFFFF), 0, true, &language) || (language & 0x80000000u) != 0)
-        return false;
+    if (!DirectoryEntry(bytes, root, root, kVersionType, false, &type)) return VersionRead::None;  // no version resource
+    if ((type & 0x80000000u) == 0 ||
+        !DirectoryEntry(bytes, root, root + (type & 0x7FFFFFFF), 0, true, &name) || (name & 0x80000000u) == 0 ||
+        !DirectoryEntry(bytes, root, root + (name & 0x7FFFFFFF), 0, true, &language) || (language & 0x80000000u) != 0) {
+        *why = "its version resource's directory is broken";
+        return VersionRead::Unreadable;
+    }
     const std::uint64_t dataEntry = root + language;
     std::uint64_t block = 0;
-    if (!bytes.Has(dataEntry, 16) || !RvaToOffset(sections, bytes.U32(dataEntry), &block)) return false;
+    if (!bytes.Has(dataEntry, 16) || !RvaToOffset(sections, bytes.U32(dataEntry), &block) ||
+        !bytes.Has(block, bytes.U32(dataEntry + 4))) {
+        *why = "its version resource lies outside the file (is it cut short?)";
+        return VersionRead::Unreadable;
+    }
     const std::uint32_t size = bytes.U32(dataEntry + 4);
-    if (!bytes.Has(block, size)) return false;
-    std::string internalName, version;
-    ReadBlock(bytes, block, block + size, 0, &internalName, &version);
-    static const char* const kInternalNames[] = {"radio_slider_iii", "radio_slider_vc", "radio_slider_sa"};
+    ReadBlock(bytes, block, block + size, 0, strings);
+    if (strings->internalName.empty() && strings->productName.empty()) {
+        *why = "its version resource holds no names";
+        return VersionRead::Unreadable;
+    }
+    return VersionRead::Read;
+}
+
+bool IsOurs(const VersionStrings& strings) { return strings.productName == kProductName; }
+
+ModuleRead ReadModuleFile(const std::filesystem::path& path, ModuleFile* module, std::string* why) {
+    VersionStrings strings;
+    const VersionRead read = ReadVersionStrings(path, &strings, why);
+    if (read == VersionRead::Unreadable) return ModuleRead::Unreadable;
+    if (read == VersionRead::None) return ModuleRead::NotOurs;
+    // A module's internal name is "radio_slider_" and its edition's own name.
     for (int edition = 0; edition < 3; ++edition) {
-        if (internalName != kInternalNames[edition]) continue;
+        if (strings.internalName != std::string("radio_slider_") + TraitsOf(static_cast<Edition>(edition)).name) continue;
         module->path = path;
         module->edition = edition;
-        module->version = version;
-        return true;
+        module->version = strings.fileVersion;
+        return ModuleRead::Module;
     }
-    return false;
+    return ModuleRead::NotOurs;
 }
 
 }  // namespace check

@@ -3,25 +3,39 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "host/Edition.h"
+#include "kit/BindingPlan.h"
+#include "tools/check/FolderFiles.h"
+#include "tools/common/HexText.h"
+
 namespace check {
 namespace {
 
-constexpr const char* kEditionIds[] = {"iii", "vc", "sa"};
-constexpr const char* kEditionNames[] = {"III", "VC", "SA"};
+// "iii", "vc", "sa": the edition's own name in the host's traits.
+const char* EditionId(int edition) { return TraitsOf(static_cast<Edition>(edition)).name; }
 
-std::string Hex(std::uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
-}
 
 std::string Verdict(const FolderReport& report) {
     return report.works ? "the plugin will work here" : "the plugin will not work here: " + report.reason;
 }
 
-std::string Text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+std::string Text(const std::filesystem::path& path) { return Utf8(path); }
+
+const char* KindId(ExecutableKind kind) {
+    switch (kind) {
+        case ExecutableKind::Game: return "game";
+        case ExecutableKind::Ours: return "ours";
+        case ExecutableKind::Wide: return "64-bit";
+        case ExecutableKind::Other: break;
+    }
+    return "not the game";
+}
+
+// Every string value made valid UTF-8 the way the text report makes it.
+void MakeValid(nlohmann::json* value) {
+    if (value->is_string()) *value = ValidUtf8(value->get<std::string>());
+    if (value->is_structured())
+        for (nlohmann::json& child : *value) MakeValid(&child);
 }
 
 }  // namespace
@@ -31,14 +45,15 @@ std::string ReportText(const FolderReport& report, bool evidence) {
     out += "\nExecutables\n";
     if (report.executables.empty()) out += "  none\n";
     for (const ExecutableReport& e : report.executables) {
-        out += "  " + e.path.filename().string() + ": " + e.summary + "\n";
+        const bool notTheGame = e.kind == ExecutableKind::Other;
+        out += "  " + Text(e.path.filename()) + ": " + (notTheGame ? "not the game: " : "") + e.summary + "\n";
         if (!e.binds && !e.refused.empty() && e.summary.find(e.refused) == std::string::npos)
             out += "    the check that failed: " + e.refused + "\n";
         for (const std::string& note : e.notes) out += "    note: " + note + "\n";
         if (!evidence || e.evidence.empty()) continue;
         out += "    evidence in its code (relative calls of each routine; 32-bit operands naming each variable):\n";
         for (const Evidence& row : e.evidence) {
-            out += "      " + std::string(row.role) + " " + Hex(row.address, 6) + ": " + std::to_string(row.count) +
+            out += "      " + std::string(row.role) + " " + HexText(row.address, 6) + ": " + std::to_string(row.count) +
                    (row.routine ? " calls" : " operands") + (row.count == 0 ? " (unconfirmed)" : "") + "\n";
         }
     }
@@ -47,9 +62,14 @@ std::string ReportText(const FolderReport& report, bool evidence) {
     out += "\nThe plugin's modules\n";
     if (report.modules.empty()) out += "  none\n";
     for (const ModuleFile& module : report.modules)
-        out += "  " + Text(module.path.lexically_relative(report.folder)) + ": the " + kEditionNames[module.edition] +
+        out += "  " + Text(module.path.lexically_relative(report.folder)) + ": the " + Kit::EditionName(module.edition) +
                " module, version " + module.version + "\n";
     for (const std::string& warning : report.warnings) out += "  warning: " + warning + "\n";
+    out += "\nPlugin loaders\n";
+    if (report.loaders.empty()) out += "  none found\n";
+    for (const std::string& loader : report.loaders) out += "  " + loader + "\n";
+    if (!report.misplaced.empty()) out += "\nFiles in the wrong place\n";
+    for (const std::string& move : report.misplaced) out += "  " + move + "\n";
 
     const SettingsReport& settings = report.settings;
     out += "\nSettings: quarnsby_mods\\Tovrala\\tovrala.ini\n";
@@ -62,12 +82,10 @@ std::string ReportText(const FolderReport& report, bool evidence) {
     out += "\n";
 
     for (const DictionaryReport& d : report.dictionaries) {
-        out += "\nIcons: quarnsby_mods\\Tovrala\\" + d.path.filename().string() + "\n";
-        if (!d.problem.empty()) {
-            out += "  " + d.problem + "\n";
-            continue;
-        }
-        out += "  passes the structure check; format version " + Hex(d.version, 1) + ", " +
+        out += "\nIcons: quarnsby_mods\\Tovrala\\" + Text(d.path.filename()) + "\n";
+        if (!d.problem.empty()) out += "  " + d.problem + "\n";
+        if (!d.passesCheck) continue;
+        out += "  passes the structure check; format version " + HexText(d.version, 1) + ", " +
                std::to_string(d.textures.size()) + " textures\n";
         for (const std::string& warning : d.warnings) out += "  warning: " + warning + "\n";
         for (const auto& [name, nearest] : d.missing)
@@ -76,7 +94,25 @@ std::string ReportText(const FolderReport& report, bool evidence) {
         for (const std::string& name : d.unused) out += "  unused texture " + name + "\n";
     }
     out += "\n" + Verdict(report) + "\n";
-    return out;
+    return ValidUtf8(out);
+}
+
+std::string ReportFile(const FolderReport& report, const std::string& version) {
+    std::string text = version;
+    text += '\n';
+    for (const ExecutableReport& e : report.executables) {
+        text += Text(e.path.filename());
+        text += ": " + std::to_string(e.size) + " bytes, SHA-256 ";
+        text += e.sha256.empty() ? "(cannot be read)" : e.sha256;
+        text += '\n';
+    }
+    text += "\n" + ReportText(report, true);
+    std::string crlf;
+    for (char c : ValidUtf8(text)) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
 }
 
 std::string ReportJson(const FolderReport& report) {
@@ -91,7 +127,11 @@ std::string ReportJson(const FolderReport& report) {
         for (const Evidence& row : e.evidence) evidence[row.role] = row.count;
         out["executables"].push_back({
             {"path", Text(e.path)},
-            {"edition", e.edition >= 0 ? json(kEditionIds[e.edition]) : json(nullptr)},
+            {"kind", KindId(e.kind)},
+            {"size", e.size},
+            {"sha256", e.sha256},
+            {"edition", e.edition >= 0 ? json(EditionId(e.edition)) : json(nullptr)},
+            {"version", e.version.empty() ? json(nullptr) : json(e.version)},
             {"build", e.build != 0 ? json(e.build) : json(nullptr)},
             {"binds", e.binds},
             {"refused", e.binds ? json(nullptr) : json(e.refused)},
@@ -103,9 +143,11 @@ std::string ReportJson(const FolderReport& report) {
     out["skipped"] = report.skipped;
     out["modules"] = json::array();
     for (const ModuleFile& module : report.modules)
-        out["modules"].push_back({{"path", Text(module.path)}, {"edition", kEditionIds[module.edition]},
+        out["modules"].push_back({{"path", Text(module.path)}, {"edition", EditionId(module.edition)},
                                   {"version", module.version}});
     out["warnings"] = report.warnings;
+    out["loaders"] = report.loaders;
+    out["misplaced"] = report.misplaced;
     const SettingsReport& settings = report.settings;
     json values = json::object();
     for (const auto& [key, value] : settings.values) values[key] = value;
@@ -120,7 +162,7 @@ std::string ReportJson(const FolderReport& report) {
     for (const DictionaryReport& d : report.dictionaries) {
         json missing = json::array();
         for (const auto& [name, nearest] : d.missing) missing.push_back(name);
-        out["dictionaries"].push_back({{"path", Text(d.path)}, {"edition", kEditionIds[d.edition]},
+        out["dictionaries"].push_back({{"path", Text(d.path)}, {"edition", EditionId(d.edition)},
                                        {"exists", d.exists}, {"passesCheck", d.passesCheck},
                                        {"problem", d.problem.empty() ? json(nullptr) : json(d.problem)},
                                        {"version", d.version}, {"platforms", d.platforms}, {"warnings", d.warnings},
@@ -130,7 +172,10 @@ std::string ReportJson(const FolderReport& report) {
     for (std::size_t i = 0; i < report.dictionaries.size(); ++i)
         if (out["dictionary"].is_null() || report.dictionaries[i].edition == report.edition)
             out["dictionary"] = out["dictionaries"][i];
-    return out.dump(2) + "\n";
+    // Names and texts from the folder need not be UTF-8: bytes that are not
+    // are replaced by U+FFFD, as in the text report.
+    MakeValid(&out);
+    return out.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace check

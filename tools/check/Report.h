@@ -12,4 +12,9 @@ namespace check {
 std::string ReportText(const FolderReport& report, bool evidence);
 std::string ReportJson(const FolderReport& report);
 
+// The report file for a bug report: the check's version, each executable's
+// size and SHA-256, then the text report with the evidence, with CR LF line
+// ends as every text file the project ships.
+std::string ReportFile(const FolderReport& report, const std::string& version);
+
 }  // namespace check

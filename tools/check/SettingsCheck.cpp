@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <map>
 
+#include "settings/IniLines.h"
 #include "settings/SliderSettings.h"
 #include "tools/check/FolderFiles.h"
 #include "tools/pack/IconTables.h"
@@ -14,77 +16,11 @@ namespace {
 
 // Far more than a settings file holds; a bigger file is not read at all.
 constexpr std::uintmax_t kMaxSettingsBytes = 1u << 20;
+constexpr std::size_t kProblemsListed = 100;
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// The file's text as the profile calls read it: a byte-order mark says UTF-16
-// (either byte order) or UTF-8; the text is kept as UTF-8 for the check.
-std::string Decode(const std::string& bytes, std::string* encoding) {
-    auto utf16 = [&](bool big) {
-        std::string text;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const unsigned a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-            const unsigned unit = big ? (a << 8 | b) : (b << 8 | a);
-            if (unit < 0x80) text += static_cast<char>(unit);
-            else text += '?';  // keys and numbers are ASCII; anything else only needs a place
-        }
-        return text;
-    };
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
-        *encoding = "UTF-8 text with a byte-order mark";
-        return bytes.substr(3);
-    }
-    if (bytes.rfind("\xFF\xFE", 0) == 0) {
-        *encoding = "UTF-16 text, little-endian";
-        return utf16(false);
-    }
-    if (bytes.rfind("\xFE\xFF", 0) == 0) {
-        *encoding = "UTF-16 text, big-endian";
-        return utf16(true);
-    }
-    return bytes;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
-}
-
-bool SectionName(std::string_view line, std::string* name) {
-    line = Trim(line);
-    if (line.empty() || line.front() != '[') return false;
-    line.remove_prefix(1);
-    const std::size_t close = line.rfind(']');
-    if (close == std::string_view::npos) return false;
-    *name = std::string(Trim(line.substr(0, close)));
-    return true;
-}
-
-bool KeyLine(std::string_view line, std::string* key, std::string* value) {
-    line = Trim(line);
-    if (line.empty() || line.front() == ';') return false;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return false;
-    *key = std::string(Trim(line.substr(0, equals)));
-    *value = std::string(Trim(line.substr(equals + 1)));
-    return true;
 }
 
 // A whole number, optionally followed by a comment after "#", as the plugin
@@ -99,14 +35,37 @@ bool PlainInteger(const std::string& value) {
     return i == value.size() || value[i] == '#';
 }
 
-// Where a key's value read means nothing sensible.
+// What a key's value does, in players' words: "the strip stays up 4 ms".
+std::string Effect(const std::string& key, std::int32_t value) {
+    const std::string shown = std::to_string(value);
+    if (key == "RadioSliderTimeout")
+        return value >= 0 ? "the strip stays up " + shown + " ms" : "a time already past: the strip is hidden";
+    if (key == "IconGap")
+        return value == 0 ? "the strip is hidden" : value < 0 ? "the strip is laid out backwards"
+                                                              : "the icons stand screen height / " + shown + " / 2 apart";
+    if (key == "IconSizeMultiplier")
+        return value <= 0 ? "no icon is drawn as meant" : "the icons are drawn at " + shown + " percent";
+    if (key == "Alpha1stNonActive" || key == "Alpha2ndNonActive")
+        return "the icons' opacity is " + std::to_string(value & 0xFF) + " of 255";
+    if (key == "ColorType") {
+        constexpr const char* kSchemes[] = {"every icon in colour", "the centre in colour and the rest grey", "every icon grey"};
+        return value >= 1 && value <= 3 ? kSchemes[value - 1] : "no colour scheme has it";
+    }
+    if (key == "ReloadKey") return value < 1 ? "the reload key is off" : "the reload key has virtual-key code " + shown;
+    if (key == "RadioSliderAnimSpeed") return "the strip scrolls at " + shown + " hundredths";
+    return value != 0 ? "on" : "off";
+}
+
+// Where a key's value read means nothing sensible: what it does instead.
 std::string OutOfRange(const std::string& key, std::int32_t value) {
     const std::string shown = std::to_string(value);
     if ((key == "Alpha1stNonActive" || key == "Alpha2ndNonActive") && (value < 0 || value > 255))
-        return shown + " is outside 0-255: the opacity wraps around";
+        return shown + " is outside 0-255: the opacity wraps round to " + std::to_string(value & 0xFF);
     if (key == "ColorType" && (value < 1 || value > 3)) return shown + " is outside 1-3: no colour scheme has it";
-    if ((key == "IconGap" || key == "IconSizeMultiplier") && value <= 0)
-        return shown + " is 0 or less: the strip is not drawn as meant";
+    if (key == "IconGap" && value == 0) return "0 hides the strip";
+    if (key == "IconGap" && value < 0) return shown + " lays the strip out backwards";
+    if (key == "IconSizeMultiplier" && value <= 0) return shown + " is 0 or less: no icon is drawn as meant";
+    if (key == "RadioSliderTimeout" && value < 0) return shown + " is a time already past: the strip is hidden";
     if (key == "ReloadKey" && value > 254) return shown + " is outside 1-254: no key has that code (0 or less turns the key off)";
     return {};
 }
@@ -162,31 +121,52 @@ SettingsReport CheckSettingsFile(const std::filesystem::path& path, const std::s
     if (read.LoadFrom(pathAsThePluginNamesIt.c_str()))
         for (int i = 0; i < count; ++i) report.values[static_cast<std::size_t>(i)].second = read.*keys[i].field;
 
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::string encoding;
-    const std::vector<std::string> lines = Lines(Decode(bytes, &encoding));
-    if (!encoding.empty())
-        report.problems.push_back({1, "", "the file is " + encoding + "; the plugin reads it so, but plain text is safer"});
+    // The lines as the stand-in for the profile calls reads them: its own grammar.
+    std::vector<std::string> lines;
+    Ini::Encoding encoding = Ini::Encoding::Bytes;
+    if (std::FILE* file = OpenToRead(path)) {
+        Ini::LineReader reader(file);
+        std::string_view text;
+        bool ended = false;
+        while (reader.Next(&text, &ended)) lines.emplace_back(text);
+        encoding = reader.FileEncoding();
+        std::fclose(file);
+    }
+    constexpr const char* kEncodings[] = {"", "UTF-8 text with a byte-order mark", "UTF-16 text, little-endian",
+                                          "UTF-16 text, big-endian"};
+    if (encoding != Ini::Encoding::Bytes)
+        report.problems.push_back({1, "", std::string("the file is ") + kEncodings[static_cast<int>(encoding)] +
+                                              "; the plugin reads it so, but plain text is safer"});
 
+    // Each kind of problem is listed for its first kProblemsListed lines; the
+    // rest are counted, so that a file of bad lines gives a report of bounded size.
+    static constexpr const char* kKinds[] = {"second [Settings] sections", "keys outside the first [Settings]",
+                                             "unknown keys", "repeated keys", "keys without a value",
+                                             "values that are not plain whole numbers", "values outside their meaning"};
+    std::size_t counts[std::size(kKinds)] = {};
+    const auto add = [&](std::size_t kind, SettingsProblem problem) {
+        if (++counts[kind] <= kProblemsListed) report.problems.push_back(std::move(problem));
+    };
     std::string section;
     bool inSettings = false;
     int settingsHeader = 0;
     std::map<std::string, int> firstLine;  // key in lower case -> the line read
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
-        std::string key, value;
-        if (SectionName(lines[i], &section)) {
+        std::string_view name, text;
+        if (Ini::SectionName(lines[i], &name)) {
+            section = std::string(name);
             const bool settings = Lower(section) == "settings";
             if (settings && settingsHeader != 0) {
-                report.problems.push_back({number, "", "a second [Settings] section: the plugin reads only the first, at line " +
+                add(0, {number, "", "a second [Settings] section: the plugin reads only the first, at line " +
                                                            std::to_string(settingsHeader)});
             }
             inSettings = settings && settingsHeader == 0;
             if (settings && settingsHeader == 0) settingsHeader = number;
             continue;
         }
-        if (!KeyLine(lines[i], &key, &value)) continue;
+        if (!Ini::KeyName(lines[i], &name, &text)) continue;
+        const std::string key(name), value(text);
         const auto known = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return Lower(n) == Lower(key); });
         if (!inSettings) {
             if (known == names.end()) continue;
@@ -195,29 +175,34 @@ SettingsReport CheckSettingsFile(const std::filesystem::path& path, const std::s
             else if (Lower(section) == "settings")
                 where = "stands in a second [Settings] section: the plugin reads only the first";
             else where = "stands in [" + section + "]: the plugin reads it only in the first [Settings]";
-            report.problems.push_back({number, key, where});
+            add(1, {number, key, where});
             continue;
         }
         if (known == names.end()) {
-            report.problems.push_back({number, key, "is no key of the plugin's; the nearest is " + Nearest(key, names)});
+            add(2, {number, key, "is no key of the plugin's; the nearest is " + Nearest(key, names)});
             continue;
         }
         const auto [seen, first] = firstLine.emplace(Lower(key), number);
         if (!first) {
-            report.problems.push_back({number, key, "repeats the key of line " + std::to_string(seen->second) +
+            add(3, {number, key, "repeats the key of line " + std::to_string(seen->second) +
                                                         ": the plugin reads line " + std::to_string(seen->second)});
             continue;
         }
         const std::int32_t got = report.values[static_cast<std::size_t>(known - names.begin())].second;
         if (value.empty()) {
-            report.problems.push_back({number, key, "has no value: the plugin keeps " + std::to_string(got)});
+            add(4, {number, key, "has no value: the plugin keeps " + std::to_string(got) + ": " + Effect(*known, got)});
         } else if (!PlainInteger(value)) {
-            report.problems.push_back({number, key, "'" + value + "' is not a plain whole number: the plugin reads " +
-                                                        std::to_string(got)});
+            add(5, {number, key, "reads " + std::to_string(got) + " ('" + value + "' is not a plain whole number): " +
+                                     Effect(*known, got)});
         }
         const std::string range = OutOfRange(*known, got);
-        if (!range.empty()) report.problems.push_back({number, key, range});
+        if (!range.empty()) add(6, {number, key, range});
     }
+    for (std::size_t kind = 0; kind < std::size(kKinds); ++kind)
+        if (counts[kind] > kProblemsListed)
+            report.problems.push_back({0, "", std::to_string(counts[kind] - kProblemsListed) + " more lines of " +
+                                                  kKinds[kind] + " are not listed (the first " +
+                                                  std::to_string(kProblemsListed) + " are)"});
     return report;
 }
 

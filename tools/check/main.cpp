@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "tools/check/CheckConsole.h"
+#include "tools/check/FolderFiles.h"
 #include "tools/check/GameFolderCheck.h"
 #include "tools/check/Report.h"
 
@@ -17,24 +18,34 @@ namespace {
 
 // The report beside the program, for a bug report; never through anything
 // that is not a regular file.
-void WriteReportFile(const std::string& text) {
+// Returns where it was written, or empty.
+std::filesystem::path WriteReportFile(const std::string& text) {
     const std::filesystem::path file = check::ProgramFolder() / "radio-slider-check.txt";
     std::error_code code;
     const auto status = std::filesystem::symlink_status(file, code);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         std::fprintf(stderr, "radio-slider-check: %s is not a regular file: the report is not written there\n",
-                     file.string().c_str());
-        return;
+                     check::ValidUtf8(check::Utf8(file)).c_str());
+        return {};
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out.flush())
-        std::fprintf(stderr, "radio-slider-check: cannot write the report to %s\n", file.string().c_str());
+    if (!out.flush()) {
+        std::fprintf(stderr, "radio-slider-check: cannot write the report to %s\n",
+                     check::ValidUtf8(check::Utf8(file)).c_str());
+        return {};
+    }
+    return file;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // On Windows the arguments come from the wide command line, so that a
+    // folder named outside the ANSI code page is read as it is named.
+    std::vector<std::string> arguments = check::Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
     CLI::App app{"Checks whether the radio slider will work in a game folder, and if not, why."};
     app.set_version_flag("--version", "radio-slider-check " RADIO_SLIDER_VERSION);
     app.allow_windows_style_options(false);
@@ -48,30 +59,37 @@ int main(int argc, char** argv) {
     app.add_flag("--evidence", evidence, "List the evidence the executable's code gives for each fact");
     const bool ownConsole = check::HasConsoleOfItsOwn();
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         if (ownConsole) check::WaitForEnter();
         return code == 0 ? 0 : 2;
     }
     std::error_code code;
-    const std::filesystem::path gameFolder = folder.empty() ? std::filesystem::current_path(code) : std::filesystem::path(folder);
+    const std::filesystem::path gameFolder = folder.empty() ? std::filesystem::current_path(code) : check::PathFromUtf8(folder);
     if (!std::filesystem::is_directory(gameFolder, code)) {
-        std::fprintf(stderr, "radio-slider-check: %s is not a folder\n", gameFolder.string().c_str());
+        std::fprintf(stderr, "radio-slider-check: %s is not a folder\n", check::ValidUtf8(check::Utf8(gameFolder)).c_str());
         if (ownConsole) check::WaitForEnter();
         return 2;
     }
-    if (!exe.empty() && !std::filesystem::exists(exe, code)) {
-        std::fprintf(stderr, "radio-slider-check: --exe %s: no such file\n", exe.c_str());
+    const std::filesystem::path exePath = check::PathFromUtf8(exe);
+    if (!exe.empty() && !std::filesystem::exists(exePath, code)) {
+        std::fprintf(stderr, "radio-slider-check: --exe %s: no such file\n", check::ValidUtf8(exe).c_str());
         if (ownConsole) check::WaitForEnter();
         return 2;
     }
 
-    const check::FolderReport report = check::CheckGameFolder(std::filesystem::absolute(gameFolder, code), exe);
+    const check::FolderReport report = check::CheckGameFolder(std::filesystem::absolute(gameFolder, code).lexically_normal(), exePath);
     const std::string text = json ? check::ReportJson(report) : check::ReportText(report, evidence);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    if (check::kWritesReportFile) WriteReportFile(json ? text : check::ReportText(report, true));
+    if (check::kWritesReportFile) {
+        const std::filesystem::path written = WriteReportFile(check::ReportFile(report, "radio-slider-check " RADIO_SLIDER_VERSION));
+        // The console's last line says where; beside JSON it goes to the errors, so that the output stays one object.
+        if (!written.empty())
+            std::fprintf(json ? stderr : stdout, "The report was written to %s\n",
+                         check::ValidUtf8(check::Utf8(written)).c_str());
+    }
     if (ownConsole) check::WaitForEnter();
     return report.works ? 0 : 1;
 }

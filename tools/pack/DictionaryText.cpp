@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tools/common/HexText.h"
+
 namespace pack {
 
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
+std::string Hex(std::uint32_t value) { return HexText(value); }
 
 std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary) {
     std::vector<std::uint32_t> platforms;
