@@ -1,8 +1,10 @@
 // The system libraries as an emulated module sees them: the functions of
 // kernel32, user32 and msvcrt that plugin modules call, each done on the host
-// side by a stub, and the C runtime's data. One table names every function
-// with its module, its convention (the bytes it pops) and its handler. An
-// import the table lacks becomes a stub that stops the run and names it.
+// side by a stub, and the C runtime's data. Each library's file
+// (Kernel32.cpp, User32.cpp, Msvcrt.cpp) holds its handlers and its table,
+// which names every function it offers with its convention (the bytes it
+// pops) and its handler. An import no table holds becomes a stub that stops
+// the run and names it.
 //
 // Files and the settings file go through the project's Linux stand-ins of the
 // Windows calls. Paths are Windows paths on drive Z:, which is this system's
@@ -78,22 +80,31 @@ public:
     // This system's absolute path as the emulated process sees it.
     static std::string WindowsPath(const std::string& nativePath);
 
+    // A row of a library's table, a library, what every library's handlers
+    // share (SystemHandlers.h), and each library's handlers.
     struct Function;
+    struct Library;
     struct Handlers;
+    struct Kernel32;
+    struct User32;
+    struct Msvcrt;
 
 private:
-    friend struct Handlers;
     std::uint32_t Argument(int index) const { return process_.Argument(index); }
     std::string Text(std::uint32_t address, const char* what);
     void SetLastError(std::uint32_t code);
+
+    // The system library of that name (lower case) or module handle, or null.
+    static const Library* LibraryNamed(const std::string& name);
+    static const Library* LibraryAt(std::uint32_t handle);
+    // The stub of a library's function, or 0 where the library offers none of that name.
+    std::uint32_t StubOf(const Library& library, const std::string& name) const;
+    static std::string StubKey(const Library& library, const std::string& name);
 
     EmulatedProcess& process_;
     HostProcessView host_;
     Heap heap_;
     std::map<std::string, std::uint32_t> stubs_;  // "module!name" -> stub
-    std::uint32_t iob_ = 0;
-    std::uint32_t mbCurMax_ = 0;
-    std::uint32_t initterm_ = 0;
     std::uint32_t moduleBase_ = 0;
     std::uint32_t moduleSize_ = 0;
     std::string moduleFile_;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "host/DataFolder.h"
+
 enum class Edition : std::int32_t { III = 0, VC = 1, SA = 2 };
 
 struct RedirectSite {
@@ -54,6 +56,11 @@ struct EditionTraits {
     bool destroysIconSlots;           // VC: and passed to its destructor at unload
 };
 
+// The editions' texture dictionaries, in the data folder.
+inline constexpr auto kDictionaryFileIII = InDataFolder("radio_iii.txd");
+inline constexpr auto kDictionaryFileVC = InDataFolder("radio_vc.txd");
+inline constexpr auto kDictionaryFileSA = InDataFolder("radio_sa.txd");
+
 inline constexpr EditionTraits kEditionTraits[3] = {
     {
         .edition = Edition::III,
@@ -82,7 +89,7 @@ inline constexpr EditionTraits kEditionTraits[3] = {
         .vehicleTypeOffset = 0,
         .bicycleType = 0,
         .iconCount = 22,
-        .dictionaryFile = "quarnsby_mods\\Tovrala\\radio_iii.txd",
+        .dictionaryFile = kDictionaryFileIII.text,
         .readsDictionaryFromStream = false,
         .constructsIconSlots = false,
         .destroysIconSlots = false,
@@ -114,7 +121,7 @@ inline constexpr EditionTraits kEditionTraits[3] = {
         .vehicleTypeOffset = 0,
         .bicycleType = 0,
         .iconCount = 24,
-        .dictionaryFile = "quarnsby_mods\\Tovrala\\radio_vc.txd",
+        .dictionaryFile = kDictionaryFileVC.text,
         .readsDictionaryFromStream = true,
         .constructsIconSlots = true,
         .destroysIconSlots = true,
@@ -146,7 +153,7 @@ inline constexpr EditionTraits kEditionTraits[3] = {
         .vehicleTypeOffset = 0x594,
         .bicycleType = 10,
         .iconCount = 26,
-        .dictionaryFile = "quarnsby_mods\\Tovrala\\radio_sa.txd",
+        .dictionaryFile = kDictionaryFileSA.text,
         .readsDictionaryFromStream = true,
         .constructsIconSlots = true,
         .destroysIconSlots = false,

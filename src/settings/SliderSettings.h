@@ -5,7 +5,12 @@
 
 #include <cstdint>
 
+#include "host/DataFolder.h"
+
 struct SettingKey;
+
+// The settings file, in the data folder.
+inline constexpr auto kSettingsFilePath = InDataFolder("tovrala.ini");
 
 struct SliderSettings {
     std::int32_t ReloadKey = 162;  // the left Control key
@@ -38,7 +43,7 @@ struct SliderSettings {
     bool SaveTo(const char* path);
 
     // The file's place under the game directory.
-    static constexpr const char* kRelativePath = "quarnsby_mods\\Tovrala\\tovrala.ini";
+    static constexpr const char* kRelativePath = kSettingsFilePath.text;
 
     // The keys of section "Settings", in file order.
     static const SettingKey* Keys(int* count);
