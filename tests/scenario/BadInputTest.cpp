@@ -254,8 +254,11 @@ TEST(BadCommandLine, UsageErrorsExitTwo) {
     const SimRun image = RunSimArguments({"--edition", "sa", "--host-layout", "real", "--build", "101",
                                           "--write-image", (folder / "game.exe").string()});
     EXPECT_EQ(image.exitCode, 2);
-    EXPECT_EQ(image.errors, "radio-slider-sim: --write-image: the real layout knows no sa build 101; its sa builds "
-                            "are 1001, 1002\n");
+    // The 32-bit Windows program ends its lines with CR LF.
+    std::string errors = image.errors;
+    errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
+    EXPECT_EQ(errors, "radio-slider-sim: --write-image: the real layout knows no sa build 101; its sa builds "
+                      "are 1001, 1002\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "game.exe"));
     std::filesystem::remove_all(folder);
 }
