@@ -81,7 +81,7 @@ TEST(Script, ACommandThatFailsWhileRunningExitsOne) {
 // regular file there, without opening it, and replaces a symbolic link
 // itself, never the file it points to.
 TEST(Script, WritePathsThatHoldNoRegularFileAreRefusedUnopened) {
-    if (OnWindows()) GTEST_SKIP() << "Windows has no pipes among its files; the Windows builds have no snapshots";
+    if (OnWindows()) GTEST_SKIP() << "Windows has no pipes among its files; the Windows build has no snapshots";
     char pattern[] = "/tmp/radio-slider-writes-XXXXXX";
     const std::filesystem::path game = mkdtemp(pattern);
     ASSERT_EQ(mkfifo((game / "pipe").c_str(), 0600), 0);
