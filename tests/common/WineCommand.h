@@ -1,5 +1,5 @@
-// Shell commands that start a Windows program of the 64-bit Windows build
-// under wine64, for the tests that compare it with the Linux build.
+// Shell commands that start a Windows program of the 32-bit Windows build
+// under the 32-bit wine, for the tests that compare it with the Linux build.
 #pragma once
 
 #include <filesystem>

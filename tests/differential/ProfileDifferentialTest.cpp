@@ -1,5 +1,5 @@
 // The same settings-file scenarios through the Linux stand-ins and through
-// the system's own profile and file calls (wine64's): the answers and the
+// the system's own profile and file calls (the 32-bit wine's): the answers and the
 // files left behind must be identical. Each scenario starts from the same
 // files in two fresh folders; the probe runs its commands in each.
 #include <gtest/gtest.h>

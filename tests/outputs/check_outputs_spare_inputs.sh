@@ -5,9 +5,10 @@
 # exit 2 with a line naming both paths, every input's bytes unchanged and
 # nothing written (the scratch folder as it was).
 # First, a run of the simulated host with outputs of their own, which loads a
-# module named without a folder from the current folder. With $WINDOWS_BUILD
-# (and $WINE, $WINEPREFIX) the Windows build of the simulated host under wine
-# has rows too, an input named in other letters among them.
+# module named without a folder from the current folder. With $RELEASE_BUILD
+# (and $WINE, $WINEPREFIX) the Windows build of the simulated host (the game
+# process under the 32-bit wine) has rows too, an input named in other letters
+# among them.
 # Usage: check_outputs_spare_inputs.sh SIM MODULE SHEET PAGE PACK PACKS_FOLDER
 set -euo pipefail
 sim="$1" module="$2" sheet="$3" page="$4" pack="$5" packs="$6"
@@ -57,15 +58,15 @@ rows=(
     "pack OUT is a picture|pictures/kjah.png|$pack pack --edition iii pictures pictures/kjah.png"
     "unpack writes a picture over its dictionary|pictures/rise.png|$pack unpack --overwrite pictures/rise.png pictures"
 )
-if [ -n "${WINDOWS_BUILD:-}" ]; then
-    cp "$WINDOWS_BUILD/modules/radio_slider_iii.dll" module.dll
+if [ -n "${RELEASE_BUILD:-}" ]; then
+    cp "$RELEASE_BUILD/modules/radio_slider_iii.asi" module.asi
     run_windows_sim() {
-        LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPATH="Z:${WINDOWS_BUILD//\//\\}\\bin" "$WINE" "$WINDOWS_BUILD/bin/radio-slider-sim.exe" \
-            --edition iii --game-dir game --module module.dll "$@"
+        LC_ALL=C.UTF-8 WINEDEBUG=-all "$WINE" "$RELEASE_BUILD/bin/radio-slider-sim.exe" \
+            --edition iii --game-dir game --module module.asi "$@"
     }
     rows+=(
         "Windows sim --log is the script in other letters|script.txt|run_windows_sim --log SCRIPT.TXT script.txt"
-        "Windows sim --log is the module|module.dll|run_windows_sim --log module.dll script.txt"
+        "Windows sim --log is the module|module.asi|run_windows_sim --log module.asi script.txt"
     )
 fi
 

@@ -247,7 +247,7 @@ Pixel PixelAt(const fs::path& png, int x, int y, int* width = nullptr, int* heig
 }
 
 TEST(Snapshot, PicturesTheLastFrameWithItsIconsOverTheBackground) {
-    if (OnWindows()) GTEST_SKIP() << "the Windows builds of the simulated host have no software renderer";
+    if (OnWindows()) GTEST_SKIP() << "the Windows build of the simulated host has no software renderer";
     Game game;
     // The centred station's colour icon is pure red; its grey icon mid grey.
     std::vector<txd::Image> images = {{"headradio", 4, 4, {}}, {"headradio_gray", 4, 4, {}}};
@@ -298,7 +298,7 @@ TEST(Snapshot, AnUnreadableBackgroundIsAUsageError) {
 }
 
 TEST(Snapshot, ABackgroundThatIsNoPngOrTooLargeSaysSo) {
-    if (OnWindows()) GTEST_SKIP() << "the Windows builds of the simulated host have no software renderer";
+    if (OnWindows()) GTEST_SKIP() << "the Windows build of the simulated host has no software renderer";
     Game game;
     // A PNG signature and a header of 40000 x 16 pixels: more than a picture may hold.
     const std::string huge = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x9c\x40\0\0\0\x10\x08\x06\0\0\0", 29);
@@ -320,7 +320,7 @@ TEST(Snapshot, ABackgroundThatIsNoPngOrTooLargeSaysSo) {
 }
 
 TEST(Snapshot, MissingFoldersAreMadeAndAFolderInThePlaceOfThePictureFailsTheRun) {
-    if (OnWindows()) GTEST_SKIP() << "the Windows builds of the simulated host have no software renderer";
+    if (OnWindows()) GTEST_SKIP() << "the Windows build of the simulated host has no software renderer";
     Game game;
     const fs::path picture = game.Data("shots/first/frame.png");
     const SimRun made = RunSim("iii", "renderer start\nenter car\nframes 1\nsnapshot " + picture.string() + "\n");

@@ -81,7 +81,7 @@ TEST(Script, ACommandThatFailsWhileRunningExitsOne) {
 // regular file there, without opening it, and replaces a symbolic link
 // itself, never the file it points to.
 TEST(Script, WritePathsThatHoldNoRegularFileAreRefusedUnopened) {
-    if (OnWindows()) GTEST_SKIP() << "Windows has no pipes among its files; the Windows builds have no snapshots";
+    if (OnWindows()) GTEST_SKIP() << "Windows has no pipes among its files; the Windows build has no snapshots";
     char pattern[] = "/tmp/radio-slider-writes-XXXXXX";
     const std::filesystem::path game = mkdtemp(pattern);
     ASSERT_EQ(mkfifo((game / "pipe").c_str(), 0600), 0);
@@ -248,17 +248,16 @@ TEST(BadCommandLine, UsageErrorsExitTwo) {
         EXPECT_TRUE(run.lines.empty());
     }
     // --write-image of a build the real layout does not know (101 for 1001) writes nothing.
-    if (UnderWine() || Emulated()) return;  // the Windows build writes no image; the release modules add a module
+    if (Emulated()) return;  // the release modules add a module
     char pattern[] = "/tmp/radio-slider-image-XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern);
     const SimRun image = RunSimArguments({"--edition", "sa", "--host-layout", "real", "--build", "101",
                                           "--write-image", (folder / "game.exe").string()});
     EXPECT_EQ(image.exitCode, 2);
-    // The 32-bit Windows program ends its lines with CR LF.
-    std::string errors = image.errors;
-    errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
-    EXPECT_EQ(errors, "radio-slider-sim: --write-image: the real layout knows no sa build 101; its sa builds "
-                      "are 1001, 1002\n");
+    // A Windows program's standard error is in text mode: its lines end in CR LF.
+    EXPECT_EQ(image.errors, std::string("radio-slider-sim: --write-image: the real layout knows no sa build 101; its "
+                                        "sa builds are 1001, 1002") +
+                                (OnWindows() ? "\r\n" : "\n"));
     EXPECT_FALSE(std::filesystem::exists(folder / "game.exe"));
     std::filesystem::remove_all(folder);
 }
@@ -277,30 +276,12 @@ TEST(BadModule, MissingOrBrokenModuleExitsOneWithTheLoadersReason) {
     EXPECT_NE(broken.errors.find("cannot load module"), std::string::npos) << broken.errors;
 }
 
-// The Windows build of the program says what it cannot do, before any frame:
-// a 32-bit module (the release module) runs only in the Linux program's CPU
-// emulator, and pictures are drawn only by the Linux program.
+// The Windows build of the program (the game process) says what it cannot
+// do, before any frame: pictures are drawn only by the Linux program.
 TEST(WindowsBuild, SaysWhatItCannotDoBeforeAnyFrame) {
-    if (!UnderWine()) GTEST_SKIP() << "the Windows build under wine64";
+    if (!OnWindows()) GTEST_SKIP() << "the Windows build under the 32-bit wine";
     char pattern[] = "/tmp/radio-slider-wine-XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern);
-    // The headers of a 32-bit x86 module: all the program reads before it refuses one.
-    std::string module(0x200, '\0');
-    module[0] = 'M';
-    module[1] = 'Z';
-    module[0x3C] = static_cast<char>(0x80);
-    module.replace(0x80, 6, std::string("PE\0\0\x4C\x01", 6));
-    std::ofstream(folder / "radio_slider_iii.asi", std::ios::binary) << module;
-
-    const SimRun bits = RunSim("iii", "frames 1\n", {"--module", (folder / "radio_slider_iii.asi").string()});
-    EXPECT_EQ(bits.exitCode, 1);
-    EXPECT_NE(bits.errors.find("it is a 32-bit module, and this build of radio-slider-sim runs only 64-bit modules; "
-                               "the Linux program runs the 32-bit release module in its CPU emulator"),
-              std::string::npos)
-        << bits.errors;
-    EXPECT_EQ(bits.errors.find("%1"), std::string::npos) << bits.errors;
-    EXPECT_TRUE(bits.frames.empty());
-
     const SimRun snapshot = RunSim("iii", "frames 32\nsnapshot out.png\n");
     EXPECT_EQ(snapshot.exitCode, 2);
     EXPECT_NE(snapshot.errors.find(":2: 'snapshot': pictures are not available in this build of the simulated host"),

@@ -1,8 +1,6 @@
 // What the host logs of the files the module reads: each use of its settings
 // file and its dictionary with the path, the icon names found and missing at
 // renderer start, and the warning for a game folder without a data folder.
-// Under wine64 the modules read through Windows itself, which the host does
-// not watch: there only the icon names and the warning are checked.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -193,8 +191,6 @@ TEST_P(ModuleFiles, EachUseIsLoggedWithItsPathAndTheIconsFoundAndMissing) {
     EXPECT_EQ(Names((*start)["iconsFound"]), c.dictionaryRead ? game.IconNames(c.missing) : std::vector<std::string>{});
     EXPECT_EQ(Names((*start)["iconsMissing"]), c.dictionaryRead ? c.missing : game.IconNames());
 
-    // The 64-bit Windows build logs no file uses (the game process watches its module's file calls).
-    if (UnderWine()) return;
     // The uses stand between the load line and the renderer start they belong to.
     std::vector<Use> beforeStart;
     for (const nlohmann::json& line : run.lines) {

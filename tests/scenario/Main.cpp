@@ -1,5 +1,5 @@
 // The scenario suite's entry: googletest's own options, then the target the
-// runs go to (--target=native, wine64, i686 or wine32; native when none is given).
+// runs go to (--target=native, i686 or wine32; native when none is given).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--target=", 0) != 0) {
-            std::fprintf(stderr, "scenario_tests: unknown argument %s (expected --target=native|wine64|i686|wine32)\n",
+            std::fprintf(stderr, "scenario_tests: unknown argument %s (expected --target=native|i686|wine32)\n",
                          argument.c_str());
             return 2;
         }

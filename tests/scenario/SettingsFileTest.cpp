@@ -106,7 +106,6 @@ TEST(SettingsFile, AFirstStartOnAFullDiskLeavesNoFileAndTheNextWritesIt) {
 // On Linux two files may differ only in letter case: file-write, naming the
 // settings file in any case, edits the one the module reads, and warns of the other.
 TEST(SettingsFile, FileWriteEditsTheCaseTwinTheModuleReads) {
-    if (UnderWine()) GTEST_SKIP() << "Windows holds no two files that differ only in letter case";
     GameDirectory game;
     WriteBytes(game.Ini(), "[Settings]\r\nIconGap=6\r\n");
     WriteBytes(game.DataFolder() / "TOVRALA.INI", "[Settings]\r\nIconGap=9\r\n");
@@ -329,7 +328,6 @@ TEST(Hotkeys, ReloadKey88SharesTheFlagWithTheRadioOffKey) {
 }
 
 TEST(Hotkeys, MissingKeyStateFunctionSilencesBoth) {
-    if (UnderWine()) GTEST_SKIP() << "the system's user32.dll always has GetKeyState";
     GameDirectory game;
     const SimRun run = RunSim("iii",
                               "key-state-function missing\nrenderer start\nenter car\nframes 2\n"
@@ -345,15 +343,6 @@ TEST(Hotkeys, MissingKeyStateFunctionSilencesBoth) {
                                        "key-state-function present\nframes 1\n");
     EXPECT_TRUE(later.frames[1]["commands"].empty());
     EXPECT_FALSE(later.frames[2]["commands"].empty());
-}
-
-TEST(Hotkeys, OnWindowsTheKeyStateFunctionCannotBeWithdrawn) {
-    if (!UnderWine()) GTEST_SKIP() << "the Linux host and the game process can withdraw their key-state function";
-    const SimRun run = RunSim("iii", "enter car\nframes 1\nkey-state-function missing\nframes 1\n");
-    EXPECT_EQ(run.exitCode, 1) << "a command that fails while the script runs";
-    EXPECT_NE(run.errors.find("script.txt:3: key-state-function missing cannot be played here"), std::string::npos)
-        << run.errors;
-    EXPECT_EQ(run.frames.size(), 1u) << "the frames before the command run";
 }
 
 }  // namespace

@@ -36,18 +36,14 @@ const nlohmann::json* SimRun::Event(const std::string& name) const {
 
 namespace {
 
-// The wine loader, its prefix and the Windows build folder; the release
-// modules' folder. Each is empty where the build was not given it.
-constexpr const char* kWine = RADIO_SLIDER_WINE;
-constexpr const char* kWinePrefix = RADIO_SLIDER_WINE_PREFIX;
-constexpr const char* kWindowsBuild = RADIO_SLIDER_WINDOWS_BUILD;
+// The release modules' folder, the 32-bit wine, its prefix and the release
+// tree. Each is empty where the build was not given the release tree.
 constexpr const char* kReleaseModules = RADIO_SLIDER_RELEASE_MODULES;
-// The 32-bit wine, its prefix and the release tree.
 constexpr const char* kWine32 = RADIO_SLIDER_WINE32;
 constexpr const char* kWine32Prefix = RADIO_SLIDER_WINE32_PREFIX;
 constexpr const char* kReleaseBuild = RADIO_SLIDER_RELEASE_TREE;
 
-enum class Target { Native, Wine64, I686, Wine32 };
+enum class Target { Native, I686, Wine32 };
 Target target = Target::Native;
 
 }  // namespace
@@ -55,12 +51,6 @@ Target target = Target::Native;
 bool SetSimTarget(const std::string& name, std::string* why) {
     if (name == "native") {
         target = Target::Native;
-    } else if (name == "wine64") {
-        if (kWindowsBuild[0] == '\0') {
-            *why = "this build was configured without RADIO_SLIDER_WINDOWS_BUILD";
-            return false;
-        }
-        target = Target::Wine64;
     } else if (name == "i686") {
         if (kReleaseModules[0] == '\0') {
             *why = "this build was configured without RADIO_SLIDER_RELEASE_BUILD";
@@ -74,19 +64,17 @@ bool SetSimTarget(const std::string& name, std::string* why) {
         }
         target = Target::Wine32;
     } else {
-        *why = "no such target (native, wine64, i686 or wine32)";
+        *why = "no such target (native, i686 or wine32)";
         return false;
     }
     return true;
 }
 
-bool UnderWine() { return target == Target::Wine64; }
 bool Emulated() { return target == Target::I686; }
 bool InGameProcess() { return target == Target::Wine32; }
-bool OnWindows() { return target == Target::Wine64 || target == Target::Wine32; }
+bool OnWindows() { return target == Target::Wine32; }
 
 std::string ModulePath(const std::string& edition) {
-    if (UnderWine()) return std::string(kWindowsBuild) + "/modules/radio_slider_" + edition + ".dll";
     if (Emulated() || InGameProcess()) return std::string(kReleaseModules) + "/radio_slider_" + edition + ".asi";
     return std::string(RADIO_SLIDER_MODULE_DIR) + "/radio_slider_" + edition + ".so";
 }
@@ -105,36 +93,6 @@ void AddReleaseModule(std::vector<std::string>* arguments) {
         arguments->insert(arguments->begin(), ModulePath(edition));
         arguments->insert(arguments->begin(), "--module");
     }
-}
-
-// The Windows program and modules copied into the game directory (the run's
-// --game-dir, taken out of the arguments, or the scratch folder), and the
-// command that starts the program there under wine64. A --game-dir that is no
-// folder stays for the program to refuse.
-std::string WineCommand(const std::filesystem::path& folder, std::vector<std::string>* arguments,
-                        std::vector<std::filesystem::path>* copies) {
-    std::filesystem::path game = folder;
-    for (std::size_t i = 0; i + 1 < arguments->size(); ++i) {
-        std::error_code ignored;
-        if ((*arguments)[i] != "--game-dir" || !std::filesystem::is_directory((*arguments)[i + 1], ignored)) continue;
-        game = (*arguments)[i + 1];
-        arguments->erase(arguments->begin() + static_cast<std::ptrdiff_t>(i),
-                         arguments->begin() + static_cast<std::ptrdiff_t>(i) + 2);
-        break;
-    }
-    const std::filesystem::path build = kWindowsBuild;
-    std::vector<std::filesystem::path> files = {build / "bin" / "radio-slider-sim.exe"};
-    for (const char* edition : {"iii", "vc", "sa"})
-        files.push_back(build / "modules" / (std::string("radio_slider_") + edition + ".dll"));
-    for (const std::filesystem::path& file : files) {
-        std::error_code ignored;
-        std::filesystem::copy_file(file, game / file.filename(), std::filesystem::copy_options::overwrite_existing,
-                                   ignored);
-        copies->push_back(game / file.filename());
-    }
-    // The simulated host's library stays in the build; wine finds it through WINEPATH.
-    return "WINEPATH=" + ShellQuote(WinePath(build / "bin")) + " " + WineCommandPrefix(kWine, kWinePrefix) + " " +
-           ShellQuote(game / "radio-slider-sim.exe");
 }
 
 // The release module of the run's edition copied into the game folder (the
@@ -170,22 +128,13 @@ std::string GameProcessCommand(const std::filesystem::path& folder, std::vector<
 enum class Disk { Room, Full };
 
 SimRun Run(const std::filesystem::path& folder, std::vector<std::string> arguments, Disk disk = Disk::Room) {
-    if (UnderWine() && !std::filesystem::exists(std::filesystem::path(kWindowsBuild) / "bin" / "radio-slider-sim.exe")) {
-        SimRun missing;
-        missing.errors = std::string("no Windows build of the simulated host in ") + kWindowsBuild +
-                         "; build it with: cmake --preset windows-wine && cmake --build --preset windows-wine";
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        return missing;
-    }
     AddReleaseModule(&arguments);
     const std::filesystem::path logFile = folder / "log.jsonl";
     const std::filesystem::path errorFile = folder / "errors.txt";
     const std::filesystem::path statusFile = folder / "status.txt";
     std::vector<std::filesystem::path> copies;
-    std::string command = UnderWine()        ? WineCommand(folder, &arguments, &copies)
-                          : InGameProcess() ? GameProcessCommand(folder, &arguments, &copies)
-                                            : ShellQuote(RADIO_SLIDER_SIM);
+    std::string command =
+        InGameProcess() ? GameProcessCommand(folder, &arguments, &copies) : ShellQuote(RADIO_SLIDER_SIM);
     if (disk == Disk::Room) command += " --log " + ShellQuote(logFile);
     for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
     if (disk == Disk::Room) {

@@ -15,21 +15,18 @@ struct SimRun {
 };
 
 // Where the runs go: "native" (the Linux program and modules, the default),
-// "wine64", "i686" or "wine32". False with the reason for a target this build was not
+// "i686" or "wine32". False with the reason for a target this build was not
 // configured for.
 bool SetSimTarget(const std::string& name, std::string* why);
 
-// Whether the runs go to the Windows build of the sim under wine64. Each run then copies the
-// program and the modules into its game directory and starts it there, so that
-// the modules find the game directory through the system, as in the game.
-bool UnderWine();
 // Whether the runs take the i686 release DLLs, run in the host's CPU emulator.
 bool Emulated();
 // Whether the runs go to the 32-bit Windows program under the 32-bit wine:
 // the release module, copied into the game folder, loads into a game process
 // whose main module is the build's executable (the real layout, natively).
 bool InGameProcess();
-// Whether the runs go to a Windows build of the program (wine64 or wine32).
+// Whether the runs go to the Windows build of the program (the game process
+// under the 32-bit wine): the files the module uses are Windows' own.
 bool OnWindows();
 
 // Runs the sim for an edition with the script text and extra arguments.

@@ -8,7 +8,7 @@
 // prefix "0x", "0o" or "0b" (in lower case only), and the digits of that base
 // up to the first other character, wrapping modulo 2^32. A text without
 // digits reads as 0. The differential tests run the same rows through
-// GetPrivateProfileIntA under wine64 and find the same answers; the plugin
+// GetPrivateProfileIntA under the 32-bit wine and find the same answers; the plugin
 // itself relies only on plain decimal values with a comment after them.
 //
 // kProfileFileCases are whole files of other kinds read the same way.

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # Installs each edition from the player's install folder into a fresh game
-# folder the way the players' readme says, with the 64-bit Windows module in
-# place of the release one under the same .asi name (this machine cannot run
-# 32-bit code), and runs it in the Windows build of the simulated host under
-# wine64: the module must load from that file, find its icon pack and create
-# its settings file there; then the check a player runs, as shipped in the
-# install folder and under the 32-bit wine, says that the plugin will work in
-# that folder.
-# Usage: check_dist_install.sh SOURCE RELEASE_BUILD NATIVE_BUILD WINDOWS_BUILD WINE WINEPREFIX WINE32 WINE32PREFIX
+# folder the way the players' readme says, and runs the simulated host's game
+# process there under the 32-bit wine, which loads the installed .asi from the
+# game folder as a plugin loader does: the module must find its icon pack and
+# create its settings file there; then the check a player runs, as shipped in
+# the install folder, says that the plugin will work in that folder.
+# Usage: check_dist_install.sh SOURCE RELEASE_BUILD NATIVE_BUILD WINE32 WINE32PREFIX
 set -euo pipefail
-source_dir="$1" release="$2" native="$3" windows="$4" wine="$5" prefix="$6" wine32="$7" prefix32="$8"
+source_dir="$1" release="$2" native="$3" wine32="$4" prefix32="$5"
 scratch="$(mktemp -d /tmp/radio-slider-dist-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -27,12 +25,8 @@ for edition in iii vc sa; do
     cp -r "$folder"/. "$game"/
     module="$game/radio_slider_$edition.asi"
     [ -f "$module" ] || { echo "$edition: no radio_slider_$edition.asi in the install folder"; exit 1; }
-    cp "$windows/modules/radio_slider_$edition.dll" "$module"
-    cp "$windows/bin/radio-slider-sim.exe" "$game/"
-    bin_folder="Z:$(echo "$windows/bin" | tr / '\\')"
-    LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$prefix" WINEPATH="$bin_folder" \
-        "$wine" "$game/radio-slider-sim.exe" --edition "$edition" --module "Z:$(echo "$module" | tr / '\\')" \
-        --log "$scratch/$edition.jsonl" "$scratch/drive.txt" </dev/null
+    LC_ALL=C.UTF-8 WINEDEBUG=-all WINEPREFIX="$prefix32" "$wine32" "$release/bin/radio-slider-sim.exe" \
+        --edition "$edition" --game-dir "$game" --log "$scratch/$edition.jsonl" "$scratch/drive.txt" </dev/null
     last="$(tail -2 "$scratch/$edition.jsonl" | head -1)"
     textured="$( { grep -o '"texture":"[^"]*"' <<<"$last" || true; } | wc -l)"
     empty="$( { grep -o '"texture":null' <<<"$last" || true; } | wc -l)"
@@ -43,10 +37,8 @@ for edition in iii vc sa; do
     fi
     ini="$game/quarnsby_mods/Tovrala/tovrala.ini"
     [ -f "$ini" ] || { echo "$edition: no settings file at $ini"; exit 1; }
-    # The check a player runs there, the install folder's own, with the
-    # release module back in place, beside the game's executable as the
-    # simulated host writes it, and a plugin loader's file.
-    cp "$folder/radio_slider_$edition.asi" "$module"
+    # The check a player runs there, the install folder's own, beside the
+    # game's executable as the simulated host writes it, and a plugin loader's file.
     build=100
     [ "$edition" = sa ] && build=1001
     "$native/bin/radio-slider-sim" --edition "$edition" --host-layout real --build "$build" --write-image "$game/game.exe"
