@@ -4,10 +4,20 @@
 
 #include <cstdint>
 
+#include "host/DataFolder.h"
+
 enum class SimEdition : std::int32_t { III = 0, VC = 1, SA = 2 };
+
+// The module's files the host knows by name (its file-use lines name them),
+// relative to the game directory: one settings file for every edition.
+inline constexpr auto kSimSettingsFile = InDataFolder("tovrala.ini");
+inline constexpr auto kSimDictionaryIII = InDataFolder("radio_iii.txd");
+inline constexpr auto kSimDictionaryVC = InDataFolder("radio_vc.txd");
+inline constexpr auto kSimDictionarySA = InDataFolder("radio_sa.txd");
 
 struct HostRecords {
     const char* name;
+    const char* dictionaryFile;     // the edition's texture dictionary, relative to the game directory
     std::int32_t defaultBuild;
     std::uint32_t characterState;   // int32 in the character record
     std::int32_t inVehicleState;    // character state while driving
@@ -27,6 +37,7 @@ struct HostRecords {
 inline constexpr HostRecords kHostRecords[3] = {
     {
         .name = "iii",
+        .dictionaryFile = kSimDictionaryIII.text,
         .defaultBuild = 100,
         .characterState = 0x224,
         .inVehicleState = 44,
@@ -44,6 +55,7 @@ inline constexpr HostRecords kHostRecords[3] = {
     },
     {
         .name = "vc",
+        .dictionaryFile = kSimDictionaryVC.text,
         .defaultBuild = 100,
         .characterState = 0x244,
         .inVehicleState = 50,
@@ -61,6 +73,7 @@ inline constexpr HostRecords kHostRecords[3] = {
     },
     {
         .name = "sa",
+        .dictionaryFile = kSimDictionarySA.text,
         .defaultBuild = 1001,
         .characterState = 0x530,
         .inVehicleState = 50,
