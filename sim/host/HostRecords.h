@@ -95,14 +95,32 @@ inline constexpr std::uint32_t kCharacterRecordSize = 0x600;
 inline constexpr std::uint32_t kVehicleRecordSize = 0x600;
 inline constexpr std::uint32_t kObjectSize = 0x80;
 
-// Where the host keeps its own station-name display routine: III moves it
-// between builds; a build the host does not know keeps the edition's first
-// build's place.
-constexpr std::uint32_t StationNameSite(SimEdition edition, std::int32_t build) {
-    switch (edition) {
-        case SimEdition::III: return build == 110 ? 0x57EA20 : build == 120 ? 0x57E920 : 0x57E6D0;
-        case SimEdition::VC: return 0x5F9EE0;
-        case SimEdition::SA: break;
+// Where the host keeps its own station-name display routine, per edition and build.
+struct StationNameSiteRow {
+    SimEdition edition;
+    std::int32_t build;
+    std::uint32_t site;
+};
+
+inline constexpr StationNameSiteRow kStationNameSites[] = {
+#define STATION_NAME_SITE(edition_, build_, site_) {.edition = SimEdition::edition_, .build = build_, .site = site_},
+#include "sim/host/StationNameSites.inc"
+#undef STATION_NAME_SITE
+};
+
+// The row of the edition's build; a build the host does not know (and SA
+// 1002, which shares 1001's layout) keeps the edition's default build's row.
+constexpr const StationNameSiteRow& StationNameSiteRowOf(SimEdition edition, std::int32_t build) {
+    const std::int32_t known = kHostRecords[static_cast<int>(edition)].defaultBuild;
+    const StationNameSiteRow* fallback = &kStationNameSites[0];
+    for (const StationNameSiteRow& row : kStationNameSites) {
+        if (row.edition != edition) continue;
+        if (row.build == build) return row;
+        if (row.build == known) fallback = &row;
     }
-    return 0x507030;
+    return *fallback;
+}
+
+constexpr std::uint32_t StationNameSite(SimEdition edition, std::int32_t build) {
+    return StationNameSiteRowOf(edition, build).site;
 }
