@@ -74,7 +74,7 @@ struct RealBuild {
     std::uint32_t entryPoint;
     RealValue detection[4];  // the identifying values and their cross-checks; address 0 ends the list
     RealCall rendererStartup, frameProcess, rendererShutdown;
-    std::uint32_t stationNameSite;
+    std::uint32_t stationNameSite;  // the host's one table's (StationNameSite)
     // The host's 2D pass: the routine at twoDimensionalPass calls the
     // station-name routine at stationNameCall (after loading ECX with
     // stationNameObject where that is not 0) and, where hudCall is not 0,

@@ -4,10 +4,20 @@
 
 #include <cstdint>
 
+#include "host/DataFolder.h"
+
 enum class SimEdition : std::int32_t { III = 0, VC = 1, SA = 2 };
+
+// The module's files the host knows by name (its file-use lines name them),
+// relative to the game directory: one settings file for every edition.
+inline constexpr auto kSimSettingsFile = InDataFolder("tovrala.ini");
+inline constexpr auto kSimDictionaryIII = InDataFolder("radio_iii.txd");
+inline constexpr auto kSimDictionaryVC = InDataFolder("radio_vc.txd");
+inline constexpr auto kSimDictionarySA = InDataFolder("radio_sa.txd");
 
 struct HostRecords {
     const char* name;
+    const char* dictionaryFile;     // the edition's texture dictionary, relative to the game directory
     std::int32_t defaultBuild;
     std::uint32_t characterState;   // int32 in the character record
     std::int32_t inVehicleState;    // character state while driving
@@ -27,6 +37,7 @@ struct HostRecords {
 inline constexpr HostRecords kHostRecords[3] = {
     {
         .name = "iii",
+        .dictionaryFile = kSimDictionaryIII.text,
         .defaultBuild = 100,
         .characterState = 0x224,
         .inVehicleState = 44,
@@ -44,6 +55,7 @@ inline constexpr HostRecords kHostRecords[3] = {
     },
     {
         .name = "vc",
+        .dictionaryFile = kSimDictionaryVC.text,
         .defaultBuild = 100,
         .characterState = 0x244,
         .inVehicleState = 50,
@@ -61,6 +73,7 @@ inline constexpr HostRecords kHostRecords[3] = {
     },
     {
         .name = "sa",
+        .dictionaryFile = kSimDictionarySA.text,
         .defaultBuild = 1001,
         .characterState = 0x530,
         .inVehicleState = 50,
@@ -82,14 +95,32 @@ inline constexpr std::uint32_t kCharacterRecordSize = 0x600;
 inline constexpr std::uint32_t kVehicleRecordSize = 0x600;
 inline constexpr std::uint32_t kObjectSize = 0x80;
 
-// Where the host keeps its own station-name display routine: III moves it
-// between builds; a build the host does not know keeps the edition's first
-// build's place.
-constexpr std::uint32_t StationNameSite(SimEdition edition, std::int32_t build) {
-    switch (edition) {
-        case SimEdition::III: return build == 110 ? 0x57EA20 : build == 120 ? 0x57E920 : 0x57E6D0;
-        case SimEdition::VC: return 0x5F9EE0;
-        case SimEdition::SA: break;
+// Where the host keeps its own station-name display routine, per edition and build.
+struct StationNameSiteRow {
+    SimEdition edition;
+    std::int32_t build;
+    std::uint32_t site;
+};
+
+inline constexpr StationNameSiteRow kStationNameSites[] = {
+#define STATION_NAME_SITE(edition_, build_, site_) {.edition = SimEdition::edition_, .build = build_, .site = site_},
+#include "sim/host/StationNameSites.inc"
+#undef STATION_NAME_SITE
+};
+
+// The row of the edition's build; a build the host does not know (and SA
+// 1002, which shares 1001's layout) keeps the edition's default build's row.
+constexpr const StationNameSiteRow& StationNameSiteRowOf(SimEdition edition, std::int32_t build) {
+    const std::int32_t known = kHostRecords[static_cast<int>(edition)].defaultBuild;
+    const StationNameSiteRow* fallback = &kStationNameSites[0];
+    for (const StationNameSiteRow& row : kStationNameSites) {
+        if (row.edition != edition) continue;
+        if (row.build == build) return row;
+        if (row.build == known) fallback = &row;
     }
-    return 0x507030;
+    return *fallback;
+}
+
+constexpr std::uint32_t StationNameSite(SimEdition edition, std::int32_t build) {
+    return StationNameSiteRowOf(edition, build).site;
 }

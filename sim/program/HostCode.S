@@ -1,5 +1,6 @@
 // The host's own station-name display routines, at the addresses where the
-// host keeps them in each edition and build (image base 0x400000). Each one
+// host keeps them in each edition and build (image base 0x400000), one per
+// row of sim/host/StationNameSites.inc. Each one
 // notes that the host's own display ran and returns. A plugin redirects one of
 // them by overwriting its first bytes with a jump.
 #if defined(_WIN32)
@@ -23,12 +24,9 @@
         ROUTINE_SIZE(\name)
         .endm
 
-        host_routine host_station_name_sa, 0x507030
-        host_routine host_station_name_iii_100, 0x57E6D0
-        host_routine host_station_name_iii_120, 0x57E920
-        host_routine host_station_name_iii_110, 0x57EA20
-        host_routine host_station_name_vc, 0x5F9EE0
-        .org 0x5F9F00 - section_base, 0xcc
+#define STATION_NAME_SITE(edition, build, site) host_routine host_station_name_##edition##_##build, site
+#include "sim/host/StationNameSites.inc"
+#undef STATION_NAME_SITE
 
 #if !defined(_WIN32)
         .section .note.GNU-stack,"",@progbits

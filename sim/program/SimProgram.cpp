@@ -1,12 +1,10 @@
 #include "sim/program/SimProgram.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -14,17 +12,18 @@
 #include <system_error>
 #include <vector>
 
-#include "host/Edition.h"
-#include "settings/SliderSettings.h"
+#include "host/DataFolder.h"
 #include "sim/emulated/EmulatedModule.h"
+#include "sim/host/SimHost.h"
+#include "sim/log/FileUseWatch.h"
 #include "sim/log/FrameLog.h"
+#include "sim/program/GameFiles.h"
 #include "sim/program/LoadedModule.h"
 #include "sim/program/Options.h"
-#include "sim/program/FileWriting.h"
-#include "sim/script/Script.h"
-#include "sim/host/SimHost.h"
+#include "sim/program/ScriptRun.h"
 #include "sim/program/SimPictures.h"
 #include "sim/program/SimProcess.h"
+#include "sim/script/Script.h"
 #include "tools/common/InputGuard.h"
 
 namespace {
@@ -35,81 +34,17 @@ std::string Shown(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-// The file name at the end of a Windows or native path, in lower case.
-std::string LowerFileName(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("\\/") + 1);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// The data folder's name as the warnings show it, with '/' between its parts.
+std::string ShownDataFolder() {
+    std::string name = kDataFolder;
+    std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }
 
-// The files the module uses, as the stand-ins and the emulated system library
-// report them (ReportModuleFileUse): named by what they are, shown relative
-// to the game folder. Uses reported before the log's first line wait for it.
-class FileWatch {
-public:
-    FileWatch(const std::filesystem::path& folder, SimEdition edition)
-        : folder_(WithSlashes(Shown(folder))),
-          settingsName_(LowerFileName(SliderSettings::kRelativePath)),
-          dictionaryName_(LowerFileName(TraitsOf(static_cast<Edition>(static_cast<int>(edition))).dictionaryFile)) {
-        active_ = this;
-    }
-    ~FileWatch() { active_ = nullptr; }
-    FileWatch(const FileWatch&) = delete;
-    FileWatch& operator=(const FileWatch&) = delete;
-
-    // From here on uses go to the log, those kept so far first.
-    void Start(FrameLog& log) {
-        log_ = &log;
-        for (const Use& use : waiting_) Log(use);
-        waiting_.clear();
-    }
-    // The log is closed: later uses are not logged.
-    void Stop() { stopped_ = true; }
-
-    static void Report(const char* path, bool writing, bool opened) {
-        if (active_ == nullptr || active_->stopped_ || path == nullptr) return;
-        Use use{SimProcess::HostFilePath(path), writing, opened};
-        for (char& c : use.path)
-            if (c == '\\') c = '/';
-        const std::string prefix = active_->folder_ + "/";
-        if (use.path.compare(0, prefix.size(), prefix) == 0) use.path.erase(0, prefix.size());
-        if (active_->log_ != nullptr) active_->Log(use);
-        else active_->waiting_.push_back(std::move(use));
-    }
-
-private:
-    // A path as the uses are compared: with '/' between its parts (Windows paths have '\\').
-    static std::string WithSlashes(std::string path) {
-        std::replace(path.begin(), path.end(), '\\', '/');
-        return path;
-    }
-    struct Use {
-        std::string path;
-        bool writing;
-        bool opened;
-    };
-    void Log(const Use& use) {
-        const std::string name = LowerFileName(use.path);
-        const char* kind = name == settingsName_ ? "settings" : name == dictionaryName_ ? "dictionary" : "file";
-        log_->FileUse(kind, use.path, use.writing, use.opened);
-    }
-
-    static FileWatch* active_;
-    std::string folder_;
-    std::string settingsName_;
-    std::string dictionaryName_;
-    FrameLog* log_ = nullptr;
-    bool stopped_ = false;
-    std::vector<Use> waiting_;
-};
-FileWatch* FileWatch::active_ = nullptr;
-
 // The data folder the module's settings and icons live in, under the game folder.
 bool HasDataFolder(const std::filesystem::path& folder) {
-    std::string relative = SliderSettings::kRelativePath;
-    relative.erase(relative.find_last_of('\\'));
     std::error_code code;
-    return std::filesystem::is_directory(SimProcess::HostFilePath((Shown(folder) + "\\" + relative).c_str()), code);
+    return std::filesystem::is_directory(SimProcess::HostFilePath((Shown(folder) + "\\" + kDataFolder).c_str()), code);
 }
 
 std::filesystem::path FindModule(const std::string& edition) {
@@ -145,163 +80,6 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     return true;
 }
 
-// The game directory, the script's name and the background picture, for the
-// file and picture commands and their errors; the loaded module.
-struct ScriptPlace {
-    std::filesystem::path gameDirectory;
-    std::string scriptName;
-    std::string background;
-    LoadedModule& module;
-    Edition edition;
-
-    // Whether the module has stopped the run.
-    bool ModuleFailed() const { return !module.Failure().empty(); }
-
-    // A script error at the command's line: "FILE:LINE: message".
-    bool Fail(const ScriptCommand& command, const std::string& message, std::string* error) const {
-        *error = scriptName + ":" + std::to_string(command.line) + ": " + message;
-        return false;
-    }
-};
-
-bool WriteSnapshot(const SimHost& host, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
-    std::string why;
-    if (WriteSnapshot(host, place.background, command.path, &why)) return true;
-    return place.Fail(command, why, error);
-}
-
-bool SetKeyStateFunction(SimHost& host, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
-    if (host.SetKeyStateFunctionPresent(command.present)) return true;
-    return place.Fail(command,
-                      "key-state-function missing cannot be played here: the system's user32.dll always has GetKeyState",
-                      error);
-}
-
-bool SameNameAnyCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// A game file's path as the host's reads find it: each part that names an
-// existing file or folder in another letter case takes that entry's spelling,
-// as Windows finds files, so that a write edits the file the module reads.
-// One of the module's own files (its settings file, its dictionary), named in
-// any letter case, is looked up as the module spells it: where two files
-// differ only in letter case (on Linux), that is the one the module reads.
-std::filesystem::path GameFile(const ScriptPlace& place, const std::string& relative) {
-    std::string spelt = relative;
-    for (const char* ownFile : {SliderSettings::kRelativePath, TraitsOf(place.edition).dictionaryFile}) {
-        std::string own = ownFile;
-        std::replace(own.begin(), own.end(), '\\', '/');
-        if (SameNameAnyCase(own, relative)) spelt = own;
-    }
-    return SimProcess::HostFilePath((Shown(place.gameDirectory) + "/" + spelt).c_str());
-}
-
-// The other entries of the file's folder whose names differ from its own only
-// in letter case, in byte order.
-std::vector<std::string> CaseTwins(const std::filesystem::path& file) {
-    std::vector<std::string> twins;
-    const std::string name = file.filename().string();
-    std::error_code code;
-    for (std::filesystem::directory_iterator entry(file.parent_path(), code), end; !code && entry != end;
-         entry.increment(code)) {
-        const std::string other = entry->path().filename().string();
-        if (other != name && SameNameAnyCase(other, name)) twins.push_back(other);
-    }
-    std::sort(twins.begin(), twins.end());
-    return twins;
-}
-
-// Warns of files that differ from the one a command edits only in letter
-// case: Windows would hold one of them, and the module reads only this one.
-void WarnOfCaseTwins(const ScriptPlace& place, const ScriptCommand& command, const std::filesystem::path& file) {
-    const std::vector<std::string> twins = CaseTwins(file);
-    if (twins.empty()) return;
-    std::string others;
-    for (const std::string& twin : twins) others += (others.empty() ? "" : ", ") + twin;
-    std::cerr << "radio-slider-sim: warning: " << place.scriptName << ":" << command.line << ": "
-              << Shown(file.parent_path()) << " holds " << others << " beside " << file.filename().string()
-              << ", differing only in letter case; this command uses " << file.filename().string()
-              << ", the one the module's reads find\n";
-}
-
-bool WriteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
-    const std::filesystem::path file = GameFile(place, command.path);
-    WarnOfCaseTwins(place, command, file);
-    std::string why;
-    if (WriteWholeFile(file, command.text, &why)) return true;
-    return place.Fail(command, "cannot write " + Shown(file) + ": " + why, error);
-}
-
-bool DeleteGameFile(const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
-    const std::filesystem::path file = GameFile(place, command.path);
-    WarnOfCaseTwins(place, command, file);
-    std::error_code code;
-    if (std::filesystem::is_directory(file, code)) {
-        return place.Fail(command, Shown(file) + " is a folder", error);
-    }
-    std::filesystem::remove(file, code);  // deleting a missing file is no error
-    if (!code) return true;
-    return place.Fail(command, "cannot delete " + Shown(file) + ": " + code.message(), error);
-}
-
-bool Run(SimHost& host, FrameLog& log, const ScriptPlace& place, const ScriptCommand& command, std::string* error) {
-    switch (command.op) {
-        case ScriptOp::Screen: host.SetScreen(command.width, command.height); break;
-        case ScriptOp::FrameMs: host.SetFrameMs(static_cast<std::uint32_t>(command.value)); break;
-        case ScriptOp::TimeStep: host.SetTimeStep(command.timeStep); break;
-        case ScriptOp::Clock: host.SetClock(static_cast<std::uint32_t>(command.value)); break;
-        case ScriptOp::UserTracks: host.SetUserTracks(command.flag); break;
-        case ScriptOp::OnFoot: host.OnFoot(); break;
-        case ScriptOp::Enter: host.Enter(command.bike); break;
-        case ScriptOp::NoCharacter: host.NoCharacter(); break;
-        case ScriptOp::CharacterState: host.SetCharacterState(static_cast<std::int32_t>(command.value)); break;
-        case ScriptOp::VehicleField:
-            host.SetVehicleField(command.offset, command.bytes, static_cast<std::uint32_t>(command.value));
-            break;
-        case ScriptOp::Station: host.SetStation(static_cast<std::int32_t>(command.value)); break;
-        case ScriptOp::RadioActive: host.SetRadioActive(command.flag); break;
-        case ScriptOp::Pending: host.SetPendingSteps(static_cast<std::int32_t>(command.value)); break;
-        case ScriptOp::Freeze: host.SetFreezeFlag(command.freezeFlag, command.flag); break;
-        case ScriptOp::HideInput: host.SetHideInput(command.flag); break;
-        case ScriptOp::RestoreInput: host.SetRestoreInput(command.flag); break;
-        case ScriptOp::RestoreInput2: host.SetRestoreInput2(command.flag); break;
-        case ScriptOp::RadioOutput: host.SetRadioOutput(static_cast<std::uint8_t>(command.value)); break;
-        case ScriptOp::TunerFlag: host.SetTunerFlag(static_cast<std::uint8_t>(command.value)); break;
-        case ScriptOp::Renderer:
-            if (command.start) {
-                EmulatedModule* real = place.module.RealLayout();
-                const std::uint32_t calls = real != nullptr ? real->CalleeCalls(HostCallee::RendererStartup) : 0;
-                host.TakeTextureLookups();  // only the names looked up while the renderer starts
-                host.StartRenderer();
-                // The real layout's start-up routine keeps what its call gave back.
-                const bool answered = real != nullptr && real->CalleeCalls(HostCallee::RendererStartup) != calls;
-                const std::int64_t startupResult = answered ? real->LastStartupResult() : 0;
-                log.RendererStart(answered ? &startupResult : nullptr, host.TakeTextureLookups());
-            } else {
-                host.StopRenderer();
-                log.Event("renderer-stop");
-            }
-            break;
-        case ScriptOp::Frames:
-            for (std::int64_t i = 0; i < command.frames && !place.ModuleFailed() && !log.Failed(); ++i) {
-                host.RunFrame();
-                if (place.ModuleFailed()) break;
-                log.Frame(host);
-            }
-            break;
-        case ScriptOp::Key: host.SetKey(command.key, command.down); break;
-        case ScriptOp::KeyStateFunction: return SetKeyStateFunction(host, place, command, error);
-        case ScriptOp::FileWrite: return WriteGameFile(place, command, error);
-        case ScriptOp::FileDelete: return DeleteGameFile(place, command, error);
-        case ScriptOp::Snapshot: return WriteSnapshot(host, place, command, error);
-        case ScriptOp::FreeModule: log.Event("free-module", "stayedLoaded", place.module.FreeWhileRunning()); break;
-    }
-    return true;
-}
-
 // The real layout's image of the build, written as its program file.
 int WriteHostImage(const ProgramOptions& options) {
     std::string why;
@@ -319,46 +97,36 @@ int WriteHostImage(const ProgramOptions& options) {
     return 0;
 }
 
-}  // namespace
-
-void ReportModuleFileUse(const char* path, int writing, int opened) {
-    FileWatch::Report(path, writing != 0, opened != 0);
-}
-
-int RunSimProgram(int argc, char** argv, const HostCode& code) {
-    ProgramOptions options;
-    int exitCode = 0;
-    if (!ParseOptions(argc, argv, &options, &exitCode)) return exitCode;
-    const HostRecords& records = kHostRecords[static_cast<int>(options.edition)];
-    if (!options.writeImage.empty()) return WriteHostImage(options);
-
+// Reads the script and checks it in full, and that its snapshots can be
+// drawn here: 0, or the exit code 2 with the error shown.
+int ReadCheckedScript(const ProgramOptions& options, const std::string& scriptName,
+                      std::vector<ScriptCommand>* commands) {
     std::string scriptText;
     std::string error;
-    const std::string scriptName = options.scriptPath == "-" ? "<stdin>" : options.scriptPath;
-    std::vector<ScriptCommand> commands;
     if (!ReadScript(options.scriptPath, &scriptText, &error) ||
-        !ParseScript(scriptText, scriptName, options.edition, &commands, &error)) {
+        !ParseScript(scriptText, scriptName, options.edition, commands, &error)) {
         std::cerr << error << '\n';
         return 2;
     }
     if (std::string why; !PicturesAvailable(&why)) {
-        for (const ScriptCommand& command : commands) {
-            if (command.op != ScriptOp::Snapshot) continue;
-            std::cerr << scriptName << ":" << command.line << ": 'snapshot': " << why << '\n';
+        for (const ScriptCommand& command : *commands) {
+            if (!command.writesOutput) continue;
+            std::cerr << scriptName << ":" << command.line << ": '" << command.name << "': " << why << '\n';
             return 2;
         }
     }
+    return 0;
+}
 
-    const std::filesystem::path moduleFile =
-        options.modulePath.empty() ? FindModule(options.editionName) : std::filesystem::path(options.modulePath);
-    // No output of the run goes over one of its inputs, nor a snapshot over
-    // the log: refused before anything is opened for writing.
-    const bool ownLog = !options.logPath.empty() && options.logPath != "-";
+// No output of the run goes over one of its inputs, nor a snapshot over the
+// log: refused (exit code 2) before anything is opened for writing; else 0.
+int RefuseOverwrites(const ProgramOptions& options, const std::filesystem::path& moduleFile,
+                     const std::string& scriptName, const std::vector<ScriptCommand>& commands) {
     fileio::InputGuard inputs;
     if (options.scriptPath != "-") inputs.Add("the script", options.scriptPath);
     inputs.Add("the module", Shown(moduleFile));
     if (!options.background.empty()) inputs.Add("the background picture", options.background);
-    if (ownLog) {
+    if (!options.logPath.empty() && options.logPath != "-") {
         if (const std::string refusal = inputs.Refusal("the log", options.logPath); !refusal.empty()) {
             std::cerr << "radio-slider-sim: " << refusal << '\n';
             return 2;
@@ -366,33 +134,156 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         inputs.Add("the log", options.logPath);
     }
     for (const ScriptCommand& command : commands) {
-        if (command.op != ScriptOp::Snapshot) continue;
+        if (!command.writesOutput) continue;
         if (const std::string refusal = inputs.Refusal("the snapshot", command.path); !refusal.empty()) {
             std::cerr << scriptName << ":" << command.line << ": " << refusal << '\n';
             return 2;
         }
     }
+    return 0;
+}
 
-    std::FILE* logFile = stdout;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> ownedLog(nullptr, &std::fclose);
-    if (ownLog) {
-        ownedLog.reset(std::fopen(options.logPath.c_str(), "w"));
-        if (!ownedLog) {
-            std::cerr << "radio-slider-sim: cannot write the log " << options.logPath << ": " << std::strerror(errno)
-                      << '\n';
-            return 2;
+// Where the log goes: standard output, or the file --log names, opened here.
+class LogOutput {
+public:
+    // False, with the error shown, when the log file cannot be opened.
+    bool Open(const std::string& path) {
+        if (path.empty() || path == "-") return true;
+        owned_.reset(std::fopen(path.c_str(), "w"));
+        if (!owned_) {
+            std::cerr << "radio-slider-sim: cannot write the log " << path << ": " << std::strerror(errno) << '\n';
+            return false;
         }
-        logFile = ownedLog.get();
+        file_ = owned_.get();
+        name_ = path;
+        return true;
+    }
+    std::FILE* File() const { return file_; }
+    // The log as its errors name it.
+    const std::string& Name() const { return name_; }
+    // Closes a log file; false, with the error shown, when its last lines cannot be written.
+    bool Close() {
+        if (!owned_) return true;
+        file_ = stdout;
+        if (std::fclose(owned_.release()) == 0) return true;
+        std::cerr << "radio-slider-sim: cannot write the log " << name_ << ": " << std::strerror(errno) << '\n';
+        return false;
     }
 
-    const std::filesystem::path program = SimProcess::ProgramPath();
+private:
+    std::FILE* file_ = stdout;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned_{nullptr, &std::fclose};
+    std::string name_ = "on standard output";
+};
+
+// The game folder: --game-dir, or the program's own folder. False, with the
+// error shown, when --game-dir names no folder.
+bool FindGameFolder(const ProgramOptions& options, std::filesystem::path* folder) {
     std::error_code folderError;
     if (!options.gameDir.empty() && !std::filesystem::is_directory(options.gameDir, folderError)) {
         std::cerr << "radio-slider-sim: --game-dir " << options.gameDir << " is not a folder\n";
-        return 2;
+        return false;
     }
-    const std::filesystem::path folder =
-        options.gameDir.empty() ? program.parent_path() : std::filesystem::absolute(options.gameDir, folderError);
+    *folder = options.gameDir.empty() ? SimProcess::ProgramPath().parent_path()
+                                      : std::filesystem::absolute(options.gameDir, folderError);
+    return true;
+}
+
+// The run's first log line: the edition, the build, whether the module
+// redirected the host's display, and (real layout) whether the kit binds it.
+void LogLoad(FrameLog& log, const ProgramOptions& options, LoadedModule& module) {
+    const char* edition = kHostRecords[static_cast<int>(options.edition)].name;
+    if (EmulatedModule* real = module.RealLayout(); real != nullptr) {
+        std::string refused;
+        const bool bound = real->KitBinds(&refused);
+        log.Load(edition, options.build, module.Redirected(), FrameLog::Binding{bound, refused});
+    } else {
+        log.Load(edition, options.build, module.Redirected());
+    }
+}
+
+// The run's last log line: for the real layout, how often the host's own
+// routines of the three events (and another module's hook) ran.
+void LogUnload(FrameLog& log, LoadedModule& module) {
+    if (EmulatedModule* real = module.RealLayout(); real != nullptr) {
+        log.Event("unload", {{"rendererStartupCalls", real->CalleeCalls(HostCallee::RendererStartup)},
+                             {"frameProcessCalls", real->CalleeCalls(HostCallee::FrameProcess)},
+                             {"rendererShutdownCalls", real->CalleeCalls(HostCallee::RendererShutdown)},
+                             {"foreignHookCalls", real->CalleeCalls(HostCallee::ForeignHook)}});
+    } else {
+        log.Event("unload");
+    }
+}
+
+// A log that cannot be written ends the run: its lines would be lost. True,
+// with the error shown, when it has failed.
+bool LogFailed(const FrameLog& log, const LogOutput& output) {
+    if (!log.Failed()) return false;
+    std::cerr << "radio-slider-sim: cannot write the log " << output.Name() << ": " << log.FailureReason() << '\n';
+    return true;
+}
+
+// Runs the commands in order, then unloads the module: the exit code.
+int RunCommands(const std::vector<ScriptCommand>& commands, const std::string& scriptName, ScriptRun& run,
+                FrameLog& log, const LogOutput& output, LoadedModule& module) {
+    if (LogFailed(log, output)) {
+        module.Unload();
+        return 1;
+    }
+    for (const ScriptCommand& command : commands) {
+        std::string error;
+        const bool ran = command.Run(run, scriptName, &error);
+        if (LogFailed(log, output)) {
+            module.Unload();
+            return 1;
+        }
+        if (run.ModuleFailed()) {
+            std::fflush(output.File());
+            std::cerr << "radio-slider-sim: " << scriptName << ":" << command.line << ": " << module.Failure() << '\n';
+            return 1;
+        }
+        if (!ran) {
+            std::fflush(output.File());
+            std::cerr << error << '\n';
+            module.Unload();
+            return 1;  // the script was sound; the command failed while running
+        }
+    }
+    module.Unload();
+    if (run.ModuleFailed()) {
+        std::fflush(output.File());
+        std::cerr << "radio-slider-sim: unloading the module: " << module.Failure() << '\n';
+        return 1;
+    }
+    LogUnload(log, module);
+    return LogFailed(log, output) ? 1 : 0;
+}
+
+}  // namespace
+
+void ReportModuleFileUse(const char* path, int writing, int opened) {
+    if (path == nullptr) return;
+    FileUseWatch::Report(SimProcess::HostFilePath(path), writing != 0, opened != 0);
+}
+
+int RunSimProgram(int argc, char** argv, const HostCode& code) {
+    ProgramOptions options;
+    int exitCode = 0;
+    if (!ParseOptions(argc, argv, &options, &exitCode)) return exitCode;
+    if (!options.writeImage.empty()) return WriteHostImage(options);
+
+    const std::string scriptName = options.scriptPath == "-" ? "<stdin>" : options.scriptPath;
+    std::vector<ScriptCommand> commands;
+    if (const int refused = ReadCheckedScript(options, scriptName, &commands); refused != 0) return refused;
+    const std::filesystem::path moduleFile =
+        options.modulePath.empty() ? FindModule(options.editionName) : std::filesystem::path(options.modulePath);
+    if (const int refused = RefuseOverwrites(options, moduleFile, scriptName, commands); refused != 0) return refused;
+    LogOutput output;
+    if (!output.Open(options.logPath)) return 2;
+    std::filesystem::path folder;
+    if (!FindGameFolder(options, &folder)) return 2;
+
+    const std::filesystem::path program = SimProcess::ProgramPath();
     // Where modules can ask the system for the executable's path, the host
     // tells them a path only for a game directory of its own.
     const std::string mainModulePath = options.gameDir.empty() && SimProcess::kModulesFindProgramPath
@@ -400,8 +291,8 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
                                            : Shown(folder / program.filename());
     // The log and the watch of the module's files outlast the module, which
     // may use its files until it is gone.
-    FrameLog log(logFile);
-    FileWatch watch(folder, options.edition);
+    FrameLog log(output.File());
+    FileUseWatch watch(Shown(folder), options.edition);
     std::string why;
     const std::unique_ptr<LoadedModule> module = OpenModule(moduleFile, options.host, options.edition, options.build,
                                                             code, Shown(folder / program.filename()), &why);
@@ -414,11 +305,9 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
                   << Shown(moduleFile) << " is none\n";
         return 2;
     }
-    const ScriptPlace place{folder, scriptName, options.background, *module,
-                            static_cast<Edition>(static_cast<int>(options.edition))};
     if (!HasDataFolder(folder)) {
-        std::cerr << "radio-slider-sim: warning: " << Shown(folder) << " has no data folder "
-                  << "quarnsby_mods/Tovrala: the module will find no settings and no icons there\n";
+        std::cerr << "radio-slider-sim: warning: " << Shown(folder) << " has no data folder " << ShownDataFolder()
+                  << ": the module will find no settings and no icons there\n";
     }
 
     SimHost host(options.edition, options.build, mainModulePath, module->StationNameRoutine(), module->OwnDisplayFlag(),
@@ -427,68 +316,11 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
         std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
         return 1;
     }
-
-    EmulatedModule* real = module->RealLayout();
-    if (real != nullptr) {
-        std::string refused;
-        const bool bound = real->KitBinds(&refused);
-        log.Load(records.name, options.build, module->Redirected(), FrameLog::Binding{bound, refused});
-    } else {
-        log.Load(records.name, options.build, module->Redirected());
-    }
+    LogLoad(log, options, *module);
     watch.Start(log);
-    // A log that cannot be written ends the run: its lines would be lost.
-    const std::string logName = logFile == stdout ? "on standard output" : options.logPath;
-    auto logFailed = [&] {
-        if (!log.Failed()) return false;
-        std::cerr << "radio-slider-sim: cannot write the log " << logName << ": " << log.FailureReason() << '\n';
-        return true;
-    };
-    if (logFailed()) {
-        module->Unload();
-        return 1;
-    }
-    for (const ScriptCommand& command : commands) {
-        const bool ran = Run(host, log, place, command, &error);
-        if (logFailed()) {
-            module->Unload();
-            return 1;
-        }
-        if (place.ModuleFailed()) {
-            std::fflush(logFile);
-            std::cerr << "radio-slider-sim: " << place.scriptName << ":" << command.line << ": " << module->Failure()
-                      << '\n';
-            return 1;
-        }
-        if (!ran) {
-            std::fflush(logFile);
-            std::cerr << error << '\n';
-            module->Unload();
-            return 1;  // the script was sound; the command failed while running
-        }
-    }
-
-    module->Unload();
-    if (place.ModuleFailed()) {
-        std::fflush(logFile);
-        std::cerr << "radio-slider-sim: unloading the module: " << module->Failure() << '\n';
-        return 1;
-    }
-    if (real != nullptr) {
-        // How often the host's own routines of the three events (and another
-        // module's hook) ran.
-        log.Event("unload", {{"rendererStartupCalls", real->CalleeCalls(HostCallee::RendererStartup)},
-                             {"frameProcessCalls", real->CalleeCalls(HostCallee::FrameProcess)},
-                             {"rendererShutdownCalls", real->CalleeCalls(HostCallee::RendererShutdown)},
-                             {"foreignHookCalls", real->CalleeCalls(HostCallee::ForeignHook)}});
-    } else {
-        log.Event("unload");
-    }
-    if (logFailed()) return 1;
+    const GameFiles files(folder, scriptName, options.edition);
+    ScriptRun run(host, log, *module, files, options.background);
+    if (const int failed = RunCommands(commands, scriptName, run, log, output, *module); failed != 0) return failed;
     watch.Stop();
-    if (ownedLog && std::fclose(ownedLog.release()) != 0) {
-        std::cerr << "radio-slider-sim: cannot write the log " << logName << ": " << std::strerror(errno) << '\n';
-        return 1;
-    }
-    return 0;
+    return output.Close() ? 0 : 1;
 }

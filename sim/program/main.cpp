@@ -19,27 +19,32 @@ extern "C" SIM_EXPORTED void RadioSliderFileUse(const char* path, int writing, i
 
 extern "C" {
 volatile std::int32_t host_own_display_ran = 0;
-void host_station_name_iii_100();
-void host_station_name_iii_110();
-void host_station_name_iii_120();
-void host_station_name_vc();
-void host_station_name_sa();
+#define STATION_NAME_SITE(edition, build, site) void host_station_name_##edition##_##build();
+#include "sim/host/StationNameSites.inc"
+#undef STATION_NAME_SITE
 }
 
 namespace {
 
-// III keeps the routine at a different place in each build; other editions and
-// builds unknown to the host use the edition's first build's place.
+// The program's routine of each row of the station-name sites (HostCode.S).
+struct StationNameRoutineRow {
+    const StationNameSiteRow& site;
+    void (*routine)();
+};
+
+#define STATION_NAME_SITE(edition, build, site_) \
+    {.site = StationNameSiteRowOf(SimEdition::edition, build), .routine = &host_station_name_##edition##_##build},
+const StationNameRoutineRow kStationNameRoutines[] = {
+#include "sim/host/StationNameSites.inc"
+};
+#undef STATION_NAME_SITE
+
+// The routine at the build's site, as StationNameSite places it.
 void (*StationNameRoutine(SimEdition edition, std::int32_t build))() {
-    switch (edition) {
-        case SimEdition::III:
-            if (build == 110) return &host_station_name_iii_110;
-            if (build == 120) return &host_station_name_iii_120;
-            return &host_station_name_iii_100;
-        case SimEdition::VC: return &host_station_name_vc;
-        case SimEdition::SA: break;
-    }
-    return &host_station_name_sa;
+    const StationNameSiteRow& site = StationNameSiteRowOf(edition, build);
+    for (const StationNameRoutineRow& row : kStationNameRoutines)
+        if (&row.site == &site) return row.routine;
+    return kStationNameRoutines[0].routine;
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "sim/script/Script.h"
 
+#include "sim/host/SimHost.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -28,6 +31,12 @@ public:
         *error_ = file_ + ":" + std::to_string(line_) + ": " + message;
         return false;
     }
+    // The message made of its parts, put together one after another.
+    bool Fail(std::initializer_list<std::string_view> parts) {
+        std::string message;
+        for (const std::string_view part : parts) message.append(part);
+        return Fail(message);
+    }
 
     // A whole number in [low, high]; hex (0x...) only when allowHex.
     bool Int(std::string_view command, std::string_view token, std::int64_t low, std::int64_t high,
@@ -38,10 +47,10 @@ public:
         const bool hex = allowHex && (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0);
         const long long parsed = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
         if (text.empty() || end != text.c_str() + text.size())
-            return Fail("'" + std::string(command) + "': '" + text + "' is not a whole number");
+            return Fail({"'", command, "': '", text, "' is not a whole number"});
         if (errno == ERANGE || parsed < low || parsed > high)
-            return Fail("'" + std::string(command) + "': " + text + " is out of range " + std::to_string(low) +
-                        ".." + std::to_string(high));
+            return Fail({"'", command, "': ", text, " is out of range ", std::to_string(low), "..",
+                         std::to_string(high)});
         *value = parsed;
         return true;
     }
@@ -51,7 +60,7 @@ public:
         char* end = nullptr;
         const float parsed = std::strtof(text.c_str(), &end);
         if (text.empty() || end != text.c_str() + text.size())
-            return Fail("'" + std::string(command) + "': '" + text + "' is not a number");
+            return Fail({"'", command, "': '", text, "' is not a number"});
         // One rule for every number: it is the float it rounds to, so that a
         // value beyond the float range is the infinity "inf" also gives.
         *value = parsed;
@@ -64,8 +73,7 @@ public:
             *isSecond = token == second;
             return true;
         }
-        return Fail("'" + std::string(command) + "': expected " + std::string(first) + " or " + std::string(second) +
-                    ", got '" + std::string(token) + "'");
+        return Fail({"'", command, "': expected ", first, " or ", second, ", got '", token, "'"});
     }
 
 private:
@@ -80,7 +88,7 @@ bool GamePath(LineParser& p, std::string_view command, std::string_view given, s
     for (char& c : normal)
         if (c == '\\') c = '/';
     const auto fail = [&](const char* why) {
-        return p.Fail("'" + std::string(command) + "': " + std::string(given) + " " + why);
+        return p.Fail({"'", command, "': ", given, " ", why});
     };
     if (normal.empty() || normal.front() == '/' || (normal.size() > 1 && normal[1] == ':'))
         return fail("is not a path relative to the game directory");
@@ -145,47 +153,104 @@ struct Line {
     std::int64_t& frameMs;
 
     std::string_view Arg(int i) const { return tokens[static_cast<std::size_t>(i) + 1]; }
-    // A whole number argument in [low, high].
-    bool Int(int i, std::int64_t low, std::int64_t high, std::int64_t* value, bool allowHex = false) const {
-        return p.Int(name, Arg(i), low, high, value, allowHex);
-    }
-    template <typename T>
-    bool IntTo(int i, std::int64_t low, std::int64_t high, T* out) const {
-        std::int64_t value = 0;
-        if (!Int(i, low, high, &value)) return false;
-        *out = static_cast<T>(value);
-        return true;
-    }
-    bool Flag(int i, bool* out) const {
-        std::int64_t value = 0;
-        if (!Int(i, 0, 1, &value)) return false;
-        *out = value != 0;
-        return true;
-    }
-    bool Choice(int i, std::string_view first, std::string_view second, bool* isSecond) const {
-        return p.Choice(name, Arg(i), first, second, isSecond);
-    }
 };
 
-// The kinds of a command's arguments, for its argument count; RestOfLine
+// An argument as its kind has checked it: the field its kind fills.
+struct Value {
+    std::int64_t whole = 0;  // Whole, Hex, Flag (0 or 1)
+    float number = 0.0f;     // Number
+    bool isSecond = false;   // Choice: the second word was given
+    char letter = 0;         // Letter
+    std::string path;        // GamePath (with / separators), OutputFile (as given)
+};
+
+// The range of a whole number whose bounds depend on the edition or on the
+// arguments before it.
+struct Range {
+    std::int64_t low;
+    std::int64_t high;
+};
+
+// What an argument may be. Whole and Hex (which also takes 0x...) are in
+// [low, high], or in rangeOf's range where the row gives one; Flag is 0 or 1;
+// Choice is one of two words; Letter one of the letters; GamePath a path
+// under the game directory; OutputFile a file the run writes; RestOfLine
 // takes the rest of the line as it is, for a command that splits it itself.
-enum class Kind { Whole, Number, Flag, Choice, Letter, Path, RestOfLine };
+enum class Kind { Whole, Hex, Number, Flag, Choice, Letter, GamePath, OutputFile, RestOfLine };
 
-// One row per command: its name, its argument kinds, the usage text its
-// errors show, what it becomes and how its arguments are read.
-struct CommandRow {
-    std::string_view name;
-    std::vector<Kind> arguments;
-    const char* usage;
-    ScriptOp op;
-    bool (*read)(const Line& line, ScriptCommand* command);
+struct Argument {
+    Kind kind;
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    Range (*rangeOf)(const Line& line, const Value* before) = nullptr;
+    std::string_view first = {};   // Choice: the two words; Letter: the letters
+    std::string_view second = {};
 };
 
-bool NoArguments(const Line&, ScriptCommand*) { return true; }
+constexpr Argument Whole(std::int64_t low, std::int64_t high) { return {.kind = Kind::Whole, .low = low, .high = high}; }
+constexpr Argument Hex(std::int64_t low, std::int64_t high) { return {.kind = Kind::Hex, .low = low, .high = high}; }
+constexpr Argument Choice(std::string_view first, std::string_view second) {
+    return {.kind = Kind::Choice, .first = first, .second = second};
+}
+constexpr Argument kFlag{.kind = Kind::Flag};
 
-bool ReadVehicleField(const Line& l, ScriptCommand* c) {
-    std::int64_t offset = 0, bytes = 0;
-    if (!l.Int(0, 0, kVehicleRecordSize - 1, &offset, true) || !l.Int(1, 1, 4, &bytes)) return false;
+// Checks one argument by its kind, into *value.
+bool CheckArgument(const Line& l, const Argument& argument, int i, const Value* before, Value* value) {
+    const std::string_view token = l.Arg(i);
+    switch (argument.kind) {
+        case Kind::Whole:
+        case Kind::Hex: {
+            const Range range = argument.rangeOf != nullptr ? argument.rangeOf(l, before)
+                                                            : Range{argument.low, argument.high};
+            return l.p.Int(l.name, token, range.low, range.high, &value->whole, argument.kind == Kind::Hex);
+        }
+        case Kind::Number: return l.p.Float(l.name, token, &value->number);
+        case Kind::Flag: return l.p.Int(l.name, token, 0, 1, &value->whole);
+        case Kind::Choice: return l.p.Choice(l.name, token, argument.first, argument.second, &value->isSecond);
+        case Kind::Letter: {
+            if (token.size() == 1 && argument.first.find(token[0]) != std::string_view::npos) {
+                value->letter = token[0];
+                return true;
+            }
+            std::string expected;
+            for (std::size_t k = 0; k < argument.first.size(); ++k) {
+                expected.append(k == 0 ? "" : k + 1 == argument.first.size() ? " or " : ", ");
+                expected.push_back(argument.first[k]);
+            }
+            return l.p.Fail({"'", l.name, "': expected ", expected, ", got '", token, "'"});
+        }
+        case Kind::GamePath: return GamePath(l.p, l.name, token, &value->path);
+        case Kind::OutputFile: value->path = std::string(token); return true;
+        case Kind::RestOfLine: return true;
+    }
+    return true;
+}
+
+// vehicle-field's VALUE: any value of a field of BYTES bytes, signed or not.
+Range FieldValueRange(const Line&, const Value* before) {
+    const std::int64_t bits = before[1].whole * 8;
+    return {-(std::int64_t{1} << (bits - 1)), (std::int64_t{1} << bits) - 1};
+}
+
+// A station number is the station field's: a signed byte in SA, unsigned in III and VC.
+Range StationRange(const Line& l, const Value*) {
+    return l.edition == SimEdition::SA ? Range{-128, 127} : Range{0, 255};
+}
+
+using Values = const Value*;
+
+bool NothingToRead(const Line&, Values, ScriptCommand*) { return true; }
+bool ReadValue(const Line&, Values v, ScriptCommand* c) {
+    c->value = v[0].whole;
+    return true;
+}
+bool ReadFlag(const Line&, Values v, ScriptCommand* c) {
+    c->flag = v[0].whole != 0;
+    return true;
+}
+
+bool ReadVehicleField(const Line& l, Values v, ScriptCommand* c) {
+    const std::int64_t offset = v[0].whole, bytes = v[1].whole;
     if (bytes != 1 && bytes != 2 && bytes != 4)
         return l.p.Fail("'vehicle-field': BYTES must be 1, 2 or 4, got " + std::to_string(bytes));
     if (offset + bytes > kVehicleRecordSize)
@@ -193,23 +258,12 @@ bool ReadVehicleField(const Line& l, ScriptCommand* c) {
                         " runs past the vehicle record of " + std::to_string(kVehicleRecordSize) + " bytes");
     c->offset = static_cast<std::uint32_t>(offset);
     c->bytes = static_cast<std::uint32_t>(bytes);
-    const std::int64_t bits = bytes * 8;
-    const std::int64_t low = -(std::int64_t{1} << (bits - 1));
-    const std::int64_t high = (std::int64_t{1} << bits) - 1;
-    return l.Int(2, low, high, &c->value, true);
+    c->value = v[2].whole;
+    return true;
 }
 
-bool ReadFreeze(const Line& l, ScriptCommand* c) {
-    const std::string_view letter = l.Arg(0);
-    if (letter != "a" && letter != "b" && letter != "c" && letter != "d")
-        return l.p.Fail("'freeze': expected a, b, c or d, got '" + std::string(letter) + "'");
-    c->freezeFlag = letter[0];
-    return l.Flag(1, &c->flag);
-}
-
-bool ReadWait(const Line& l, ScriptCommand* c) {
-    std::int64_t ms = 0;
-    if (!l.Int(0, 0, kUint32Max, &ms)) return false;
+bool ReadWait(const Line& l, Values v, ScriptCommand* c) {
+    const std::int64_t ms = v[0].whole;
     if (ms > 0 && l.frameMs == 0) return l.p.Fail("'wait' needs a frame-ms above 0 to end");
     c->frames = ms == 0 ? 0 : (ms + l.frameMs - 1) / l.frameMs;
     if (c->frames > kMaxFramesPerCommand)
@@ -218,82 +272,204 @@ bool ReadWait(const Line& l, ScriptCommand* c) {
     return true;
 }
 
+bool RunFrames(ScriptStage& s, const ScriptCommand& c, std::string*) {
+    s.RunFrames(c.frames);
+    return true;
+}
+bool GoOnFoot(ScriptStage& s, const ScriptCommand&, std::string*) {
+    s.Host().OnFoot();
+    return true;
+}
+
+// One row per command: its name, its arguments and their kinds, the usage
+// text its errors show, how its checked arguments are kept and what it does.
+struct CommandRow {
+    std::string_view name;
+    std::vector<Argument> arguments;
+    const char* usage;
+    bool (*read)(const Line& line, Values values, ScriptCommand* command);
+    ScriptAction action;
+};
+
 const CommandRow kCommands[] = {
-    {"screen", {Kind::Whole, Kind::Whole}, "W H", ScriptOp::Screen,
-     [](const Line& l, ScriptCommand* c) {
-         return l.IntTo(0, kInt32Min, kInt32Max, &c->width) && l.IntTo(1, kInt32Min, kInt32Max, &c->height);
-     }},
-    {"frame-ms", {Kind::Whole}, "N", ScriptOp::FrameMs,
-     [](const Line& l, ScriptCommand* c) {
-         if (!l.Int(0, 0, kUint32Max, &c->value)) return false;
-         l.frameMs = c->value;
+    {.name = "screen", .arguments = {Whole(kInt32Min, kInt32Max), Whole(kInt32Min, kInt32Max)}, .usage = "W H",
+     .read = [](const Line&, Values v, ScriptCommand* c) {
+         c->width = static_cast<std::int32_t>(v[0].whole);
+         c->height = static_cast<std::int32_t>(v[1].whole);
+         return true;
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetScreen(c.width, c.height);
          return true;
      }},
-    {"timestep", {Kind::Number}, "F", ScriptOp::TimeStep,
-     [](const Line& l, ScriptCommand* c) { return l.p.Float(l.name, l.Arg(0), &c->timeStep); }},
-    {"clock", {Kind::Whole}, "N", ScriptOp::Clock,
-     [](const Line& l, ScriptCommand* c) { return l.Int(0, 0, kUint32Max, &c->value); }},
-    {"user-tracks", {Kind::Flag}, "0|1", ScriptOp::UserTracks,
-     [](const Line& l, ScriptCommand* c) { return l.Flag(0, &c->flag); }},
-    {"on-foot", {}, "", ScriptOp::OnFoot, NoArguments},
-    {"enter", {Kind::Choice}, "car|bike", ScriptOp::Enter,
-     [](const Line& l, ScriptCommand* c) { return l.Choice(0, "car", "bike", &c->bike); }},
-    {"leave", {}, "", ScriptOp::OnFoot, NoArguments},
-    {"no-character", {}, "", ScriptOp::NoCharacter, NoArguments},
-    {"character-state", {Kind::Whole}, "N", ScriptOp::CharacterState,
-     [](const Line& l, ScriptCommand* c) { return l.Int(0, kInt32Min, kInt32Max, &c->value); }},
-    {"vehicle-field", {Kind::Whole, Kind::Whole, Kind::Whole}, "OFFSET BYTES VALUE", ScriptOp::VehicleField,
-     ReadVehicleField},
-    {"station", {Kind::Whole}, "N", ScriptOp::Station,
-     [](const Line& l, ScriptCommand* c) {
-         return l.edition == SimEdition::SA ? l.Int(0, -128, 127, &c->value) : l.Int(0, 0, 255, &c->value);
-     }},
-    {"radio-active", {Kind::Flag}, "0|1", ScriptOp::RadioActive,
-     [](const Line& l, ScriptCommand* c) { return l.Flag(0, &c->flag); }},
-    {"pending", {Kind::Whole}, "N", ScriptOp::Pending,
-     [](const Line& l, ScriptCommand* c) { return l.Int(0, kInt32Min, kInt32Max, &c->value); }},
-    {"freeze", {Kind::Letter, Kind::Flag}, "a|b|c|d 0|1", ScriptOp::Freeze, ReadFreeze},
-    {"hide-input", {Kind::Flag}, "0|1", ScriptOp::HideInput,
-     [](const Line& l, ScriptCommand* c) { return l.Flag(0, &c->flag); }},
-    {"restore-input", {Kind::Flag}, "0|1", ScriptOp::RestoreInput,
-     [](const Line& l, ScriptCommand* c) { return l.Flag(0, &c->flag); }},
-    {"restore-input-2", {Kind::Flag}, "0|1", ScriptOp::RestoreInput2,
-     [](const Line& l, ScriptCommand* c) { return l.Flag(0, &c->flag); }},
-    {"radio-output", {Kind::Whole}, "N", ScriptOp::RadioOutput,
-     [](const Line& l, ScriptCommand* c) { return l.Int(0, 0, 255, &c->value); }},
-    {"tuner-flag", {Kind::Whole}, "N", ScriptOp::TunerFlag,
-     [](const Line& l, ScriptCommand* c) { return l.Int(0, 0, 255, &c->value); }},
-    {"renderer", {Kind::Choice}, "start|stop", ScriptOp::Renderer,
-     [](const Line& l, ScriptCommand* c) {
-         bool stop = false;
-         if (!l.Choice(0, "start", "stop", &stop)) return false;
-         c->start = !stop;
+    {.name = "frame-ms", .arguments = {Whole(0, kUint32Max)}, .usage = "N",
+     .read = [](const Line& l, Values v, ScriptCommand* c) {
+         c->value = l.frameMs = v[0].whole;
+         return true;
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetFrameMs(static_cast<std::uint32_t>(c.value));
          return true;
      }},
-    {"frames", {Kind::Whole}, "N", ScriptOp::Frames,
-     [](const Line& l, ScriptCommand* c) { return l.Int(0, 0, kMaxFramesPerCommand, &c->frames); }},
-    {"wait", {Kind::Whole}, "MS", ScriptOp::Frames, ReadWait},
-    {"key", {Kind::Whole, Kind::Choice}, "VK down|up", ScriptOp::Key,
-     [](const Line& l, ScriptCommand* c) { return l.IntTo(0, 0, 255, &c->key) && l.Choice(1, "up", "down", &c->down); }},
-    {"key-state-function", {Kind::Choice}, "present|missing", ScriptOp::KeyStateFunction,
-     [](const Line& l, ScriptCommand* c) {
-         bool missing = false;
-         if (!l.Choice(0, "present", "missing", &missing)) return false;
-         c->present = !missing;
+    {.name = "timestep", .arguments = {{.kind = Kind::Number}}, .usage = "F",
+     .read = [](const Line&, Values v, ScriptCommand* c) {
+         c->timeStep = v[0].number;
          return true;
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetTimeStep(c.timeStep);
+         return true;
+     }},
+    {.name = "clock", .arguments = {Whole(0, kUint32Max)}, .usage = "N", .read = ReadValue,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetClock(static_cast<std::uint32_t>(c.value));
+         return true;
+     }},
+    {.name = "user-tracks", .arguments = {kFlag}, .usage = "0|1", .read = ReadFlag,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetUserTracks(c.flag);
+         return true;
+     }},
+    {.name = "on-foot", .arguments = {}, .usage = "", .read = NothingToRead, .action = GoOnFoot},
+    {.name = "enter", .arguments = {Choice("car", "bike")}, .usage = "car|bike",
+     .read = [](const Line&, Values v, ScriptCommand* c) {
+         c->bike = v[0].isSecond;
+         return true;
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().Enter(c.bike);
+         return true;
+     }},
+    {.name = "leave", .arguments = {}, .usage = "", .read = NothingToRead, .action = GoOnFoot},
+    {.name = "no-character", .arguments = {}, .usage = "", .read = NothingToRead,
+     .action = [](ScriptStage& s, const ScriptCommand&, std::string*) {
+         s.Host().NoCharacter();
+         return true;
+     }},
+    {.name = "character-state", .arguments = {Whole(kInt32Min, kInt32Max)}, .usage = "N", .read = ReadValue,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetCharacterState(static_cast<std::int32_t>(c.value));
+         return true;
+     }},
+    {.name = "vehicle-field",
+     .arguments = {Hex(0, kVehicleRecordSize - 1), Whole(1, 4), {.kind = Kind::Hex, .rangeOf = FieldValueRange}},
+     .usage = "OFFSET BYTES VALUE", .read = ReadVehicleField,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetVehicleField(c.offset, c.bytes, static_cast<std::uint32_t>(c.value));
+         return true;
+     }},
+    {.name = "station", .arguments = {{.kind = Kind::Whole, .rangeOf = StationRange}}, .usage = "N", .read = ReadValue,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetStation(static_cast<std::int32_t>(c.value));
+         return true;
+     }},
+    {.name = "radio-active", .arguments = {kFlag}, .usage = "0|1", .read = ReadFlag,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetRadioActive(c.flag);
+         return true;
+     }},
+    {.name = "pending", .arguments = {Whole(kInt32Min, kInt32Max)}, .usage = "N", .read = ReadValue,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetPendingSteps(static_cast<std::int32_t>(c.value));
+         return true;
+     }},
+    {.name = "freeze", .arguments = {{.kind = Kind::Letter, .first = "abcd"}, kFlag}, .usage = "a|b|c|d 0|1",
+     .read = [](const Line&, Values v, ScriptCommand* c) {
+         c->freezeFlag = v[0].letter;
+         c->flag = v[1].whole != 0;
+         return true;
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetFreezeFlag(c.freezeFlag, c.flag);
+         return true;
+     }},
+    {.name = "hide-input", .arguments = {kFlag}, .usage = "0|1", .read = ReadFlag,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetHideInput(c.flag);
+         return true;
+     }},
+    {.name = "restore-input", .arguments = {kFlag}, .usage = "0|1", .read = ReadFlag,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetRestoreInput(c.flag);
+         return true;
+     }},
+    {.name = "restore-input-2", .arguments = {kFlag}, .usage = "0|1", .read = ReadFlag,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetRestoreInput2(c.flag);
+         return true;
+     }},
+    {.name = "radio-output", .arguments = {Whole(0, 255)}, .usage = "N", .read = ReadValue,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetRadioOutput(static_cast<std::uint8_t>(c.value));
+         return true;
+     }},
+    {.name = "tuner-flag", .arguments = {Whole(0, 255)}, .usage = "N", .read = ReadValue,
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetTunerFlag(static_cast<std::uint8_t>(c.value));
+         return true;
+     }},
+    {.name = "renderer", .arguments = {Choice("start", "stop")}, .usage = "start|stop",
+     .read = [](const Line&, Values v, ScriptCommand* c) {
+         c->start = !v[0].isSecond;
+         return true;
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         if (c.start) s.StartRenderer();
+         else s.StopRenderer();
+         return true;
+     }},
+    {.name = "frames", .arguments = {Whole(0, kMaxFramesPerCommand)}, .usage = "N",
+     .read = [](const Line&, Values v, ScriptCommand* c) {
+         c->frames = v[0].whole;
+         return true;
+     },
+     .action = RunFrames},
+    {.name = "wait", .arguments = {Whole(0, kUint32Max)}, .usage = "MS", .read = ReadWait, .action = RunFrames},
+    {.name = "key", .arguments = {Whole(0, 255), Choice("up", "down")}, .usage = "VK down|up",
+     .read = [](const Line&, Values v, ScriptCommand* c) {
+         c->key = static_cast<std::int32_t>(v[0].whole);
+         c->down = v[1].isSecond;
+         return true;
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetKey(c.key, c.down);
+         return true;
+     }},
+    {.name = "key-state-function", .arguments = {Choice("present", "missing")}, .usage = "present|missing",
+     .read = [](const Line&, Values v, ScriptCommand* c) {
+         c->present = !v[0].isSecond;
+         return true;
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string* why) {
+         if (s.Host().SetKeyStateFunctionPresent(c.present)) return true;
+         *why = "key-state-function missing cannot be played here: the system's user32.dll always has GetKeyState";
+         return false;
      }},
     // Irregular: the path, then the rest of the line as the text.
-    {"file-write", {Kind::RestOfLine}, "PATH TEXT", ScriptOp::FileWrite,
-     [](const Line& l, ScriptCommand* c) { return ParseFileWrite(l.p, l.raw, c); }},
-    {"file-delete", {Kind::Path}, "PATH", ScriptOp::FileDelete,
-     [](const Line& l, ScriptCommand* c) { return GamePath(l.p, l.name, l.Arg(0), &c->path); }},
-    {"snapshot", {Kind::Path}, "FILE", ScriptOp::Snapshot,
-     [](const Line& l, ScriptCommand* c) {
-         c->path = std::string(l.Arg(0));
+    {.name = "file-write", .arguments = {{.kind = Kind::RestOfLine}}, .usage = "PATH TEXT",
+     .read = [](const Line& l, Values, ScriptCommand* c) { return ParseFileWrite(l.p, l.raw, c); },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string* why) { return s.WriteGameFile(c, why); }},
+    {.name = "file-delete", .arguments = {{.kind = Kind::GamePath}}, .usage = "PATH",
+     .read = [](const Line&, Values v, ScriptCommand* c) {
+         c->path = v[0].path;
+         return true;
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string* why) { return s.DeleteGameFile(c, why); }},
+    {.name = "snapshot", .arguments = {{.kind = Kind::OutputFile}}, .usage = "FILE",
+     .read = [](const Line&, Values v, ScriptCommand* c) {
+         c->path = v[0].path;
+         return true;
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string* why) { return s.WriteSnapshot(c.path, why); }},
+    {.name = "free-module", .arguments = {}, .usage = "", .read = NothingToRead,
+     .action = [](ScriptStage& s, const ScriptCommand&, std::string*) {
+         s.FreeModule();
          return true;
      }},
-    {"free-module", {}, "", ScriptOp::FreeModule, NoArguments},
 };
+
+// The most arguments a row takes.
+constexpr std::size_t kMostArguments = 3;
 
 const CommandRow* FindCommand(std::string_view name) {
     for (const CommandRow& row : kCommands)
@@ -325,7 +501,7 @@ bool ParseScript(std::string_view text, const std::string& fileName, SimEdition 
         const std::string_view name = tokens[0];
         const CommandRow* row = FindCommand(name);
         if (row == nullptr) return p.Fail("unknown command '" + std::string(name) + "'");
-        const bool restOfLine = !row->arguments.empty() && row->arguments.front() == Kind::RestOfLine;
+        const bool restOfLine = !row->arguments.empty() && row->arguments.front().kind == Kind::RestOfLine;
         const int wanted = static_cast<int>(row->arguments.size());
         const int given = static_cast<int>(tokens.size()) - 1;
         if (!restOfLine && given != wanted) {
@@ -337,9 +513,24 @@ bool ParseScript(std::string_view text, const std::string& fileName, SimEdition 
 
         ScriptCommand command;
         command.line = lineNumber;
-        command.op = row->op;
-        if (!row->read(Line{p, name, tokens, line, edition, frameMs}, &command)) return false;
+        command.name = row->name;
+        command.action = row->action;
+        const Line checked{p, row->name, tokens, line, edition, frameMs};
+        Value values[kMostArguments];
+        for (std::size_t i = 0; i < row->arguments.size() && !restOfLine; ++i) {
+            const Argument& argument = row->arguments[i];
+            if (!CheckArgument(checked, argument, static_cast<int>(i), values, &values[i])) return false;
+            if (argument.kind == Kind::OutputFile) command.writesOutput = true;
+        }
+        if (!row->read(checked, values, &command)) return false;
         commands->push_back(std::move(command));
     }
     return true;
+}
+
+bool ScriptCommand::Run(ScriptStage& stage, const std::string& fileName, std::string* error) const {
+    std::string why;
+    if (action(stage, *this, &why)) return true;
+    *error = fileName + ":" + std::to_string(line) + ": " + why;
+    return false;
 }

@@ -1,5 +1,5 @@
 // Scripts of host moments for the simulated host: one command a line, read and
-// checked in full before the first frame runs.
+// checked in full before the first frame runs, then run in order on a stage.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,37 @@
 
 #include "sim/host/HostRecords.h"
 
-enum class ScriptOp {
-    Screen, FrameMs, TimeStep, Clock, UserTracks, OnFoot, Enter, NoCharacter, CharacterState, VehicleField,
-    Station, RadioActive, Pending, Freeze, HideInput, RestoreInput, RestoreInput2, RadioOutput, TunerFlag,
-    Renderer, Frames, Key, KeyStateFunction, FileWrite, FileDelete, Snapshot, FreeModule,
+class SimHost;
+struct ScriptCommand;
+
+// What a script's commands act on: the simulated host, and around it what
+// the program keeps (the frame log, the loaded module, the game folder).
+class ScriptStage {
+public:
+    virtual ~ScriptStage() = default;
+    virtual SimHost& Host() = 0;
+    virtual void StartRenderer() = 0;
+    virtual void StopRenderer() = 0;
+    // Runs up to count frames, each logged; fewer once the module or the log fails.
+    virtual void RunFrames(std::int64_t count) = 0;
+    virtual void FreeModule() = 0;
+    // The file commands and snapshots: on failure false, with the reason in *why.
+    virtual bool WriteGameFile(const ScriptCommand& command, std::string* why) = 0;
+    virtual bool DeleteGameFile(const ScriptCommand& command, std::string* why) = 0;
+    virtual bool WriteSnapshot(const std::string& file, std::string* why) = 0;
 };
+
+// What a command does on the stage: false, with the reason in *why, when it
+// cannot be done.
+using ScriptAction = bool (*)(ScriptStage& stage, const ScriptCommand& command, std::string* why);
 
 // One command of a script, its arguments in the fields that hold them; the
 // fields a command does not take keep their defaults.
 struct ScriptCommand {
     int line = 0;
-    ScriptOp op = ScriptOp::Frames;
+    std::string_view name;      // the command's name as its row spells it
+    ScriptAction action = nullptr;
+    bool writesOutput = false;  // an argument names a file the run writes outside the game folder (snapshot)
     std::int64_t value = 0;     // the number the command sets: frame-ms, clock, character-state, station,
                                 // pending, radio-output, tuner-flag, and vehicle-field's VALUE
     std::int64_t frames = 0;    // frames and wait: the frames to run
@@ -37,6 +57,9 @@ struct ScriptCommand {
     bool present = false;       // key-state-function: present (true) or missing
     std::string path;    // file-write, file-delete: relative to the game directory, with / separators; snapshot: as given
     std::string text;    // file-write: the text, escapes resolved
+
+    // Does the command on the stage; on failure false with "FILE:LINE: message" in *error.
+    bool Run(ScriptStage& stage, const std::string& fileName, std::string* error) const;
 };
 
 // The most frames one frames or wait command may run.

@@ -25,12 +25,13 @@ std::string ErrorOf(const std::string& text, SimEdition edition = SimEdition::II
 TEST(Script, CommentsBlankLinesAndLineNumbers) {
     const std::vector<ScriptCommand> commands = Parse("# a drive\n\n  enter car   # comment\r\nframes 3\n\tleave\n");
     ASSERT_EQ(commands.size(), 3u);
-    EXPECT_EQ(commands[0].op, ScriptOp::Enter);
+    EXPECT_EQ(commands[0].name, "enter");
     EXPECT_FALSE(commands[0].bike);
     EXPECT_EQ(commands[0].line, 3);
-    EXPECT_EQ(commands[1].op, ScriptOp::Frames);
+    EXPECT_EQ(commands[1].name, "frames");
     EXPECT_EQ(commands[1].frames, 3);
-    EXPECT_EQ(commands[2].op, ScriptOp::OnFoot);
+    EXPECT_EQ(commands[2].name, "leave");
+    EXPECT_EQ(commands[2].action, Parse("on-foot")[0].action);
     EXPECT_EQ(commands[2].line, 5);
 }
 
@@ -44,7 +45,7 @@ TEST(Script, WaitRunsFramesUntilTheTimeHasPassed) {
     for (const Case& c : cases) {
         const std::vector<ScriptCommand> commands = Parse(c.text);
         ASSERT_FALSE(commands.empty());
-        EXPECT_EQ(commands.back().op, ScriptOp::Frames) << c.text;
+        EXPECT_EQ(commands.back().action, Parse("frames 1")[0].action) << c.text;
         EXPECT_EQ(commands.back().frames, c.frames) << c.text;
     }
 }
@@ -92,37 +93,46 @@ TEST(Script, FileWriteKeepsTheRestOfTheLineWithEscapes) {
     const std::vector<ScriptCommand> commands =
         Parse("file-write data\\x.ini ReloadKey=65 #A key\\r\\n\\tnext\\\\\r\nfile-write a.txt\nfile-delete data/x.ini\n");
     ASSERT_EQ(commands.size(), 3u);
-    EXPECT_EQ(commands[0].op, ScriptOp::FileWrite);
+    EXPECT_EQ(commands[0].name, "file-write");
     EXPECT_EQ(commands[0].path, "data/x.ini");
     EXPECT_EQ(commands[0].text, "ReloadKey=65 #A key\r\n\tnext\\");
     EXPECT_EQ(commands[1].text, "");
-    EXPECT_EQ(commands[2].op, ScriptOp::FileDelete);
+    EXPECT_EQ(commands[2].name, "file-delete");
     EXPECT_EQ(commands[2].path, "data/x.ini");
 }
 
+// Two commands do the same exactly when they become the same operation
+// (leave is on-foot, wait runs frames), named here by its command.
 TEST(Script, EveryCommandBecomesItsOwnOperation) {
     const struct {
         const char* line;
-        ScriptOp op;
+        const char* op;
     } cases[] = {
-        {"screen 1 2", ScriptOp::Screen}, {"frame-ms 5", ScriptOp::FrameMs}, {"timestep 1", ScriptOp::TimeStep},
-        {"clock 1", ScriptOp::Clock}, {"user-tracks 1", ScriptOp::UserTracks}, {"on-foot", ScriptOp::OnFoot},
-        {"enter car", ScriptOp::Enter}, {"leave", ScriptOp::OnFoot}, {"no-character", ScriptOp::NoCharacter},
-        {"character-state 1", ScriptOp::CharacterState}, {"vehicle-field 0 1 1", ScriptOp::VehicleField},
-        {"station 1", ScriptOp::Station}, {"radio-active 1", ScriptOp::RadioActive}, {"pending 1", ScriptOp::Pending},
-        {"freeze a 1", ScriptOp::Freeze}, {"hide-input 1", ScriptOp::HideInput},
-        {"restore-input 1", ScriptOp::RestoreInput}, {"restore-input-2 1", ScriptOp::RestoreInput2},
-        {"radio-output 1", ScriptOp::RadioOutput}, {"tuner-flag 1", ScriptOp::TunerFlag},
-        {"renderer start", ScriptOp::Renderer}, {"frames 1", ScriptOp::Frames}, {"wait 20", ScriptOp::Frames},
-        {"key 1 down", ScriptOp::Key}, {"key-state-function present", ScriptOp::KeyStateFunction},
-        {"file-write a.txt x", ScriptOp::FileWrite}, {"file-delete a.txt", ScriptOp::FileDelete},
-        {"snapshot a.png", ScriptOp::Snapshot}, {"free-module", ScriptOp::FreeModule},
+        {"screen 1 2", "screen"}, {"frame-ms 5", "frame-ms"}, {"timestep 1", "timestep"}, {"clock 1", "clock"},
+        {"user-tracks 1", "user-tracks"}, {"on-foot", "on-foot"}, {"enter car", "enter"}, {"leave", "on-foot"},
+        {"no-character", "no-character"}, {"character-state 1", "character-state"},
+        {"vehicle-field 0 1 1", "vehicle-field"}, {"station 1", "station"}, {"radio-active 1", "radio-active"},
+        {"pending 1", "pending"}, {"freeze a 1", "freeze"}, {"hide-input 1", "hide-input"},
+        {"restore-input 1", "restore-input"}, {"restore-input-2 1", "restore-input-2"},
+        {"radio-output 1", "radio-output"}, {"tuner-flag 1", "tuner-flag"}, {"renderer start", "renderer"},
+        {"frames 1", "frames"}, {"wait 20", "frames"}, {"key 1 down", "key"},
+        {"key-state-function present", "key-state-function"}, {"file-write a.txt x", "file-write"},
+        {"file-delete a.txt", "file-delete"}, {"snapshot a.png", "snapshot"}, {"free-module", "free-module"},
     };
+    std::vector<ScriptAction> actions;
     for (const auto& c : cases) {
         const std::vector<ScriptCommand> commands = Parse(c.line);
         ASSERT_EQ(commands.size(), 1u) << c.line;
-        EXPECT_EQ(commands[0].op, c.op) << c.line;
+        EXPECT_EQ(commands[0].name, std::string_view(c.line).substr(0, std::string_view(c.line).find(' '))) << c.line;
+        ASSERT_NE(commands[0].action, nullptr) << c.line;
+        // Only a snapshot writes a file outside the game folder, which the program checks against its inputs.
+        EXPECT_EQ(commands[0].writesOutput, std::string_view(c.op) == "snapshot") << c.line;
+        actions.push_back(commands[0].action);
     }
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        for (std::size_t j = 0; j < actions.size(); ++j)
+            EXPECT_EQ(actions[i] == actions[j], std::string_view(cases[i].op) == cases[j].op)
+                << cases[i].line << " / " << cases[j].line;
     EXPECT_EQ(ErrorOf("wai 20"), "s.txt:1: unknown command 'wai'");
 }
 
