@@ -21,7 +21,7 @@
 #include "tools/ProgramVersion.h"
 #include "tools/common/InputGuard.h"
 #include "tools/common/OutputFile.h"
-#include "tools/pack/DictionaryText.h"
+#include "tools/names/DictionaryText.h"
 
 namespace {
 
@@ -142,8 +142,8 @@ bool WriteEdition(std::ostream& page, Edition edition, const std::filesystem::pa
     const std::string title = Upper(traits.name) + ": " + traits.dictionaryFile;
     page << title << "\n" << std::string(title.size(), '-') << "\n";
     page << "Format, as the game's own dictionaries and as radio-slider-pack list shows it:\n  "
-         << pack::FormatStamp(pack) << " (";
-    const std::vector<std::uint32_t> platforms = pack::Platforms(pack);
+         << naming::FormatStamp(pack) << " (";
+    const std::vector<std::uint32_t> platforms = naming::Platforms(pack);
     for (std::size_t i = 0; i < platforms.size(); ++i) page << (i == 0 ? "" : " and ") << PlatformName(platforms[i]);
     page << ")\nDefault pack: " << pack.textures.size() << " textures, " << PackShapes(pack) << ".\n\n";
     page << "  " << Padded("Number", 8) << Padded("Station", 13) << Padded("Colour texture", 20) << "Grey texture\n";

@@ -1,11 +1,11 @@
-#include "tools/pack/DictionaryText.h"
+#include "tools/names/DictionaryText.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "tools/common/HexText.h"
 
-namespace pack {
+namespace naming {
 
 std::string Hex(std::uint32_t value) { return HexText(value); }
 
@@ -29,4 +29,4 @@ std::string FormatStamp(const txd::Dictionary& dictionary) {
     return text;
 }
 
-}  // namespace pack
+}  // namespace naming

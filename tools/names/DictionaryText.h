@@ -7,7 +7,7 @@
 
 #include "sim/txd/TextureDictionary.h"
 
-namespace pack {
+namespace naming {
 
 // "0x34003"
 std::string Hex(std::uint32_t value);
@@ -20,4 +20,4 @@ std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary);
 // ("platforms 8 and 9").
 std::string FormatStamp(const txd::Dictionary& dictionary);
 
-}  // namespace pack
+}  // namespace naming
