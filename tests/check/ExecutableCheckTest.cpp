@@ -86,6 +86,10 @@ const Stopped kStopped[] = {
      "the station-name routine at 0x5F9EE0 begins with C3: another module has taken it over",
      "this executable file has been patched where the game shows the station name (the routine at 0x5F9EE0 begins "
      "with C3)", "game.exe is VC 1.0, but this executable file has been patched where the game shows the station name"},
+    {"the routine's indirect jump", "sa", 1001, {"0x507030=FF25"},
+     "the station-name routine at 0x507030 begins with FF 25: another module has taken it over",
+     "(the routine at 0x507030 begins with FF 25)",
+     "game.exe is SA 1.0 US, but this executable file has been patched where the game shows the station name"},
     {"an unbound build", "iii", 110, {}, "build 110, a version the plugin does not bind (0x5C2130 holds 0x53E58955)",
      "III 1.1: a version the plugin does not support; it needs the 1.0 executable",
      "game.exe is III 1.1, which the plugin does not support: the plugin needs the 1.0 executable"},

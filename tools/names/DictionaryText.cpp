@@ -7,8 +7,6 @@
 
 namespace naming {
 
-std::string Hex(std::uint32_t value) { return HexText(value); }
-
 std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary) {
     std::vector<std::uint32_t> platforms;
     for (const txd::Texture& texture : dictionary.textures) {
@@ -19,8 +17,8 @@ std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary) {
 }
 
 std::string FormatStamp(const txd::Dictionary& dictionary) {
-    std::string text = "version " + Hex(txd::VersionOf(dictionary.versionStamp));
-    if (dictionary.versionStamp >> 16) text += ", build " + Hex(dictionary.versionStamp & 0xFFFF);
+    std::string text = "version " + HexText(txd::VersionOf(dictionary.versionStamp));
+    if (dictionary.versionStamp >> 16) text += ", build " + HexText(dictionary.versionStamp & 0xFFFF);
     const std::vector<std::uint32_t> platforms = Platforms(dictionary);
     for (std::size_t i = 0; i < platforms.size(); ++i) {
         text += (i == 0 ? (platforms.size() == 1 ? ", platform " : ", platforms ") : " and ") +

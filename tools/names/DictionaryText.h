@@ -9,9 +9,6 @@
 
 namespace naming {
 
-// "0x34003"
-std::string Hex(std::uint32_t value);
-
 // The texture platforms of a dictionary, in the order they first appear.
 std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary);
 

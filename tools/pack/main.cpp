@@ -21,6 +21,7 @@
 #include "host/StationTables.h"
 #include "sim/txd/Dxt.h"
 #include "sim/txd/TextureDictionary.h"
+#include "tools/common/HexText.h"
 #include "tools/common/InputGuard.h"
 #include "tools/common/OutputFile.h"
 #include "tools/common/SystemPath.h"
@@ -33,7 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using naming::EditionFormat;
-using naming::Hex;
 using naming::Platforms;
 using fileio::PathOf;
 using fileio::TextOf;
@@ -73,7 +73,7 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 
 std::string Versions(const EditionFormat& edition) {
     std::string text;
-    for (std::uint32_t version : edition.versions) text += (text.empty() ? "" : " or ") + Hex(version);
+    for (std::uint32_t version : edition.versions) text += (text.empty() ? "" : " or ") + HexText(version);
     return text;
 }
 
@@ -87,7 +87,7 @@ std::string Describe(const txd::Dictionary& dictionary) {
 void WarnUnsuited(const std::string& path, const txd::Dictionary& dictionary, const EditionFormat& edition) {
     const std::uint32_t version = txd::VersionOf(dictionary.versionStamp);
     if (std::find(edition.versions.begin(), edition.versions.end(), version) == edition.versions.end()) {
-        Warn(path, "format version " + Hex(version) + " does not suit " + edition.name + ", whose files carry " +
+        Warn(path, "format version " + HexText(version) + " does not suit " + edition.name + ", whose files carry " +
                        Versions(edition));
     }
     for (std::uint32_t platform : Platforms(dictionary)) {
