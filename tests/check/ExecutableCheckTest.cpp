@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/check/CheckRun.h"
+#include "tests/common/WineCommand.h"
 
 namespace {
 
@@ -85,6 +86,10 @@ const Stopped kStopped[] = {
      "the station-name routine at 0x5F9EE0 begins with C3: another module has taken it over",
      "this executable file has been patched where the game shows the station name (the routine at 0x5F9EE0 begins "
      "with C3)", "game.exe is VC 1.0, but this executable file has been patched where the game shows the station name"},
+    {"the routine's indirect jump", "sa", 1001, {"0x507030=FF25"},
+     "the station-name routine at 0x507030 begins with FF 25: another module has taken it over",
+     "(the routine at 0x507030 begins with FF 25)",
+     "game.exe is SA 1.0 US, but this executable file has been patched where the game shows the station name"},
     {"an unbound build", "iii", 110, {}, "build 110, a version the plugin does not bind (0x5C2130 holds 0x53E58955)",
      "III 1.1: a version the plugin does not support; it needs the 1.0 executable",
      "game.exe is III 1.1, which the plugin does not support: the plugin needs the 1.0 executable"},
@@ -150,6 +155,24 @@ TEST(Evidence, NamesAHookTheFileAlreadyHolds) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "frameProcessCall at 0x4A5DA0 calls 0x4A5DA4, not the game's routine at 0x4A4410: another "
                         "module's hook, which the plugin will call in turn");
+}
+
+// Each executable's SHA-256, as sha256sum gives it: of two games' images,
+// each many reads of the file long.
+TEST(Report, GivesEachExecutablesSha256AsSha256sumDoes) {
+    const Folder game;
+    MakeGame(game, "iii", 100);
+    ASSERT_TRUE(WriteImage("sa", 1001, {"0x401900=E84B6A3200"}, game.Path() / "other.exe"));
+    const CheckRun run = RunCheckJson(game.Path());
+    std::size_t seen = 0;
+    for (const nlohmann::json& executable : run.report["executables"]) {
+        const std::string path = executable["path"];
+        const Command sum = RunCommand("sha256sum " + ShellQuote(path));
+        ASSERT_EQ(sum.exitCode, 0) << path;
+        EXPECT_EQ(executable["sha256"], sum.out.substr(0, 64)) << path;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 2u) << run.text;
 }
 
 }  // namespace

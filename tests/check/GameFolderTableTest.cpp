@@ -181,7 +181,9 @@ const std::vector<FolderCase>& FolderCases() {
         {Part::Programs, "a 64-bit executable", [](const Folder& g) {
              MakeGame(g, "sa", 1001);
              MakeWide(g.Path() / "game.exe");
-         }, 1, "game.exe is a 64-bit program: the plugin is for the 32-bit game, and no module of ours can load into it"},
+         }, 1, "game.exe is a 64-bit program: the plugin is for the 32-bit game, and no module of ours can load into it; "
+         "the plugin needs the 1.0 executable (for SA the 1.0 US one)"},
+        // The simulated host writes images of the builds it knows only: this one's identifying bytes are another's.
         {Part::Programs, "an unknown program", [](const Folder& g) { MakeGame(g, "iii", 100, {"0x5C1E70=90909090"}); }, 1,
          "none of the executables here is a version of the game the check knows (game.exe)"},
         {Part::Executables, "a file patched at the station-name routine", [](const Folder& g) { MakeGame(g, "vc", 100, {"0x5F9EE0=C3"}); }, 1,

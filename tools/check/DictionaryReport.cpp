@@ -14,7 +14,7 @@
 #include "tools/check/FolderFiles.h"
 #include "tools/common/HexText.h"
 #include "tools/check/SettingsCheck.h"
-#include "tools/pack/IconTables.h"
+#include "tools/names/IconTables.h"
 
 namespace check {
 namespace {
@@ -98,7 +98,7 @@ DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, int edit
     }
     ReadHeaders(source, size, &report);
 
-    const pack::EditionFormat& format = pack::Editions()[static_cast<std::size_t>(edition)];
+    const naming::EditionFormat& format = naming::Editions()[static_cast<std::size_t>(edition)];
     if (std::find(format.versions.begin(), format.versions.end(), report.version) == format.versions.end())
         report.warnings.push_back("its format version " + HexText(report.version) + " is not one the " +
                                   std::string(TraitsOf(static_cast<Edition>(edition)).name) + " edition reads");

@@ -142,18 +142,30 @@ std::string Refused(const Kit::BindingPlan& plan, const std::string& version) {
     }
 }
 
+// The version of the edition's first bound build, or null.
+const char* BoundVersion(int edition) {
+    for (const Kit::HostBuildTable& table : Kit::kHostBuildTables)
+        if (table.edition == edition) return table.version;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string NeededExecutable(int edition) {
-    if (edition < 0) {
-        std::string needed = "the 1.0 executable (for SA the ";
-        for (const Kit::HostBuildTable& table : Kit::kHostBuildTables)
-            if (table.edition == 2) return needed + table.version + " one)";
-        return needed + "1.0 one)";
+    if (edition >= 0) {
+        const char* version = BoundVersion(edition);
+        return version != nullptr ? std::string("the ") + version + " executable" : "another executable";
     }
-    for (const Kit::HostBuildTable& table : Kit::kHostBuildTables)
-        if (table.edition == edition) return std::string("the ") + table.version + " executable";
-    return "another executable";
+    // "the 1.0 executable (for SA the 1.0 US one)": the first edition's
+    // version, and each other edition's where it differs.
+    const std::string common = BoundVersion(0);
+    std::string others;
+    for (int other = 1; other < 3; ++other) {
+        const char* version = BoundVersion(other);
+        if (version != nullptr && common != version)
+            others += (others.empty() ? " (for " : ", for ") + Edition(other) + " the " + version + " one";
+    }
+    return "the " + common + " executable" + (others.empty() ? "" : others + ")");
 }
 
 ExecutableReport CheckExecutable(const std::filesystem::path& path) {
@@ -257,7 +269,7 @@ ExecutableReport CheckExecutable(const std::filesystem::path& path) {
         const Kit::Reading& first = best.refusal.readings[0];
         report.summary = VersionName(*table) + ": this executable file has been patched where the game shows the "
                          "station name (the routine at " + HexText(first.address, 6) + " begins with " +
-                         (first.found == 0xFF25 ? std::string("FF 25") : HexText(first.found, 2).substr(2)) +
+                         HexBytes(first.found) +
                          "): the plugin leaves that routine to whatever patched it";
         report.notes.push_back("a module that patches the game in memory when it starts cannot be seen in the file: "
                                "the check reads only the file");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "host/DataFolder.h"
 #include "host/Edition.h"
 #include "kit/BindingPlan.h"
 #include "settings/SliderSettings.h"
@@ -31,16 +32,20 @@ constexpr LoaderFiles kLoaders[] = {
     {{"vorbisFile.dll", "vorbisHooked.dll"}},
 };
 
-// The data folder's name, the first part of every data file's path.
+// The folder players copy from the download into the game folder: the
+// first folder of the data folder's path.
 std::string DataFolderName() {
-    const std::string relative = SliderSettings::kRelativePath;
-    return relative.substr(0, relative.find('\\'));
+    const std::string folder = kDataFolder;
+    return folder.substr(0, folder.find('\\'));
 }
 
-// The folder the settings file lies in, relative to the game folder.
-std::string DataFolder() {
-    const std::string relative = SliderSettings::kRelativePath;
-    return relative.substr(0, relative.rfind('\\'));
+// The data folder, relative to the game folder.
+std::string DataFolder() { return kDataFolder; }
+
+// "tovrala.ini": the settings file's name in the data folder.
+std::string SettingsFileName() {
+    const std::string settings = SliderSettings::kRelativePath;
+    return settings.substr(settings.rfind('\\') + 1);
 }
 
 std::string Extension(const std::filesystem::path& path) {
@@ -198,7 +203,7 @@ void FindMisplaced(FolderReport* report) {
                                         data + " into the game folder, beside the executable");
     }
     const std::string settings = SliderSettings::kRelativePath;
-    const std::string file = settings.substr(settings.rfind('\\') + 1);
+    const std::string file = SettingsFileName();
     if (Exists(FindInFolder(report->folder, settings + ".txt")))
         report->misplaced.push_back(settings + ".txt: the plugin reads " + file + "; rename it (Windows may hide the "
                                     "ending .txt)");
@@ -252,9 +257,9 @@ std::string Stops(FolderReport* report, const Scan& scan, int edition) {
             return DataFolder() + " is not a folder: the plugin cannot write its settings file there at its first "
                    "start; copy the data folder " + data + " from the download's " + EditionFolder(edition) + " folder";
         if (!CanCreateFileIn(folder))
-            return "the plugin cannot write into " + DataFolder() + " and tovrala.ini is not there: its first start "
-                   "cannot write the settings file; make the folder writable (not read-only), or install the game "
-                   "outside a protected folder";
+            return "the plugin cannot write into " + DataFolder() + " and " + SettingsFileName() +
+                   " is not there: its first start cannot write the settings file; make the folder writable "
+                   "(not read-only), or install the game outside a protected folder";
     }
     return {};
 }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "host/DataFolder.h"
 #include "host/Edition.h"
 #include "kit/BindingPlan.h"
+#include "settings/SliderSettings.h"
 #include "tools/check/FolderFiles.h"
 #include "tools/common/HexText.h"
 
@@ -72,7 +74,7 @@ std::string ReportText(const FolderReport& report, bool evidence) {
     for (const std::string& move : report.misplaced) out += "  " + move + "\n";
 
     const SettingsReport& settings = report.settings;
-    out += "\nSettings: quarnsby_mods\\Tovrala\\tovrala.ini\n";
+    out += "\nSettings: " + std::string(SliderSettings::kRelativePath) + "\n";
     if (!settings.exists) out += "  missing: the plugin writes it with the built-in values at the first start\n";
     for (const SettingsProblem& problem : settings.problems)
         out += "  " + (problem.line > 0 ? "line " + std::to_string(problem.line) + ": " : std::string()) +
@@ -82,7 +84,7 @@ std::string ReportText(const FolderReport& report, bool evidence) {
     out += "\n";
 
     for (const DictionaryReport& d : report.dictionaries) {
-        out += "\nIcons: quarnsby_mods\\Tovrala\\" + Text(d.path.filename()) + "\n";
+        out += "\nIcons: " + std::string(kDataFolder) + "\\" + Text(d.path.filename()) + "\n";
         if (!d.problem.empty()) out += "  " + d.problem + "\n";
         if (!d.passesCheck) continue;
         out += "  passes the structure check; format version " + HexText(d.version, 1) + ", " +

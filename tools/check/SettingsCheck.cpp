@@ -9,7 +9,7 @@
 #include "settings/IniLines.h"
 #include "settings/SliderSettings.h"
 #include "tools/check/FolderFiles.h"
-#include "tools/pack/IconTables.h"
+#include "tools/names/IconTables.h"
 
 namespace check {
 namespace {
@@ -76,7 +76,7 @@ std::string Nearest(const std::string& name, const std::vector<std::string>& nam
     std::string best;
     std::size_t bestDistance = SIZE_MAX;
     for (const std::string& candidate : names) {
-        const std::size_t distance = pack::EditDistance(name, candidate);
+        const std::size_t distance = naming::EditDistance(name, candidate);
         if (distance < bestDistance) best = candidate, bestDistance = distance;
     }
     return best;

@@ -25,7 +25,7 @@ struct SettingsReport {
     std::vector<SettingsProblem> problems;
 };
 
-// The settings file "quarnsby_mods\Tovrala\tovrala.ini" under the game folder.
+// The settings file (SliderSettings::kRelativePath) under the game folder.
 SettingsReport CheckSettings(const std::filesystem::path& gameFolder);
 
 // The same for the file at path.

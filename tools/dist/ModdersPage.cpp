@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "host/DataFolder.h"
 #include "host/Edition.h"
 #include "sim/txd/TextureDictionary.h"
 #include "host/StationTables.h"
 #include "tools/ProgramVersion.h"
 #include "tools/common/InputGuard.h"
 #include "tools/common/OutputFile.h"
-#include "tools/pack/DictionaryText.h"
+#include "tools/names/DictionaryText.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ bool WriteEdition(std::ostream& page, Edition edition, const std::filesystem::pa
     const std::string title = Upper(traits.name) + ": " + traits.dictionaryFile;
     page << title << "\n" << std::string(title.size(), '-') << "\n";
     page << "Format, as the game's own dictionaries and as radio-slider-pack list shows it:\n  "
-         << pack::FormatStamp(pack) << " (";
-    const std::vector<std::uint32_t> platforms = pack::Platforms(pack);
+         << naming::FormatStamp(pack) << " (";
+    const std::vector<std::uint32_t> platforms = naming::Platforms(pack);
     for (std::size_t i = 0; i < platforms.size(); ++i) page << (i == 0 ? "" : " and ") << PlatformName(platforms[i]);
     page << ")\nDefault pack: " << pack.textures.size() << " textures, " << PackShapes(pack) << ".\n\n";
     page << "  " << Padded("Number", 8) << Padded("Station", 13) << Padded("Colour texture", 20) << "Grey texture\n";
@@ -171,7 +172,9 @@ void WriteWindowsTool(std::ostream& page) {
             "the edition's icon names (and names the nearest one for a typo), can make a\n"
             "station's grey icon from its colour picture, and writes over no file unless\n"
             "told to. Copy it into the folder of your pictures, with the pack you start\n"
-            "from (quarnsby_mods\\Tovrala\\radio_vc.txd for VC), open a console there (type\n"
+            "from ("
+         << kDataFolder << "\\" << DictionaryName(TraitsOf(Edition::VC))
+         << " for VC), open a console there (type\n"
             "cmd in the address bar of that folder's window) and type:\n"
             "  radio-slider-pack unpack radio_vc.txd .\n"
             "      writes every texture of the pack into the folder as NAME.png\n"
@@ -231,7 +234,8 @@ void WriteHowTo(std::ostream& page) {
             "      missing grey icon is made from it\n"
             "  radio-slider-pack list radio_vc.txd --edition vc\n"
             "      shows each texture's size and format and names the icons it lacks\n"
-            "Copy the new dictionary over the one in quarnsby_mods\\Tovrala.\n";
+            "Copy the new dictionary over the one in "
+         << kDataFolder << ".\n";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/common/HexText.h"
 #include "tools/common/SystemPath.h"
 #include "tools/pack/PngFile.h"
 
@@ -156,11 +157,7 @@ struct Com {
     T* operator->() const { return p; }
 };
 
-std::string Hresult(HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
-    return text;
-}
+std::string Hresult(HRESULT result) { return HexText(static_cast<std::uint32_t>(result), 8); }
 
 // The imaging factory of the process, made once (COM is started for it).
 IWICImagingFactory* Factory(HRESULT* result) {

@@ -21,20 +21,20 @@
 #include "host/StationTables.h"
 #include "sim/txd/Dxt.h"
 #include "sim/txd/TextureDictionary.h"
+#include "tools/common/HexText.h"
 #include "tools/common/InputGuard.h"
 #include "tools/common/OutputFile.h"
 #include "tools/common/SystemPath.h"
-#include "tools/pack/DictionaryText.h"
-#include "tools/pack/IconTables.h"
+#include "tools/names/DictionaryText.h"
+#include "tools/names/IconTables.h"
 #include "tools/pack/PngFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using pack::EditionFormat;
-using pack::Hex;
-using pack::Platforms;
+using naming::EditionFormat;
+using naming::Platforms;
 using fileio::PathOf;
 using fileio::TextOf;
 
@@ -73,21 +73,21 @@ std::string InFolder(const std::string& folder, const std::string& name) {
 
 std::string Versions(const EditionFormat& edition) {
     std::string text;
-    for (std::uint32_t version : edition.versions) text += (text.empty() ? "" : " or ") + Hex(version);
+    for (std::uint32_t version : edition.versions) text += (text.empty() ? "" : " or ") + HexText(version);
     return text;
 }
 
 // "version 0x34003, build 0xFFFF, platform 8, 3 textures"
 std::string Describe(const txd::Dictionary& dictionary) {
     const std::size_t count = dictionary.textures.size();
-    return pack::FormatStamp(dictionary) + ", " + std::to_string(count) + (count == 1 ? " texture" : " textures");
+    return naming::FormatStamp(dictionary) + ", " + std::to_string(count) + (count == 1 ? " texture" : " textures");
 }
 
 // Warns when the dictionary's version or a texture's platform is not what the edition reads.
 void WarnUnsuited(const std::string& path, const txd::Dictionary& dictionary, const EditionFormat& edition) {
     const std::uint32_t version = txd::VersionOf(dictionary.versionStamp);
     if (std::find(edition.versions.begin(), edition.versions.end(), version) == edition.versions.end()) {
-        Warn(path, "format version " + Hex(version) + " does not suit " + edition.name + ", whose files carry " +
+        Warn(path, "format version " + HexText(version) + " does not suit " + edition.name + ", whose files carry " +
                        Versions(edition));
     }
     for (std::uint32_t platform : Platforms(dictionary)) {
@@ -101,13 +101,13 @@ void WarnUnsuited(const std::string& path, const txd::Dictionary& dictionary, co
 }
 
 bool IsIconName(const EditionFormat& edition, const std::string& name) {
-    const std::vector<std::string>& names = pack::IconNames(edition.edition);
+    const std::vector<std::string>& names = naming::IconNames(edition.edition);
     return std::any_of(names.begin(), names.end(), [&](const std::string& icon) { return Lower(icon) == Lower(name); });
 }
 
 std::string NoSuchIcon(const EditionFormat& edition, const std::string& name) {
     return "no " + std::string(edition.name) + " icon is named \"" + txd::Printable(name) + "\" (nearest: \"" +
-           pack::NearestIconName(edition.edition, name) + "\")";
+           naming::NearestIconName(edition.edition, name) + "\")";
 }
 
 // The edition the names belong to when it is not the chosen one: more than
@@ -119,7 +119,7 @@ const EditionFormat* OtherEdition(const std::vector<std::string>& names, const E
             names.begin(), names.end(), [&](const std::string& name) { return IsIconName(edition, name); }));
     };
     const std::size_t own = iconsOf(chosen);
-    for (const EditionFormat& other : pack::Editions()) {
+    for (const EditionFormat& other : naming::Editions()) {
         const std::size_t theirs = iconsOf(other);
         if (&other != &chosen && 2 * theirs > names.size() && theirs > own) return &other;
     }
@@ -145,7 +145,7 @@ std::string IconOfStation(const EditionFormat& edition, std::size_t index) {
 
 // The edition's icon names that the dictionary lacks, one line each with its station.
 void PrintMissing(const txd::Dictionary& dictionary, const EditionFormat& edition) {
-    const std::vector<std::string>& names = pack::IconNames(edition.edition);
+    const std::vector<std::string>& names = naming::IconNames(edition.edition);
     std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!txd::Find(dictionary, names[i])) missing.push_back(i);
@@ -263,7 +263,7 @@ void AddGreyIcons(const EditionFormat& edition, std::vector<Picture>* pictures) 
     std::set<std::string> names;
     for (const Picture& picture : *pictures) names.insert(Lower(picture.image.name));
     for (std::size_t i = 0; i < pictures->size(); ++i) {
-        const std::string* grey = pack::GreyIconOf(edition.edition, (*pictures)[i].image.name);
+        const std::string* grey = naming::GreyIconOf(edition.edition, (*pictures)[i].image.name);
         if (grey == nullptr || !names.insert(Lower(*grey)).second) continue;
         Picture made{(*pictures)[i].file, GreyOf((*pictures)[i].image, *grey)};
         std::printf("made %s from the colour picture %s\n", grey->c_str(), TextOf(made.file).c_str());
@@ -282,7 +282,7 @@ void WarnUnequalSizes(const EditionFormat& edition, const std::vector<Picture>& 
     std::map<std::string, const Picture*> byName;  // lower-case texture name
     for (const Picture& picture : pictures) byName.emplace(Lower(picture.image.name), &picture);
     for (const Picture& colour : pictures) {
-        const std::string* greyName = pack::GreyIconOf(edition.edition, colour.image.name);
+        const std::string* greyName = naming::GreyIconOf(edition.edition, colour.image.name);
         if (greyName == nullptr) continue;
         const auto grey = byName.find(Lower(*greyName));
         if (grey == byName.end()) continue;
@@ -303,7 +303,7 @@ txd::Encoding EncodingOf(bool dxt1, bool dxt3, bool dxt5) {
 
 // The edition whose plugin loads a file of that name, or null.
 const EditionFormat* EditionLoading(const fs::path& path) {
-    for (const EditionFormat& edition : pack::Editions()) {
+    for (const EditionFormat& edition : naming::Editions()) {
         if (Lower(TextOf(path.filename())) == edition.fileName) return &edition;
     }
     return nullptr;
@@ -455,7 +455,7 @@ int main(int argc, char** argv) {
     app.allow_windows_style_options(false);
     const CLI::Validator editionCheck(
         [](std::string& value) {
-            const EditionFormat* edition = pack::FindEdition(value);
+            const EditionFormat* edition = naming::FindEdition(value);
             if (edition == nullptr) return "edition " + value + " is none of iii, vc, sa";
             value = edition->name;
             return std::string();
@@ -501,7 +501,7 @@ int main(int argc, char** argv) {
         if (const std::string reason = fileio::PathTooLong(*path); !path->empty() && !reason.empty())
             return Fail(*path, reason);
     }
-    const EditionFormat* chosen = edition.empty() ? nullptr : pack::FindEdition(edition);
+    const EditionFormat* chosen = edition.empty() ? nullptr : naming::FindEdition(edition);
     const txd::Encoding encoding = EncodingOf(dxt1, dxt3, dxt5);
     if (pack->parsed() && encoding != txd::Encoding::B8G8R8A8 && !txd::dxt::kEncodes) {
         const char* flag = dxt1 ? "--dxt1" : dxt3 ? "--dxt3" : "--dxt5";

@@ -1,13 +1,11 @@
-#include "tools/pack/DictionaryText.h"
+#include "tools/names/DictionaryText.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "tools/common/HexText.h"
 
-namespace pack {
-
-std::string Hex(std::uint32_t value) { return HexText(value); }
+namespace naming {
 
 std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary) {
     std::vector<std::uint32_t> platforms;
@@ -19,8 +17,8 @@ std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary) {
 }
 
 std::string FormatStamp(const txd::Dictionary& dictionary) {
-    std::string text = "version " + Hex(txd::VersionOf(dictionary.versionStamp));
-    if (dictionary.versionStamp >> 16) text += ", build " + Hex(dictionary.versionStamp & 0xFFFF);
+    std::string text = "version " + HexText(txd::VersionOf(dictionary.versionStamp));
+    if (dictionary.versionStamp >> 16) text += ", build " + HexText(dictionary.versionStamp & 0xFFFF);
     const std::vector<std::uint32_t> platforms = Platforms(dictionary);
     for (std::size_t i = 0; i < platforms.size(); ++i) {
         text += (i == 0 ? (platforms.size() == 1 ? ", platform " : ", platforms ") : " and ") +
@@ -29,4 +27,4 @@ std::string FormatStamp(const txd::Dictionary& dictionary) {
     return text;
 }
 
-}  // namespace pack
+}  // namespace naming

@@ -10,7 +10,7 @@
 
 #include "sim/txd/TextureDictionary.h"
 
-namespace pack {
+namespace naming {
 
 struct EditionFormat {
     const char* name;  // as given to --edition: "iii", "vc", "sa"
@@ -43,4 +43,4 @@ const std::string& NearestIconName(txd::Edition edition, const std::string& name
 // The grey icon name of a colour icon name of the edition (ignoring case), or null.
 const std::string* GreyIconOf(txd::Edition edition, const std::string& colour);
 
-}  // namespace pack
+}  // namespace naming

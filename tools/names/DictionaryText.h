@@ -7,10 +7,7 @@
 
 #include "sim/txd/TextureDictionary.h"
 
-namespace pack {
-
-// "0x34003"
-std::string Hex(std::uint32_t value);
+namespace naming {
 
 // The texture platforms of a dictionary, in the order they first appear.
 std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary);
@@ -20,4 +17,4 @@ std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary);
 // ("platforms 8 and 9").
 std::string FormatStamp(const txd::Dictionary& dictionary);
 
-}  // namespace pack
+}  // namespace naming

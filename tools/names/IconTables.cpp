@@ -1,4 +1,4 @@
-#include "tools/pack/IconTables.h"
+#include "tools/names/IconTables.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "host/StationTables.h"
 
-namespace pack {
+namespace naming {
 namespace {
 
 // The edition's own table of the same edition (src/host/StationTables.h).
@@ -107,4 +107,4 @@ const std::string* GreyIconOf(txd::Edition edition, const std::string& colour) {
     return nullptr;
 }
 
-}  // namespace pack
+}  // namespace naming
