@@ -13,6 +13,7 @@
 #include "sim/emulated/RealExecutable.h"
 #include "sim/game32/GameImage.h"
 #include "sim/program/SimProgram.h"
+#include "sim/program/Win32SystemMessage.h"
 
 namespace {
 
@@ -525,17 +526,7 @@ private:
         GameModule& game_;
     };
 
-    static std::string SystemMessage(DWORD code) {
-        char* text = nullptr;
-        const DWORD length =
-            FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-        std::string message = length > 0 ? std::string(text, length) : "system error " + std::to_string(code);
-        if (text != nullptr) LocalFree(text);
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-            message.pop_back();
-        return message;
-    }
+    static std::string SystemMessage(DWORD code) { return Win32SystemMessage(code); }
 
     const std::uint8_t* Site() const {
         return reinterpret_cast<const std::uint8_t*>(StationNameSite(host_->Edition(), host_->Link().build));

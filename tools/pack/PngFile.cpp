@@ -1,4 +1,5 @@
 #include "tools/pack/PngFile.h"
+#include "tools/pack/PngLimits.h"
 
 #include <png.h>
 
@@ -13,18 +14,6 @@ namespace pack {
 namespace {
 
 constexpr std::size_t kSignatureBytes = 8;
-
-// Each deflate match copies at most 258 bytes and takes at least 2 bits, so a
-// PNG's compressed pixel data is at least 1/1032 of its unpacked size; and
-// unpacked, each row is a filter byte and at least 1 bit a pixel.
-std::uint64_t LeastFileBytes(std::uint32_t width, std::uint32_t height) {
-    const std::uint64_t unpacked = std::uint64_t(height) * (1 + (std::uint64_t(width) + 7) / 8);
-    return unpacked / 1032;
-}
-
-std::string Size(std::uint32_t width, std::uint32_t height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
 
 // What libpng's callbacks share with the reader: the open file, the first
 // error (the reader's own message, or libpng's behind "the picture is
@@ -67,19 +56,6 @@ std::string SignatureProblem(std::FILE* file) {
     if (got == 0) return "the file is empty, not a PNG picture";
     if (got < kSignatureBytes || png_sig_cmp(signature, 0, kSignatureBytes) != 0)
         return "the file is not a PNG picture (it does not start with the PNG signature)";
-    return {};
-}
-
-// The picture's size against the limits, before its pixels are allocated.
-std::string SizeProblem(std::uint32_t width, std::uint32_t height, std::uintmax_t fileBytes) {
-    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
-        return "the picture claims " + Size(width, height) + " pixels; width and height must be 1 to " +
-               std::to_string(kMaxPictureSide);
-    }
-    if (fileBytes < LeastFileBytes(width, height)) {
-        return "the picture claims " + Size(width, height) + " pixels, which take at least " +
-               std::to_string(LeastFileBytes(width, height)) + " bytes; the file holds " + std::to_string(fileBytes);
-    }
     return {};
 }
 

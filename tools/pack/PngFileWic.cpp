@@ -16,37 +16,13 @@
 #include "tools/common/HexText.h"
 #include "tools/common/SystemPath.h"
 #include "tools/pack/PngFile.h"
+#include "tools/pack/PngLimits.h"
 
 namespace pack {
 namespace {
 
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t kSignatureBytes = sizeof kSignature;
-
-// Each deflate match copies at most 258 bytes and takes at least 2 bits, so a
-// PNG's compressed pixel data is at least 1/1032 of its unpacked size; and
-// unpacked, each row is a filter byte and at least 1 bit a pixel.
-std::uint64_t LeastFileBytes(std::uint32_t width, std::uint32_t height) {
-    const std::uint64_t unpacked = std::uint64_t(height) * (1 + (std::uint64_t(width) + 7) / 8);
-    return unpacked / 1032;
-}
-
-std::string Size(std::uint32_t width, std::uint32_t height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
-// The picture's size against the limits, before its pixels are allocated.
-std::string SizeProblem(std::uint32_t width, std::uint32_t height, std::uintmax_t fileBytes) {
-    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
-        return "the picture claims " + Size(width, height) + " pixels; width and height must be 1 to " +
-               std::to_string(kMaxPictureSide);
-    }
-    if (fileBytes < LeastFileBytes(width, height)) {
-        return "the picture claims " + Size(width, height) + " pixels, which take at least " +
-               std::to_string(LeastFileBytes(width, height)) + " bytes; the file holds " + std::to_string(fileBytes);
-    }
-    return {};
-}
 
 std::uint32_t Be32(const std::uint8_t* bytes) {
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
@@ -342,8 +318,8 @@ bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std
         return false;
     }
     if (width != facts.width || height != facts.height) {
-        *error = "the picture is damaged: Windows' PNG codec reads it as " + Size(width, height) + ", not " +
-                 Size(facts.width, facts.height);
+        *error = "the picture is damaged: Windows' PNG codec reads it as " + SizeText(width, height) + ", not " +
+                 SizeText(facts.width, facts.height);
         return false;
     }
     *error = Pixels(factory, frame.p, facts, image);
