@@ -83,9 +83,6 @@ TEST(SettingsFile, CreatedAtTheFirstRendererStartByteForByte) {
 // which would count as the player's own and never be written: the start runs
 // on the built-in values, and the next start, with room, writes the whole file.
 TEST(SettingsFile, AFirstStartOnAFullDiskLeavesNoFileAndTheNextWritesIt) {
-    if (InGameProcess())
-        GTEST_SKIP() << "the 32-bit game process writes the build's executable into the game folder before the "
-                        "module loads, which a full disk stops before the module's first start";
     for (const char* edition : kEditions) {
         SCOPED_TRACE(edition);
         GameDirectory game;

@@ -42,6 +42,9 @@ constexpr const char* kReleaseModules = RADIO_SLIDER_RELEASE_MODULES;
 constexpr const char* kWine32 = RADIO_SLIDER_WINE32;
 constexpr const char* kWine32Prefix = RADIO_SLIDER_WINE32_PREFIX;
 constexpr const char* kReleaseBuild = RADIO_SLIDER_RELEASE_TREE;
+// The game process's executable in the game folder while a run goes on: this
+// prefix, the test's process number and ".exe", as the 32-bit program names it.
+constexpr const char* kGameExecutablePrefix = "radio-slider-game-";
 
 enum class Target { Native, I686, Wine32 };
 Target target = Target::Native;
@@ -95,30 +98,65 @@ void AddReleaseModule(std::vector<std::string>* arguments) {
     }
 }
 
+// The game process's command that the harness starts itself, with one start
+// of the 32-bit wine: the build's executable written into the game folder, as
+// the 32-bit program writes it before it starts the process. Empty where the
+// command line is one the program refuses, the game folder is no folder or a
+// file stands at the executable's name: the 32-bit program itself then runs,
+// and says so. The program also bounds the process's end by its own budget;
+// here the whole run is bounded, a little beyond the budget of each call.
+std::string DirectGameProcessCommand(const std::filesystem::path& game, const std::vector<std::string>& arguments,
+                                     std::vector<std::filesystem::path>* written) {
+    std::error_code ignored;
+    const std::filesystem::path executable =
+        game / (std::string(kGameExecutablePrefix) + std::to_string(getpid()) + ".exe");
+    if (std::filesystem::exists(std::filesystem::symlink_status(executable, ignored))) return {};
+    std::string writer = ShellQuote(RADIO_SLIDER_GAME_IMAGE_WRITER) + " " + ShellQuote(executable.string());
+    for (const std::string& argument : arguments) writer += " " + ShellQuote(argument);
+    writer += " </dev/null";
+    const int status = std::system(writer.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::filesystem::remove(executable, ignored);
+        return {};
+    }
+    written->push_back(executable);
+    // The executable finds the host's library in the 32-bit build's program folder.
+    return "timeout -k 5 120 env WINEPATH=" + ShellQuote(WinePath(std::string(kReleaseBuild) + "/bin")) + " " +
+           WineCommandPrefix(kWine32, kWine32Prefix) + " " + ShellQuote(executable.string());
+}
+
 // The release module of the run's edition copied into the game folder (the
 // run's --game-dir, or the scratch folder, given to the program), as a player
-// installs it, and the command that starts the 32-bit program under the
-// 32-bit wine. A --game-dir that is no folder stays for the program to refuse.
+// installs it, and the command that starts the game process under the 32-bit
+// wine. A --game-dir that is no folder stays for the program to refuse.
 std::string GameProcessCommand(const std::filesystem::path& folder, std::vector<std::string>* arguments,
                                std::vector<std::filesystem::path>* copies) {
     std::filesystem::path game = folder;
     std::string edition;
     bool hasGameDir = false;
+    bool gameDirIsFolder = true;
+    std::error_code ignored;
     for (std::size_t i = 0; i + 1 < arguments->size(); ++i) {
         if ((*arguments)[i] == "--edition") edition = (*arguments)[i + 1];
         if ((*arguments)[i] != "--game-dir") continue;
         hasGameDir = true;
-        std::error_code ignored;
-        if (std::filesystem::is_directory((*arguments)[i + 1], ignored)) game = (*arguments)[i + 1];
+        if (std::filesystem::is_directory((*arguments)[i + 1], ignored)) {
+            game = (*arguments)[i + 1];
+        } else {
+            gameDirIsFolder = false;
+        }
     }
     if (!hasGameDir) arguments->insert(arguments->begin(), {"--game-dir", game.string()});
     if (edition == "iii" || edition == "vc" || edition == "sa") {
         const std::filesystem::path module = ModulePath(edition);
-        std::error_code ignored;
         if (!std::filesystem::exists(game / module.filename(), ignored)) {
             std::filesystem::copy_file(module, game / module.filename(), ignored);
             copies->push_back(game / module.filename());
         }
+    }
+    if (gameDirIsFolder) {
+        const std::string direct = DirectGameProcessCommand(game, *arguments, copies);
+        if (!direct.empty()) return direct;
     }
     return WineCommandPrefix(kWine32, kWine32Prefix) + " " +
            ShellQuote(std::string(kReleaseBuild) + "/bin/radio-slider-sim.exe");
