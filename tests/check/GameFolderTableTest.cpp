@@ -290,13 +290,18 @@ void CheckFolders(Part part) {
         EXPECT_NE(first.find(c.firstLine), std::string::npos) << run.text;
         EXPECT_FALSE(std::regex_search(first, hex)) << first;
         EXPECT_FALSE(std::regex_search(LastLine(run.text), hex)) << LastLine(run.text);
-        if (c.alsoSays != nullptr) EXPECT_NE(run.text.find(c.alsoSays), std::string::npos) << run.text;
-        if (c.neverSays != nullptr) EXPECT_EQ(run.text.find(c.neverSays), std::string::npos) << run.text;
+        if (c.alsoSays != nullptr) {
+            EXPECT_NE(run.text.find(c.alsoSays), std::string::npos) << run.text;
+        }
+        if (c.neverSays != nullptr) {
+            EXPECT_EQ(run.text.find(c.neverSays), std::string::npos) << run.text;
+        }
         if (!c.json && !(ShippedToo(c.what) && HaveShippedCheck())) continue;
         const CheckRun json = RunCheckJson(game.Path());
         EXPECT_EQ(json.exitCode, c.exitCode);
-        if (!json.report.is_discarded() && !json.report["reason"].is_null())
+        if (!json.report.is_discarded() && !json.report["reason"].is_null()) {
             EXPECT_NE(first.find(json.report["reason"].get<std::string>()), std::string::npos);
+        }
         if (!ShippedToo(c.what) || !HaveShippedCheck()) continue;
         const Folder program;
         const CheckRun shipped = RunShippedCheck(game.Path(), program.Path(), true);
@@ -337,6 +342,27 @@ TEST(ShippedCheck, WritesTheReportFileAndSaysWhere) {
     console.erase(std::remove(console.begin(), console.end(), '\r'), console.end());
     EXPECT_EQ(LastLine(console), "The report was written to " + WinePath(program.Path() / "radio-slider-check.txt"));
     EXPECT_EQ(console.find("Press Enter"), std::string::npos);  // started from a console: no wait
+}
+
+// Double-clicked, the shipped check has a console of its own, which goes
+// away with it: after its verdict and the report's place it waits for Enter,
+// and ends with the verdict's status once Enter is given.
+TEST(ShippedCheck, WaitsForEnterWhenItsConsoleIsItsOwn) {
+    if (!HaveShippedCheck()) GTEST_SKIP() << "no 32-bit wine or shipped check is configured";
+    const Folder game, program;
+    MakeGame(game, "sa", 1001);
+    const CheckRun run =
+        RunShippedCheck(game.Path(), program.Path(), false, ShellQuote(WinePath(RADIO_SLIDER_OWN_CONSOLE)));
+    EXPECT_EQ(run.exitCode, 0) << run.text << run.errors;
+    std::string console = run.text;
+    console.erase(std::remove(console.begin(), console.end(), '\r'), console.end());
+    EXPECT_EQ(FirstLine(console).rfind("radio-slider-check: the plugin will work here", 0), 0u) << console;
+    const std::size_t written = console.find("The report was written to ");
+    const std::size_t prompt = console.find("Press Enter to close this window.");
+    ASSERT_NE(prompt, std::string::npos) << console;
+    EXPECT_LT(written, prompt) << console;
+    EXPECT_NE(run.errors.find("own-console: still waiting for Enter after 1 s"), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::exists(program.Path() / "radio-slider-check.txt"));
 }
 
 // A game folder named with characters outside any ANSI code page: the
