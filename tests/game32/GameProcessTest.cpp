@@ -20,8 +20,10 @@ namespace fs = std::filesystem;
 
 const fs::path kTestModules = RADIO_SLIDER_RELEASE_BUILD "/test-modules";
 
+// The game process as the 32-bit program starts it, which bounds the process's end.
 const bool kInGameProcess = [] {
     std::string why;
+    SetGameProcessStart(GameProcessStart::ByTheProgram);
     return SetSimTarget("wine32", &why);
 }();
 

@@ -48,6 +48,7 @@ constexpr const char* kGameExecutablePrefix = "radio-slider-game-";
 
 enum class Target { Native, I686, Wine32 };
 Target target = Target::Native;
+GameProcessStart gameProcessStart = GameProcessStart::ByTheTest;
 
 }  // namespace
 
@@ -72,6 +73,8 @@ bool SetSimTarget(const std::string& name, std::string* why) {
     }
     return true;
 }
+
+void SetGameProcessStart(GameProcessStart start) { gameProcessStart = start; }
 
 bool Emulated() { return target == Target::I686; }
 bool InGameProcess() { return target == Target::Wine32; }
@@ -105,7 +108,7 @@ void AddReleaseModule(std::vector<std::string>* arguments) {
 // file stands at the executable's name: the 32-bit program itself then runs,
 // and says so. The program also bounds the process's end by its own budget;
 // here the whole run is bounded, a little beyond the budget of each call.
-std::string DirectGameProcessCommand(const std::filesystem::path& game, const std::vector<std::string>& arguments,
+std::string GameProcessStartedByTheTest(const std::filesystem::path& game, const std::vector<std::string>& arguments,
                                      std::vector<std::filesystem::path>* written) {
     std::error_code ignored;
     const std::filesystem::path executable =
@@ -154,8 +157,8 @@ std::string GameProcessCommand(const std::filesystem::path& folder, std::vector<
             copies->push_back(game / module.filename());
         }
     }
-    if (gameDirIsFolder) {
-        const std::string direct = DirectGameProcessCommand(game, *arguments, copies);
+    if (gameProcessStart == GameProcessStart::ByTheTest && gameDirIsFolder) {
+        const std::string direct = GameProcessStartedByTheTest(game, *arguments, copies);
         if (!direct.empty()) return direct;
     }
     return WineCommandPrefix(kWine32, kWine32Prefix) + " " +

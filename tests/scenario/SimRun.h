@@ -19,6 +19,13 @@ struct SimRun {
 // configured for.
 bool SetSimTarget(const std::string& name, std::string* why);
 
+// How the runs under the 32-bit wine start the game process: the test itself
+// writes the build's executable and starts it (one start of the 32-bit wine
+// per run, the default), or the 32-bit program does, which also bounds the
+// process's end by its own budget and refuses a file in the executable's way.
+enum class GameProcessStart { ByTheTest, ByTheProgram };
+void SetGameProcessStart(GameProcessStart start);
+
 // Whether the runs take the i686 release DLLs, run in the host's CPU emulator.
 bool Emulated();
 // Whether the runs go to the 32-bit Windows program under the 32-bit wine:
