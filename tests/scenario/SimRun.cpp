@@ -106,10 +106,10 @@ void AddReleaseModule(std::vector<std::string>* arguments) {
 // the 32-bit program writes it before it starts the process. Empty where the
 // command line is one the program refuses, the game folder is no folder or a
 // file stands at the executable's name: the 32-bit program itself then runs,
-// and says so. The program also bounds the process's end by its own budget;
-// here the whole run is bounded, a little beyond the budget of each call.
+// and says so. The program bounds the process's end by its own budget; here
+// the whole run is bounded instead, at 120 s, far beyond any run of the suite.
 std::string GameProcessStartedByTheTest(const std::filesystem::path& game, const std::vector<std::string>& arguments,
-                                     std::vector<std::filesystem::path>* written) {
+                                        std::vector<std::filesystem::path>* written) {
     std::error_code ignored;
     const std::filesystem::path executable =
         game / (std::string(kGameExecutablePrefix) + std::to_string(getpid()) + ".exe");
