@@ -300,7 +300,11 @@ TEST(WindowsBuild, SaysWhatItCannotDoBeforeAnyFrame) {
 
 // Every extreme the host or a user can hand the slider, with the strip up and
 // stations changing; no coordinate may be non-finite (logged as null).
-TEST(ExtremeValues, NeverHangCrashOrDrawNonFiniteCoordinates) {
+// One suite per edition, so that the editions' runs go side by side.
+class ExtremeValuesOfAnEdition : public testing::TestWithParam<const char*> {};
+
+TEST_P(ExtremeValuesOfAnEdition, NeverHangCrashOrDrawNonFiniteCoordinates) {
+    const char* edition = GetParam();
     const char* extremes[] = {
         "timestep 1e9",         "timestep -1e9",          "timestep inf",         "timestep -inf",
         "timestep nan",         "timestep 3.4e38",        "timestep -1.4e-45",    "screen 0 0",
@@ -311,22 +315,24 @@ TEST(ExtremeValues, NeverHangCrashOrDrawNonFiniteCoordinates) {
         "vehicle-field 0x594 4 0xFFFFFFFF", "vehicle-field 0x229 1 255", "vehicle-field 0x23c 1 255",
         "vehicle-field 0x1d3 1 255",
     };
-    for (const char* edition : {"iii", "vc", "sa"}) {
-        for (const char* extreme : extremes) {
-            SCOPED_TRACE(std::string(edition) + ": " + extreme);
-            const std::string script = std::string("enter car\nframes 3\n") + extreme +
-                                       "\nframes 5\nstation 3\nframes 5\npending -7\nframes 5\npending 0\n"
-                                       "station 100\nframes 5\nstation 0\nframes 5\n";
-            const SimRun run = RunSim(edition, script);
-            ASSERT_EQ(run.exitCode, 0) << run.errors;
-            ASSERT_EQ(run.frames.size(), 28u);
-            for (const nlohmann::json& frame : run.frames)
-                for (const nlohmann::json& draw : frame["draws"])
-                    for (const nlohmann::json& coordinate : draw["rect"])
-                        ASSERT_TRUE(coordinate.is_number()) << frame.dump();
-        }
+    for (const char* extreme : extremes) {
+        SCOPED_TRACE(std::string(edition) + ": " + extreme);
+        const std::string script = std::string("enter car\nframes 3\n") + extreme +
+                                   "\nframes 5\nstation 3\nframes 5\npending -7\nframes 5\npending 0\n"
+                                   "station 100\nframes 5\nstation 0\nframes 5\n";
+        const SimRun run = RunSim(edition, script);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        ASSERT_EQ(run.frames.size(), 28u);
+        for (const nlohmann::json& frame : run.frames)
+            for (const nlohmann::json& draw : frame["draws"])
+                for (const nlohmann::json& coordinate : draw["rect"])
+                    ASSERT_TRUE(coordinate.is_number()) << frame.dump();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(III, ExtremeValuesOfAnEdition, testing::Values("iii"));
+INSTANTIATE_TEST_SUITE_P(VC, ExtremeValuesOfAnEdition, testing::Values("vc"));
+INSTANTIATE_TEST_SUITE_P(SA, ExtremeValuesOfAnEdition, testing::Values("sa"));
 
 TEST(ExtremeValues, ZeroSizedScreenDrawsNothing) {
     for (const char* screen : {"screen 0 0", "screen 0 1080"}) {
