@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "sim/program/SimProcess.h"
+#include "os/SimProcess.h"
 
 SimHost* SimHost::current_ = nullptr;
 

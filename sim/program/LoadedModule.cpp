@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "sim/program/SimProcess.h"
+#include "os/SimProcess.h"
 #if defined(_WIN32) && !defined(_WIN64)
 #include "sim/game32/GameProcess.h"
 #endif

@@ -22,12 +22,6 @@ namespace SimProcess {
 // takes that entry's spelling, as Windows finds files without regard to case.
 std::string HostFilePath(const char* path);
 
-// Writes bytes as the whole file at path, whose place holds nothing, a
-// regular file or (on Linux) a symbolic link, which is replaced itself: on
-// Linux into a new file beside it that then takes its place, so that a failed
-// write leaves what stood there. False with the reason in *why.
-bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string* why);
-
 // The running program's file.
 std::filesystem::path ProgramPath();
 

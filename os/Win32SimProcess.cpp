@@ -3,13 +3,10 @@
 // answers the plugin.
 #include <windows.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <vector>
 
-#include "sim/program/SimProcess.h"
-#include "sim/program/Win32SystemMessage.h"
+#include "os/SimProcess.h"
+#include "os/Win32SystemMessage.h"
 
 namespace SimProcess {
 namespace {
@@ -24,20 +21,6 @@ std::string HostFilePath(const char* path) {
     for (char& c : native)
         if (c == '\\') c = '/';
     return native;
-}
-
-bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string* why) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        *why = errno != 0 ? std::strerror(errno) : "it cannot be opened";
-        return false;
-    }
-    out << bytes;
-    out.close();
-    if (out) return true;
-    *why = errno != 0 ? std::strerror(errno) : "the write failed";
-    return false;
 }
 
 std::filesystem::path ProgramPath() {
