@@ -11,7 +11,7 @@
 #include "kit/BindingPlan.h"
 #include "os/Win32SystemMessage.h"
 #include "sim/emulated/HostRoutines.h"
-#include "sim/emulated/RealExecutable.h"
+#include "sim/emulated/RealBuildTable.h"
 #include "sim/game32/GameImage.h"
 #include "sim/program/SimProgram.h"
 
