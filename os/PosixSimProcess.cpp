@@ -20,8 +20,6 @@ std::filesystem::path ProgramPath() {
 
 const bool kModulesFindProgramPath = false;
 
-const bool kLoadsWindowsModules = false;
-
 const char* const kModuleSuffix = ".so";
 
 const bool kPlaysRealExecutable = false;
@@ -44,9 +42,8 @@ bool UnloadModule(void* module, const std::filesystem::path& path) {
     return true;
 }
 
-bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) {
+void PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) {
     RadioSliderUser32.getKeyState = getKeyState;
-    return true;
 }
 
 void PublishKeys(const std::array<bool, 256>&) {}  // the published function reads the host's table

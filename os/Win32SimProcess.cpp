@@ -31,13 +31,11 @@ std::filesystem::path ProgramPath() {
 
 const bool kModulesFindProgramPath = true;
 
-const bool kLoadsWindowsModules = true;
+// The players' plugin loaders load .asi modules.
+const char* const kModuleSuffix = ".asi";
 
-// The players' plugin loaders load .asi modules; the 64-bit variants are .dll.
-const char* const kModuleSuffix = sizeof(void*) == 4 ? ".asi" : ".dll";
-
-// The 32-bit program runs the host's own executable of the build as its game process.
-const bool kPlaysRealExecutable = sizeof(void*) == 4;
+// The program runs the host's own executable of the build as its game process.
+const bool kPlaysRealExecutable = true;
 
 void* LoadModule(const std::filesystem::path& path, std::string* error) {
     // No error dialog for a module that is missing or broken: the reason goes to standard error.
@@ -57,10 +55,8 @@ bool UnloadModule(void* module, const std::filesystem::path& path) {
 }
 
 // The game process answers the module's look-up of the key-state function
-// itself (sim/game32/GameProcess.cpp), and can withdraw it.
-bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) {
-    return getKeyState != nullptr || kPlaysRealExecutable;
-}
+// itself from the host's (sim/game32/GameProcess.cpp), and can withdraw it.
+void PublishKeyStateFunction(std::int16_t (*)(std::int32_t key)) {}
 
 void PublishKeys(const std::array<bool, 256>& down) {
     BYTE state[256] = {};
