@@ -1,6 +1,6 @@
 #include "sim/emulated/EmulatedProcess.h"
 
-#include "sim/emulated/RealExecutable.h"
+#include "sim/emulated/RealImageBuilder.h"
 
 #include <unicorn/unicorn.h>
 
@@ -616,7 +616,7 @@ bool EmulatedProcess::CallWithThis(std::uint32_t address, std::uint32_t thisArgu
     return true;
 }
 
-// The real layout's image (RealExecutable.h) as the emulated process's memory.
+// The real layout's image (RealImageBuilder.h) as the emulated process's memory.
 bool MapRealImage(EmulatedProcess& process, const RealBuild* build, std::vector<std::uint8_t> bytes,
                   std::string* error) {
     const std::uint32_t codeEnd = build != nullptr ? build->codeEnd : kRealImageEnd;

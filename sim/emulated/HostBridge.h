@@ -10,7 +10,7 @@
 //   station-name routine at the edition's site and the host's own routines of
 //   the three moments, and the host link in its 32-bit layout, published;
 // - the real layout (RealLayout.cpp): the image looks like the host's own
-//   executable of the build (RealExecutable.h), no link is published, the
+//   executable of the build (RealBuildTable.h), no link is published, the
 //   host's variables are copied to and from their fixed addresses around every
 //   call, each host routine sits at its address with the build's convention,
 //   and the SimHost's calls of the moments and of the station-name routine run
@@ -32,7 +32,7 @@
 #include "sim/emulated/EmulatedProcess.h"
 #include "sim/emulated/HostLink32.h"
 #include "sim/emulated/HostRoutines.h"
-#include "sim/emulated/RealExecutable.h"
+#include "sim/emulated/RealBuildTable.h"
 
 namespace emulated {
 

@@ -12,7 +12,7 @@
 #include "kit/HostLink.h"
 #include "sim/emulated/CallerMemory.h"
 #include "sim/emulated/HostLink32.h"
-#include "sim/emulated/RealExecutable.h"
+#include "sim/emulated/RealBuildTable.h"
 
 namespace emulated {
 

@@ -1,5 +1,5 @@
 // The real layout (--host-layout real): the image at 0x400000 is the host's
-// own executable of the build as RealExecutable.h lays it out, no link is
+// own executable of the build as RealImageBuilder.h lays it out, no link is
 // published, the host's values are copied to and from their fixed addresses
 // around every call, each host routine row sits at its address with the
 // build's convention, and the SimHost's calls of the moments and of the
@@ -10,6 +10,7 @@
 
 #include "sim/emulated/HostBridge.h"
 #include "sim/emulated/Hex.h"
+#include "sim/emulated/RealImageBuilder.h"
 #include "tools/check/ExecutableImage.h"
 
 namespace emulated {

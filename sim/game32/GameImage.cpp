@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "sim/emulated/HostRoutines.h"
-#include "sim/emulated/RealExecutable.h"
+#include "sim/emulated/RealImageBuilder.h"
 
 namespace game32 {
 namespace {

@@ -1,5 +1,5 @@
 // The host's executable as the 32-bit Windows game process runs it: the real
-// layout's image of the build (RealExecutable.h), with every host routine a
+// layout's image of the build (RealImageBuilder.h), with every host routine a
 // native thunk into the host's library, and a small entry part of our own
 // that the Windows loader starts. The file is the image, so the loader maps
 // it at 0x400000 as it lies in the file; --host-bytes are written into the

@@ -7,18 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "os/OutputFile.h"
+#include "os/SimProcess.h"
+#include "os/SystemPath.h"
 #include "sim/game32/GameImage.h"
 #include "sim/program/Options.h"
-#include "sim/program/SimProcess.h"
-
-namespace {
-
-std::string Shown(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
 
 int RunGameLauncher(int argc, char** argv) {
     ProgramOptions options;
@@ -30,15 +23,8 @@ int RunGameLauncher(int argc, char** argv) {
         std::cerr << "radio-slider-sim: the host's executable cannot be laid out: " << why << '\n';
         return 1;
     }
-    const std::string bytes(image.begin(), image.end());
     if (!options.writeImage.empty()) {
-        std::error_code code;
-        const auto status = std::filesystem::status(options.writeImage, code);
-        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-            std::cerr << "radio-slider-sim: --write-image: " << options.writeImage << " exists and is not a regular file\n";
-            return 1;
-        }
-        if (!SimProcess::WriteWholeFile(options.writeImage, bytes, &why)) {
+        if (!fileio::ReplaceWholeFile(fileio::TextOf(options.writeImage), image, &why)) {
             std::cerr << "radio-slider-sim: --write-image: cannot write " << options.writeImage << ": " << why << '\n';
             return 1;
         }
@@ -56,11 +42,12 @@ int RunGameLauncher(int argc, char** argv) {
         folder / (game32::kGameExecutablePrefix + std::to_string(GetCurrentProcessId()) + ".exe");
     std::error_code existing;
     if (std::filesystem::exists(std::filesystem::symlink_status(executable, existing))) {
-        std::cerr << "radio-slider-sim: " << Shown(executable) << " is in the way of the host's executable\n";
+        std::cerr << "radio-slider-sim: " << fileio::TextOf(executable) << " is in the way of the host's executable\n";
         return 1;
     }
-    if (!SimProcess::WriteWholeFile(executable, bytes, &why)) {
-        std::cerr << "radio-slider-sim: cannot write the host's executable " << Shown(executable) << ": " << why << '\n';
+    if (!fileio::ReplaceWholeFile(fileio::TextOf(executable), image, &why)) {
+        std::cerr << "radio-slider-sim: cannot write the host's executable " << fileio::TextOf(executable) << ": "
+                  << why << '\n';
         return 1;
     }
     // The executable finds the host's library beside this program.
@@ -89,7 +76,7 @@ int RunGameLauncher(int argc, char** argv) {
     if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
         const DWORD error = GetLastError();
-        std::cerr << "radio-slider-sim: cannot start the host's executable " << Shown(executable) << ": system error "
+        std::cerr << "radio-slider-sim: cannot start the host's executable " << fileio::TextOf(executable) << ": system error "
                   << error << '\n';
     } else {
         // Every call into the module runs within the game process's own time

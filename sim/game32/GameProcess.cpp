@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "kit/BindingPlan.h"
+#include "os/Win32SystemMessage.h"
 #include "sim/emulated/HostRoutines.h"
-#include "sim/emulated/RealExecutable.h"
+#include "sim/emulated/RealBuildTable.h"
 #include "sim/game32/GameImage.h"
 #include "sim/program/SimProgram.h"
-#include "sim/program/Win32SystemMessage.h"
 
 namespace {
 

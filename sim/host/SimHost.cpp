@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "sim/program/SimProcess.h"
+#include "os/SimProcess.h"
 
 SimHost* SimHost::current_ = nullptr;
 
@@ -88,10 +88,9 @@ void SimHost::SetKey(std::int32_t key, bool down) {
     SimProcess::PublishKeys(keysDown_);
 }
 
-bool SimHost::SetKeyStateFunctionPresent(bool present) {
-    if (!SimProcess::PublishKeyStateFunction(present ? &GetKeyState : nullptr)) return false;
+void SimHost::SetKeyStateFunctionPresent(bool present) {
+    SimProcess::PublishKeyStateFunction(present ? &GetKeyState : nullptr);
     keyStateFunctionPresent_ = present;
-    return true;
 }
 
 std::int16_t (*SimHost::KeyStateFunction() const)(std::int32_t key) {

@@ -106,9 +106,8 @@ public:
     void SetRadioOutput(std::uint8_t value);
     void SetTunerFlag(std::uint8_t value);
     void SetKey(std::int32_t key, bool down);
-    // Whether the key-state function can be found in the host's "user32.dll";
-    // false where the system's own cannot be withdrawn.
-    bool SetKeyStateFunctionPresent(bool present);
+    // Whether the key-state function can be found in the host's "user32.dll".
+    void SetKeyStateFunctionPresent(bool present);
     // The host's key-state function while it is present, else null.
     std::int16_t (*KeyStateFunction() const)(std::int32_t key);
 

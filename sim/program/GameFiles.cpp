@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/program/FileWriting.h"
-#include "sim/program/SimProcess.h"
+#include "os/FileWriting.h"
+#include "os/SimProcess.h"
 
 namespace {
 

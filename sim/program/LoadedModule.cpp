@@ -5,8 +5,8 @@
 #include <fstream>
 #include <vector>
 
-#include "sim/program/SimProcess.h"
-#if defined(_WIN32) && !defined(_WIN64)
+#include "os/SimProcess.h"
+#if defined(_WIN32)
 #include "sim/game32/GameProcess.h"
 #endif
 
@@ -34,19 +34,6 @@ bool ReadWindowsModule(const std::filesystem::path& path, std::vector<std::uint8
     in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
     bytes->resize(static_cast<std::size_t>(in.gcount()));
     return true;
-}
-
-// The machine a Windows module's header names (0x14C for 32-bit x86), or 0
-// when the bytes hold no such header.
-std::uint16_t ModuleMachine(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 0x40) return 0;
-    std::uint32_t header = 0;
-    std::memcpy(&header, bytes.data() + 0x3C, sizeof header);
-    if (header > bytes.size() || bytes.size() - header < 6 || std::memcmp(bytes.data() + header, "PE\0\0", 4) != 0)
-        return 0;
-    std::uint16_t machine = 0;
-    std::memcpy(&machine, bytes.data() + header + 4, sizeof machine);
-    return machine;
 }
 
 // A module of this system's own: loaded by the system's loader, with the
@@ -134,19 +121,12 @@ std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, cons
         *why = "it is not a regular file";  // never opened: a pipe would be waited on
         return nullptr;
     }
-#if defined(_WIN32) && !defined(_WIN64)
-    // The 32-bit Windows game process: the module loads into the host's executable itself.
+#if defined(_WIN32)
+    // The Windows game process: the module loads into the host's executable itself.
     return OpenGameModule(file, options, edition, build, why);
 #endif
     std::vector<std::uint8_t> bytes;
-    constexpr std::uint16_t kX86 = 0x14C;
-    if (SimProcess::kLoadsWindowsModules && sizeof(void*) == 8 && ReadWindowsModule(file, &bytes) &&
-        ModuleMachine(bytes) == kX86) {
-        *why = "it is a 32-bit module, and this build of radio-slider-sim runs only 64-bit modules; the Linux "
-               "program runs the 32-bit release module in its CPU emulator";
-        return nullptr;
-    }
-    if (!SimProcess::kLoadsWindowsModules && ReadWindowsModule(file, &bytes)) {
+    if (ReadWindowsModule(file, &bytes)) {
         std::unique_ptr<EmulatedModule> emulated = CreateEmulatedModule(StationNameSite(edition, build), options, why);
         if (!emulated) return nullptr;
         return std::make_unique<EmulatedSide>(std::move(emulated), std::move(bytes), Shown(file.filename()), programPath,

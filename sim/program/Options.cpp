@@ -7,8 +7,8 @@
 #include <iostream>
 #include <vector>
 
+#include "os/SimProcess.h"
 #include "sim/program/SimPictures.h"
-#include "sim/program/SimProcess.h"
 
 namespace {
 

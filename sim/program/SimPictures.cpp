@@ -1,6 +1,7 @@
 #include "sim/program/SimPictures.h"
 
-#include "sim/program/FileWriting.h"
+#include "os/FileWriting.h"
+#include "os/OutputFile.h"
 #include "sim/render/FrameCanvas.h"
 
 bool PicturesAvailable(std::string*) { return true; }
@@ -21,7 +22,7 @@ bool WriteSnapshot(const SimHost& host, const std::string& background, const std
     }
     std::string reason;
     std::vector<std::uint8_t> png;
-    if (const std::string occupant = OccupiedBy(path); !occupant.empty()) reason = occupant;
+    if (const std::string occupant = fileio::OccupiedBy(path); !occupant.empty()) reason = occupant;
     else if (canvas.PngBytes(&png, &reason) && WriteWholeFile(path, std::string(png.begin(), png.end()), &reason))
         return true;
     *why = "cannot write " + path + ": " + reason;

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "host/DataFolder.h"
+#include "os/InputGuard.h"
+#include "os/Occupant.h"
+#include "os/SimProcess.h"
 #include "sim/emulated/EmulatedModule.h"
 #include "sim/host/SimHost.h"
 #include "sim/log/FileUseWatch.h"
@@ -22,9 +25,7 @@
 #include "sim/program/Options.h"
 #include "sim/program/ScriptRun.h"
 #include "sim/program/SimPictures.h"
-#include "sim/program/SimProcess.h"
 #include "sim/script/Script.h"
-#include "tools/common/InputGuard.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     }
     std::error_code code;
     if (std::filesystem::is_directory(path, code)) {
-        *error = path + ":0: cannot read the script: it is a folder";
+        *error = path + ":0: cannot read the script: " + fileio::NoFileIn(fileio::Occupant::Folder);
         return false;
     }
     std::ifstream in(path, std::ios::binary);

@@ -4,7 +4,7 @@
 // simulated host library.
 #include <cstdint>
 
-#include "sim/program/SimProcess.h"
+#include "os/SimProcess.h"
 #include "sim/program/SimProgram.h"
 
 // The host link that plugin modules look up by name in this process.

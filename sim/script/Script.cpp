@@ -440,10 +440,9 @@ const CommandRow kCommands[] = {
          c->present = !v[0].isSecond;
          return true;
      },
-     .action = [](ScriptStage& s, const ScriptCommand& c, std::string* why) {
-         if (s.Host().SetKeyStateFunctionPresent(c.present)) return true;
-         *why = "key-state-function missing cannot be played here: the system's user32.dll always has GetKeyState";
-         return false;
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string*) {
+         s.Host().SetKeyStateFunctionPresent(c.present);
+         return true;
      }},
     // Irregular: the path, then the rest of the line as the text.
     {.name = "file-write", .arguments = {{.kind = Kind::RestOfLine}}, .usage = "PATH TEXT",
@@ -505,8 +504,8 @@ bool ParseScript(std::string_view text, const std::string& fileName, SimEdition 
         const int wanted = static_cast<int>(row->arguments.size());
         const int given = static_cast<int>(tokens.size()) - 1;
         if (!restOfLine && given != wanted) {
-            std::string usage = "'" + std::string(name) + "' takes " + std::to_string(wanted) +
-                                (wanted == 1 ? " argument" : " arguments");
+            std::string usage = "'";
+            usage.append(name).append("' takes " + std::to_string(wanted)).append(wanted == 1 ? " argument" : " arguments");
             if (wanted > 0) usage += " (" + std::string(row->usage) + ")";
             return p.Fail(usage + ", got " + std::to_string(given));
         }

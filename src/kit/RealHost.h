@@ -14,7 +14,7 @@ namespace Kit {
 // Plans the binding of this process's executable for the edition and, when
 // every check passed, fills *link and *plan. False, with nothing filled and
 // nothing written, on any other executable or platform.
-#if defined(_WIN32) && !defined(_WIN64)
+#if defined(_WIN32)
 bool AttachToRealHost(std::int32_t edition, HostLink* link, BindingPlan* plan, HostImage* image);
 #else
 // Only a 32-bit Windows process can call the real host's routines with their

@@ -27,7 +27,7 @@ struct OccupantCase {
 const OccupantCase kOccupants[] = {
     {"pipe", Occupant::Pipe, "it is a pipe, not a regular file", true},
     {"socket", Occupant::Socket, "it is a socket, not a regular file", false},
-    {"folder", Occupant::Folder, "Is a directory", true},
+    {"folder", Occupant::Folder, "it is a folder", true},
 };
 
 // A place the tool writes: the command ({dir} is the case's folder) and the

@@ -29,7 +29,7 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"pipe", InTheWay::Pipe, "it is a pipe, not a regular file"},
-    {"folder", InTheWay::Folder, "Is a directory"},
+    {"folder", InTheWay::Folder, "it is a folder"},
     {"device", InTheWay::Device, "it is a device, not a regular file"},
     {"link_to_file", InTheWay::LinkToFile, ""},
     {"link_to_device", InTheWay::LinkToDevice, ""},
@@ -171,7 +171,7 @@ TEST_F(ToolWritePaths, TheSheetRefusesAPictureThatIsNoRegularFile) {
     };
     const Input inputs[] = {
         {"pipe", (dir_ / "in" / "pipe.png").string(), "it is a pipe, not a regular file"},
-        {"folder", (dir_ / "in" / "folder.png").string(), "Is a directory"},
+        {"folder", (dir_ / "in" / "folder.png").string(), "it is a folder"},
         {"device", "/dev/null", "it is a device, not a regular file"},
         {"link to a picture", (dir_ / "in" / "link.png").string(), ""},
     };

@@ -17,11 +17,11 @@
 
 #include "host/DataFolder.h"
 #include "host/Edition.h"
-#include "sim/txd/TextureDictionary.h"
 #include "host/StationTables.h"
+#include "os/InputGuard.h"
+#include "os/OutputFile.h"
+#include "sim/txd/TextureDictionary.h"
 #include "tools/ProgramVersion.h"
-#include "tools/common/InputGuard.h"
-#include "tools/common/OutputFile.h"
 #include "tools/names/DictionaryText.h"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include "BadgePainter.h"
 #include "host/StationTables.h"
+#include "os/OutputFile.h"
 #include "tools/ProgramVersion.h"
-#include "tools/common/OutputFile.h"
 
 namespace {
 

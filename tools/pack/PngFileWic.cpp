@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "os/SystemPath.h"
 #include "tools/common/HexText.h"
-#include "tools/common/SystemPath.h"
 #include "tools/pack/PngFile.h"
 #include "tools/pack/PngLimits.h"
 

@@ -19,12 +19,12 @@
 #include <set>
 
 #include "host/StationTables.h"
+#include "os/InputGuard.h"
+#include "os/OutputFile.h"
+#include "os/SystemPath.h"
 #include "sim/txd/Dxt.h"
 #include "sim/txd/TextureDictionary.h"
 #include "tools/common/HexText.h"
-#include "tools/common/InputGuard.h"
-#include "tools/common/OutputFile.h"
-#include "tools/common/SystemPath.h"
 #include "tools/names/DictionaryText.h"
 #include "tools/names/IconTables.h"
 #include "tools/pack/PngFile.h"

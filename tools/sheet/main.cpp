@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "os/InputGuard.h"
+#include "os/OutputFile.h"
 #include "sim/render/ContactSheet.h"
 #include "sim/render/FrameCanvas.h"
-#include "tools/common/InputGuard.h"
-#include "tools/common/OutputFile.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "tools/common/SystemPath.h"
+#include "os/SystemPath.h"
 
 namespace fileio {
 

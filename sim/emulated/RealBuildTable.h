@@ -1,16 +1,14 @@
-// The host's real executables as they lie in memory, per edition and
-// build: where the build's identifying bytes are, where its three event calls
-// and its station-name routine sit, where its variables and objects live and
-// where each of its routines starts. One constant table per build; the
-// emulated host lays out an image at 0x400000 from it that looks, to a module
-// that binds by address, like the host's own executable.
+// The table of the host's real executables as they lie in memory, per
+// edition and build: where the build's identifying bytes are, where its three
+// event calls and its station-name routine sit, where its variables and
+// objects live and where each of its routines starts. One constant row per
+// build (RealBuildTable.cpp); the image builder (RealImageBuilder.h) lays out
+// an image at 0x400000 from it that looks, to a module that binds by
+// address, like the host's own executable.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "sim/emulated/EmulatedModule.h"
@@ -19,8 +17,6 @@
 struct HostMemory;
 
 namespace emulated {
-
-class EmulatedProcess;
 
 // A 32-bit value the build holds at a fixed address of its image.
 struct RealValue {
@@ -126,53 +122,5 @@ inline constexpr std::uint32_t kRealImageEnd = kHostImageEnd;
 inline constexpr std::uint32_t kEngineSetter = 0x20;
 // The host's own routine that sets the render state through the SA engine block.
 inline constexpr std::uint32_t kSaEngineSetter = 0x7FE000;
-// A routine in the image that is no host routine: another module's hook of
-// the frame call, laid out on request.
-inline constexpr std::uint32_t kForeignHook = 0x00401800;
-// Where another module that loads after the module hooks the frame call.
-inline constexpr std::uint32_t kLateForeignHook = 0x00401840;
-
-// A host routine of a bound build at its address, as a jump to its stub.
-struct RealRoutineStub {
-    std::uint32_t address;
-    std::uint32_t stub;
-};
-
-// Bytes the image holds beyond the table's items, at an address of the image.
-struct RealImagePiece {
-    std::uint32_t address;
-    std::vector<std::uint8_t> bytes;
-    const char* what;
-};
-
-// What the image's routines reach in the host: the words the host's own code
-// writes, and the stub address of each host routine.
-struct RealImageLinks {
-    std::uint32_t ownDisplayFlag;  // set to 1 by the host's own station-name routine
-    std::uint32_t startupResult;   // EAX after the start-up call, stored by its routine
-    std::uint32_t controlsRecord = 0;  // player 0's controls record, which the host's own calls pass
-    std::function<std::uint32_t(RealEvent)> callee;  // the stub doing each event's host routine
-    std::vector<RealRoutineStub> routines;           // the build's host routines (bound builds)
-    std::uint32_t foreignStub = 0;  // the stub the foreign hook calls first; 0: no foreign hook
-    std::vector<RealImagePiece> pieces;  // code or data of the host's own beyond the table's, placed as given
-};
-
-// Lays out the image of a build at 0x400000: its header, detection values,
-// event calls and their routines, the station-name routine and its caller,
-// each routine as a jump to its stub, the code part read+execute only and the
-// data part read+write. For a build the table does not hold (build null) the
-// image is the header and the station-name routine at site only. False with
-// the reason when a table item does not fit.
-bool BuildRealImage(const RealBuild* build, SimEdition edition, std::uint32_t site, const RealImageLinks& links,
-                    std::vector<std::uint8_t>* bytes, std::string* error);
-// Maps built image bytes at 0x400000 into the emulated process (EmulatedProcess.cpp).
-bool MapRealImage(EmulatedProcess& process, const RealBuild* build, std::vector<std::uint8_t> bytes,
-                  std::string* error);
-inline bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEdition edition, std::uint32_t site,
-                            const RealImageLinks& links, std::string* error) {
-    std::vector<std::uint8_t> bytes;
-    return BuildRealImage(build, edition, site, links, &bytes, error) &&
-           MapRealImage(process, build, std::move(bytes), error);
-}
 
 }  // namespace emulated

@@ -2,13 +2,9 @@
 // the host's own key-state function published under kUser32Symbol.
 #include <dlfcn.h>
 
-#include <string_view>
-#include <vector>
-
+#include "os/SimProcess.h"
 #include "platform/PosixPath.h"
 #include "platform/User32Link.h"
-#include "sim/program/SimProcess.h"
-#include "tools/common/OutputFile.h"
 
 extern "C" SIM_EXPORTED User32Link RadioSliderUser32;
 User32Link RadioSliderUser32 = {nullptr};
@@ -17,23 +13,12 @@ namespace SimProcess {
 
 std::string HostFilePath(const char* path) { return Platform::NativePath(path); }
 
-bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string* why) {
-    std::string error;
-    if (fileio::WriteWholeFile(path.string(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()), &error))
-        return true;
-    constexpr std::string_view kCannotWrite = "cannot write the file: ";  // the caller names the file itself
-    *why = error.compare(0, kCannotWrite.size(), kCannotWrite) == 0 ? error.substr(kCannotWrite.size()) : error;
-    return false;
-}
-
 std::filesystem::path ProgramPath() {
     std::error_code ignored;
     return std::filesystem::read_symlink("/proc/self/exe", ignored);
 }
 
 const bool kModulesFindProgramPath = false;
-
-const bool kLoadsWindowsModules = false;
 
 const char* const kModuleSuffix = ".so";
 
@@ -57,9 +42,8 @@ bool UnloadModule(void* module, const std::filesystem::path& path) {
     return true;
 }
 
-bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) {
+void PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) {
     RadioSliderUser32.getKeyState = getKeyState;
-    return true;
 }
 
 void PublishKeys(const std::array<bool, 256>&) {}  // the published function reads the host's table

@@ -3,13 +3,10 @@
 // answers the plugin.
 #include <windows.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <vector>
 
-#include "sim/program/SimProcess.h"
-#include "sim/program/Win32SystemMessage.h"
+#include "os/SimProcess.h"
+#include "os/Win32SystemMessage.h"
 
 namespace SimProcess {
 namespace {
@@ -26,20 +23,6 @@ std::string HostFilePath(const char* path) {
     return native;
 }
 
-bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string* why) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        *why = errno != 0 ? std::strerror(errno) : "it cannot be opened";
-        return false;
-    }
-    out << bytes;
-    out.close();
-    if (out) return true;
-    *why = errno != 0 ? std::strerror(errno) : "the write failed";
-    return false;
-}
-
 std::filesystem::path ProgramPath() {
     std::vector<wchar_t> buffer(32768);
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -48,13 +31,11 @@ std::filesystem::path ProgramPath() {
 
 const bool kModulesFindProgramPath = true;
 
-const bool kLoadsWindowsModules = true;
+// The players' plugin loaders load .asi modules.
+const char* const kModuleSuffix = ".asi";
 
-// The players' plugin loaders load .asi modules; the 64-bit variants are .dll.
-const char* const kModuleSuffix = sizeof(void*) == 4 ? ".asi" : ".dll";
-
-// The 32-bit program runs the host's own executable of the build as its game process.
-const bool kPlaysRealExecutable = sizeof(void*) == 4;
+// The program runs the host's own executable of the build as its game process.
+const bool kPlaysRealExecutable = true;
 
 void* LoadModule(const std::filesystem::path& path, std::string* error) {
     // No error dialog for a module that is missing or broken: the reason goes to standard error.
@@ -74,10 +55,8 @@ bool UnloadModule(void* module, const std::filesystem::path& path) {
 }
 
 // The game process answers the module's look-up of the key-state function
-// itself (sim/game32/GameProcess.cpp), and can withdraw it.
-bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key)) {
-    return getKeyState != nullptr || kPlaysRealExecutable;
-}
+// itself from the host's (sim/game32/GameProcess.cpp), and can withdraw it.
+void PublishKeyStateFunction(std::int16_t (*)(std::int32_t key)) {}
 
 void PublishKeys(const std::array<bool, 256>& down) {
     BYTE state[256] = {};

@@ -1,7 +1,7 @@
-// Paths as the tools carry them: UTF-8 text in their arguments and messages,
-// made into the system's own paths for its file calls (wide characters on
-// Windows), and the program's arguments as UTF-8 whatever the system's code
-// page. SystemPathPosix.cpp, SystemPathWin32.cpp.
+// Paths as the tools and the simulated host carry them: UTF-8 text in their
+// arguments and messages, made into the system's own paths for its file calls
+// (wide characters on Windows), and the program's arguments as UTF-8 whatever
+// the system's code page. PosixSystemPath.cpp, Win32SystemPath.cpp.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "tools/common/InputGuard.h"
+#include "os/InputGuard.h"
 
-#include "tools/common/SystemPath.h"
+#include "os/SystemPath.h"
 
 #include <filesystem>
 #include <system_error>

@@ -22,12 +22,6 @@ namespace SimProcess {
 // takes that entry's spelling, as Windows finds files without regard to case.
 std::string HostFilePath(const char* path);
 
-// Writes bytes as the whole file at path, whose place holds nothing, a
-// regular file or (on Linux) a symbolic link, which is replaced itself: on
-// Linux into a new file beside it that then takes its place, so that a failed
-// write leaves what stood there. False with the reason in *why.
-bool WriteWholeFile(const std::filesystem::path& path, const std::string& bytes, std::string* why);
-
 // The running program's file.
 std::filesystem::path ProgramPath();
 
@@ -35,11 +29,7 @@ std::filesystem::path ProgramPath();
 // (Windows: GetModuleFileNameA); elsewhere the host must tell it.
 extern const bool kModulesFindProgramPath;
 
-// Whether the system's loader takes Windows modules (on Windows); elsewhere
-// the host runs 32-bit ones in its CPU emulator.
-extern const bool kLoadsWindowsModules;
-
-// File name ending of plugin modules: ".so", ".dll" or (32-bit Windows) ".asi".
+// File name ending of plugin modules: ".so" on Linux, ".asi" on Windows.
 extern const char* const kModuleSuffix;
 
 // Whether the program plays only the host's real executable (the 32-bit
@@ -54,9 +44,7 @@ void* LoadModule(const std::filesystem::path& path, std::string* error);
 bool UnloadModule(void* module, const std::filesystem::path& path);
 
 // Offers the host's key-state function to modules, or withdraws it (null).
-// False where it cannot be withdrawn: on Windows the system's own user32.dll
-// always has GetKeyState.
-bool PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key));
+void PublishKeyStateFunction(std::int16_t (*getKeyState)(std::int32_t key));
 
 // The keys that are down, as the key-state function reports them. On Windows
 // this is the thread's real keyboard state, set with SetKeyboardState.

@@ -1,4 +1,4 @@
-#include "tools/common/SystemPath.h"
+#include "os/SystemPath.h"
 
 namespace fileio {
 

@@ -1,10 +1,11 @@
-// The files the project's tools write (pack's dictionaries and pictures, the
-// default icons, contact sheets), and what they read by a path a user gives:
+// The files the project's programs write (pack's dictionaries and pictures,
+// the default icons, contact sheets, the simulated host's game files,
+// pictures and host executables), and what they read by a path a user gives:
 // a path is judged by what stands there without reading it, so that a pipe is
-// never waited on and a device never written to. OutputFile.cpp on Linux;
-// OutputFileWin32.cpp for the Windows pack tool, where paths are UTF-8 and a
-// path of 260 characters or more is refused with the reason PathTooLong gives
-// (tools/common/SystemPath.h).
+// never waited on and a device never written to; the reasons are worded as
+// Occupant.h words them. PosixOutputFile.cpp on Linux, Win32OutputFile.cpp on
+// Windows, where paths are UTF-8 and a path of 260 characters or more is
+// refused with the reason PathTooLong gives (SystemPath.h).
 #pragma once
 
 #include <cstdint>
@@ -14,14 +15,14 @@
 namespace fileio {
 
 // Why the path cannot take an output file: empty when nothing stands there, or
-// a regular file or a symbolic link does (both are replaced); else "Is a
-// directory" or "it is a pipe, not a regular file" and the like. Nothing is
+// a regular file or a symbolic link does (both are replaced); else "it is a
+// folder" or "it is a pipe, not a regular file" and the like. Nothing is
 // opened, so a pipe is never waited on.
 std::string OccupiedBy(const std::string& path);
 
 // Why the path cannot be read as a file: empty when a regular file stands
 // there (a symbolic link is followed) or nothing does (opening it then says
-// why); else the reason as OccupiedBy gives it ("Is a directory", "it is a
+// why); else the reason as OccupiedBy gives it ("it is a folder", "it is a
 // pipe, not a regular file"). Nothing is opened.
 std::string NoFileToRead(const std::string& path);
 
@@ -37,5 +38,9 @@ std::string NoFolderFor(const std::string& path);
 // umask), a replaced regular file keeps its own. False with "cannot write the
 // file: REASON" where OccupiedBy gives a reason or the system refuses.
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error);
+
+// WriteWholeFile with the reason alone in *reason, for a caller that words
+// its own message around it ("it is a folder", "Permission denied").
+bool ReplaceWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* reason);
 
 }  // namespace fileio

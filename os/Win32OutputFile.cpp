@@ -7,60 +7,34 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/common/OutputFile.h"
-#include "tools/common/SystemPath.h"
+#include "os/Occupant.h"
+#include "os/OutputFile.h"
+#include "os/SystemPath.h"
 
 namespace fileio {
 namespace {
 
-// What can stand at a path, as the reasons name it.
-enum class Kind { Nothing, File, Link, Folder, Pipe, Device };
-
-struct KindName {
-    Kind kind;
-    const char* name;
-};
-
-constexpr KindName kKindNames[] = {
-    {Kind::Pipe, "a pipe"},
-    {Kind::Device, "a device"},
-    {Kind::File, "a regular file"},
-};
-
-std::string NotWanted(Kind kind, const char* wanted) {
-    for (const KindName& entry : kKindNames) {
-        if (entry.kind == kind) return std::string("it is ") + entry.name + ", not " + wanted;
-    }
-    return std::string("it is not ") + wanted;
-}
-
-std::string NoFileIn(Kind kind) {
-    if (kind == Kind::Folder) return std::strerror(EISDIR);
-    if (kind == Kind::Nothing || kind == Kind::File || kind == Kind::Link) return {};
-    return NotWanted(kind, "a regular file");
-}
-
 // What stands at the path; a symbolic link (or other reparse point) is
 // followed only with follow. A path that cannot be opened holds nothing to
 // judge: writing or reading it then says why.
-Kind KindAt(const std::wstring& path, bool follow) {
+Occupant OccupantAt(const std::wstring& path, bool follow) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (!follow && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return Kind::Link;
+        return Occupant::Link;
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return Kind::Nothing;
-    Kind kind = Kind::Device;
+    if (handle == INVALID_HANDLE_VALUE) return Occupant::Nothing;
+    Occupant occupant = Occupant::Device;
     const DWORD type = GetFileType(handle);
     BY_HANDLE_FILE_INFORMATION info;
     if (type == FILE_TYPE_PIPE) {
-        kind = Kind::Pipe;
+        occupant = Occupant::Pipe;
     } else if (type == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info)) {
-        kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Folder : Kind::File;
+        occupant = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Occupant::Folder : Occupant::File;
     }
     CloseHandle(handle);
-    return kind;
+    return occupant;
 }
 
 // The system's reason for the last failed call, in the words the C library
@@ -90,8 +64,6 @@ std::string SystemReason(DWORD error) {
     return reason.empty() ? "system error " + std::to_string(error) : reason;
 }
 
-std::string Failed(const std::string& reason) { return "cannot write the file: " + reason; }
-
 bool WriteAll(HANDLE file, const std::vector<std::uint8_t>& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -107,23 +79,22 @@ bool WriteAll(HANDLE file, const std::vector<std::uint8_t>& bytes) {
 
 std::string OccupiedBy(const std::string& path) {
     if (std::string reason = PathTooLong(path); !reason.empty()) return reason;
-    return NoFileIn(KindAt(PathOf(path).native(), false));
+    return NoFileIn(OccupantAt(PathOf(path).native(), false));
 }
 
 std::string NoFileToRead(const std::string& path) {
     if (std::string reason = PathTooLong(path); !reason.empty()) return reason;
-    return NoFileIn(KindAt(PathOf(path).native(), true));
+    return NoFileIn(OccupantAt(PathOf(path).native(), true));
 }
 
 std::string NoFolderFor(const std::string& path) {
     if (std::string reason = PathTooLong(path); !reason.empty()) return reason;
-    const Kind kind = KindAt(PathOf(path).native(), true);
-    return kind == Kind::Folder || kind == Kind::Nothing ? std::string() : NotWanted(kind, "a folder");
+    return NoFolderIn(OccupantAt(PathOf(path).native(), true));
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-    if (const std::string reason = OccupiedBy(path); !reason.empty()) {
-        *error = Failed(reason);
+bool ReplaceWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* reason) {
+    if (const std::string occupant = OccupiedBy(path); !occupant.empty()) {
+        *reason = occupant;
         return false;
     }
     const std::filesystem::path place = PathOf(path);
@@ -141,7 +112,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
         if (file == INVALID_HANDLE_VALUE) failure = GetLastError();
     }
     if (file == INVALID_HANDLE_VALUE) {
-        *error = Failed(SystemReason(failure));
+        *reason = SystemReason(failure);
         return false;
     }
     bool written = WriteAll(file, bytes);
@@ -154,7 +125,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
     if (written && MoveFileExW(temporary.c_str(), place.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     if (written) failure = GetLastError();
     DeleteFileW(temporary.c_str());
-    *error = Failed(SystemReason(failure));
+    *reason = SystemReason(failure);
     return false;
 }
 
