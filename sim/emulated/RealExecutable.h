@@ -67,7 +67,7 @@ struct RealRoutines {
 
 // A host build's layout. An address of 0 means the build has no such item.
 struct RealBuild {
-    SimEdition edition;
+    Edition edition;
     std::int32_t build;
     bool bound;  // whether its routines are laid out (the builds a module binds by address)
     std::uint32_t codeEnd;  // the image's code part is [0x400000, codeEnd), its data part above
@@ -116,7 +116,7 @@ std::vector<RealMirror> MirrorsOf(const RealBuild& build, HostMemory& memory);
 const RealCall& EventOf(const RealBuild& build, RealEvent event);
 
 // The build's layout, or null for a build the table does not hold.
-const RealBuild* FindRealBuild(SimEdition edition, std::int32_t build);
+const RealBuild* FindRealBuild(Edition edition, std::int32_t build);
 // Every build of the table, for tests.
 const RealBuild* RealBuilds(std::size_t* count);
 
@@ -163,12 +163,12 @@ struct RealImageLinks {
 // data part read+write. For a build the table does not hold (build null) the
 // image is the header and the station-name routine at site only. False with
 // the reason when a table item does not fit.
-bool BuildRealImage(const RealBuild* build, SimEdition edition, std::uint32_t site, const RealImageLinks& links,
+bool BuildRealImage(const RealBuild* build, Edition edition, std::uint32_t site, const RealImageLinks& links,
                     std::vector<std::uint8_t>* bytes, std::string* error);
 // Maps built image bytes at 0x400000 into the emulated process (EmulatedProcess.cpp).
 bool MapRealImage(EmulatedProcess& process, const RealBuild* build, std::vector<std::uint8_t> bytes,
                   std::string* error);
-inline bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEdition edition, std::uint32_t site,
+inline bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, Edition edition, std::uint32_t site,
                             const RealImageLinks& links, std::string* error) {
     std::vector<std::uint8_t> bytes;
     return BuildRealImage(build, edition, site, links, &bytes, error) &&

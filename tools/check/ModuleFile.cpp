@@ -175,8 +175,8 @@ ModuleRead ReadModuleFile(const std::filesystem::path& path, ModuleFile* module,
     if (read == VersionRead::Unreadable) return ModuleRead::Unreadable;
     if (read == VersionRead::None) return ModuleRead::NotOurs;
     // A module's internal name is "radio_slider_" and its edition's own name.
-    for (int edition = 0; edition < 3; ++edition) {
-        if (strings.internalName != std::string("radio_slider_") + TraitsOf(static_cast<Edition>(edition)).name) continue;
+    for (Edition edition : kEditions) {
+        if (strings.internalName != std::string("radio_slider_") + EditionName(edition)) continue;
         module->path = path;
         module->edition = edition;
         module->version = strings.fileVersion;
