@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "sim/pe/PeHeaders.h"
 #include "sim/program/SimProcess.h"
 #if defined(_WIN32) && !defined(_WIN64)
 #include "sim/game32/GameProcess.h"
@@ -39,14 +40,9 @@ bool ReadWindowsModule(const std::filesystem::path& path, std::vector<std::uint8
 // The machine a Windows module's header names (0x14C for 32-bit x86), or 0
 // when the bytes hold no such header.
 std::uint16_t ModuleMachine(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 0x40) return 0;
-    std::uint32_t header = 0;
-    std::memcpy(&header, bytes.data() + 0x3C, sizeof header);
-    if (header > bytes.size() || bytes.size() - header < 6 || std::memcmp(bytes.data() + header, "PE\0\0", 4) != 0)
-        return 0;
-    std::uint16_t machine = 0;
-    std::memcpy(&machine, bytes.data() + header + 4, sizeof machine);
-    return machine;
+    pe::Headers headers;
+    if (pe::ReadHeaders(bytes.data(), bytes.size(), &headers) < pe::HeadersRead::FileHeaderCut) return 0;
+    return headers.machine;
 }
 
 // A module of this system's own: loaded by the system's loader, with the
@@ -139,9 +135,8 @@ std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, cons
     return OpenGameModule(file, options, edition, build, why);
 #endif
     std::vector<std::uint8_t> bytes;
-    constexpr std::uint16_t kX86 = 0x14C;
     if (SimProcess::kLoadsWindowsModules && sizeof(void*) == 8 && ReadWindowsModule(file, &bytes) &&
-        ModuleMachine(bytes) == kX86) {
+        ModuleMachine(bytes) == pe::kMachineI386) {
         *why = "it is a 32-bit module, and this build of radio-slider-sim runs only 64-bit modules; the Linux "
                "program runs the 32-bit release module in its CPU emulator";
         return nullptr;

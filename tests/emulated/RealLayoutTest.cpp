@@ -21,6 +21,7 @@
 #include "sim/emulated/EmulatedProcess.h"
 #include "sim/emulated/HostBridge.h"
 #include "sim/emulated/RealExecutable.h"
+#include "sim/pe/PeHeaders.h"
 #include "tests/emulated/RealHostFixture.h"
 #include "tests/scenario/SimRun.h"
 
@@ -131,14 +132,16 @@ TEST_P(RealImage, HoldsTheExecutablesHeaderAndIdentifyingValues) {
     const Executable& e = GetParam();
     const LaidOutImage image(e.edition, e.build);
     ASSERT_TRUE(image.LaidOut());
-    EXPECT_EQ(image.Byte(0x400000), 'M');
-    EXPECT_EQ(image.Byte(0x400001), 'Z');
-    const std::uint32_t pe = 0x400000 + image.U32(0x40003C);
-    EXPECT_EQ(image.U32(pe), 0x00004550u);  // "PE\0\0"
-    EXPECT_EQ(image.U32(pe + 4) & 0xFFFF, 0x14Cu);
-    EXPECT_EQ(image.U32(pe + 24) & 0xFFFF, 0x10Bu);
-    EXPECT_EQ(image.U32(pe + 24 + 28), 0x400000u);
-    const std::uint32_t sizeOfImage = image.U32(pe + 24 + 56);
+    // The image's first page holds the headers of a 32-bit program whose image base is 0x400000.
+    const std::vector<std::uint8_t> page = image.Bytes(0x400000, 0x1000);
+    pe::Headers headers;
+    ASSERT_EQ(pe::ReadHeaders(page.data(), page.size(), &headers), pe::HeadersRead::Read);
+    EXPECT_EQ(headers.machine, pe::kMachineI386);
+    EXPECT_EQ(headers.characteristics & pe::kCharacteristicDll, 0);
+    ASSERT_TRUE(headers.hasFields);
+    EXPECT_EQ(headers.magic, pe::kMagicPe32);
+    EXPECT_EQ(headers.imageBase, 0x400000u);
+    const std::uint32_t sizeOfImage = headers.sizeOfImage;
     // Every address a module reads by this build's table lies inside the image and is mapped.
     for (std::uint32_t address : {e.site, e.call, e.events[0].callee, e.events[2].site, 0x400000u + sizeOfImage - 1}) {
         EXPECT_LT(address, 0x400000u + sizeOfImage) << std::hex << address;
