@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "host/DataFolder.h"
 #include "host/Edition.h"
@@ -32,7 +33,7 @@ struct HostRecords {
     std::int32_t defaultStation;
 };
 
-inline constexpr HostRecords kHostRecords[3] = {
+inline constexpr HostRecords kHostRecords[std::size(kEditions)] = {
     {
         .dictionaryFile = kSimDictionaryIII.text,
         .defaultBuild = 100,

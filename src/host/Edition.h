@@ -69,7 +69,7 @@ inline constexpr auto kDictionaryFileIII = InDataFolder("radio_iii.txd");
 inline constexpr auto kDictionaryFileVC = InDataFolder("radio_vc.txd");
 inline constexpr auto kDictionaryFileSA = InDataFolder("radio_sa.txd");
 
-inline constexpr EditionTraits kEditionTraits[3] = {
+inline constexpr EditionTraits kEditionTraits[std::size(kEditions)] = {
     {
         .edition = Edition::III,
         .name = "iii",

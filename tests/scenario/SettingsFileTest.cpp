@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kEditionNames[] = {"iii", "vc", "sa"};
+const char* const kEditions[] = {"iii", "vc", "sa"};
 
 // A game directory of its own for one test, removed afterwards.
 class GameDirectory {
@@ -67,7 +67,7 @@ std::vector<std::pair<std::string, int>> Commands(const nlohmann::json& frame) {
 }
 
 TEST(SettingsFile, CreatedAtTheFirstRendererStartByteForByte) {
-    for (const char* edition : kEditionNames) {
+    for (const char* edition : kEditions) {
         GameDirectory game;
         const SimRun run = RunSim(edition, "frames 1\nrenderer start\nframes 1\n", game.Arguments());
         ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -86,7 +86,7 @@ TEST(SettingsFile, AFirstStartOnAFullDiskLeavesNoFileAndTheNextWritesIt) {
     if (InGameProcess())
         GTEST_SKIP() << "the 32-bit game process writes the build's executable into the game folder before the "
                         "module loads, which a full disk stops before the module's first start";
-    for (const char* edition : kEditionNames) {
+    for (const char* edition : kEditions) {
         SCOPED_TRACE(edition);
         GameDirectory game;
         const std::string script = "renderer start\nenter car\nframes 13\n";
