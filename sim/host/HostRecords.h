@@ -33,7 +33,7 @@ struct HostRecords {
     std::int32_t defaultStation;
 };
 
-inline constexpr HostRecords kHostRecords[std::size(kEditions)] = {
+inline constexpr HostRecords kHostRecords[std::size(::kEditions)] = {
     {
         .dictionaryFile = kSimDictionaryIII.text,
         .defaultBuild = 100,

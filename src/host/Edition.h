@@ -13,6 +13,8 @@
 // the number a HostLink carries.
 enum class Edition : std::int32_t { III = 0, VC = 1, SA = 2 };
 
+// Headers name it ::kEditions, so that a list of the same name in a file of
+// a unity build (the tests') leaves them unambiguous.
 inline constexpr Edition kEditions[] = {Edition::III, Edition::VC, Edition::SA};
 
 struct RedirectSite {
@@ -69,7 +71,7 @@ inline constexpr auto kDictionaryFileIII = InDataFolder("radio_iii.txd");
 inline constexpr auto kDictionaryFileVC = InDataFolder("radio_vc.txd");
 inline constexpr auto kDictionaryFileSA = InDataFolder("radio_sa.txd");
 
-inline constexpr EditionTraits kEditionTraits[std::size(kEditions)] = {
+inline constexpr EditionTraits kEditionTraits[std::size(::kEditions)] = {
     {
         .edition = Edition::III,
         .name = "iii",
@@ -176,15 +178,15 @@ constexpr std::int32_t EditionIndex(Edition edition) { return static_cast<std::i
 
 // The edition of a row or a HostLink's number; false for a number that is none.
 constexpr bool EditionAt(std::int32_t index, Edition* edition) {
-    if (index < 0 || index >= static_cast<std::int32_t>(std::size(kEditions))) return false;
-    *edition = kEditions[index];
+    if (index < 0 || index >= static_cast<std::int32_t>(std::size(::kEditions))) return false;
+    *edition = ::kEditions[index];
     return true;
 }
 
 constexpr const EditionTraits& TraitsOf(Edition edition) { return kEditionTraits[EditionIndex(edition)]; }
 
 static_assert([] {
-    for (Edition edition : kEditions)
+    for (Edition edition : ::kEditions)
         if (TraitsOf(edition).edition != edition) return false;
     return true;
 }(), "each edition's traits are its row");
