@@ -16,7 +16,7 @@
 namespace NullHost {
 
 // The host's own record layout (III), written down independently of the plugin.
-inline constexpr std::int32_t kEdition = 0;
+inline constexpr Edition kEdition = Edition::III;
 inline constexpr std::int32_t kBuild = 100;
 inline constexpr std::uint32_t kRecordSize = 0x600;
 inline constexpr std::uint32_t kObjectSize = 0x80;
@@ -110,7 +110,7 @@ inline void FillLink() {
     RadioSliderUser32.getKeyState = &GetKeyState;
     link = HostLink{};
     link.size = sizeof(HostLink);
-    link.edition = kEdition;
+    link.edition = EditionIndex(kEdition);
     link.build = kBuild;
     link.mainModulePath = "/null-host/game.exe";
     link.freezeFlagA = &storage.freezeFlagA;

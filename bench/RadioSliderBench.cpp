@@ -179,7 +179,7 @@ bool WriteDictionaryFiles() {
     for (DictionaryFile& file : dictionaryFiles) {
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!txd::Write(icons, txd::Edition::SA, file.encoding, false, &bytes, &error)) {
+        if (!txd::Write(icons, Edition::SA, file.encoding, false, &bytes, &error)) {
             std::fprintf(stderr, "radio-slider-bench: cannot write the %s dictionary: %s\n", file.label, error.c_str());
             return false;
         }

@@ -27,11 +27,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: txd_fuzz_seeds FOLDER\n");
         return 2;
     }
-    const txd::Edition editions[] = {txd::Edition::III, txd::Edition::VC, txd::Edition::SA};
     const txd::Encoding encodings[] = {txd::Encoding::B8G8R8A8, txd::Encoding::DXT1, txd::Encoding::DXT3,
                                        txd::Encoding::DXT5};
     int written = 0;
-    for (txd::Edition edition : editions) {
+    for (Edition edition : kEditions) {
         for (txd::Encoding encoding : encodings) {
             for (bool mipmaps : {false, true}) {
                 std::vector<txd::Image> images{Gradient("off_button", 4, 4), Gradient("radio_KDST_gray", 8, 4)};

@@ -101,4 +101,4 @@ std::unique_ptr<EmulatedModule> CreateEmulatedModule(std::uint32_t stationNameSi
 
 // The builds of the edition whose real executable the emulated host lays out
 // (--host-layout real), ascending; none in a build without the emulator.
-std::vector<std::int32_t> RealLayoutBuilds(SimEdition edition);
+std::vector<std::int32_t> RealLayoutBuilds(Edition edition);

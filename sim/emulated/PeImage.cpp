@@ -5,21 +5,15 @@
 #include <cstring>
 
 #include "sim/emulated/Hex.h"
+#include "sim/pe/PeHeaders.h"
 
 namespace emulated {
 namespace {
 
-constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-constexpr std::uint16_t kOptionalMagicPe32 = 0x10B;
-constexpr std::uint16_t kCharacteristicDll = 0x2000;
 constexpr std::uint32_t kMaxImageSize = 64u << 20;  // far beyond any plugin module
 constexpr std::uint32_t kMaxSections = 96;
 constexpr std::uint32_t kMaxImports = 4096;
 constexpr std::size_t kMaxNameLength = 255;  // of an imported module or function
-
-constexpr std::uint32_t kDirectoryImport = 1;
-constexpr std::uint32_t kDirectoryRelocations = 5;
-constexpr std::uint32_t kDirectoryTls = 9;
 
 constexpr std::uint32_t kSectionExecute = 0x20000000;
 constexpr std::uint32_t kSectionRead = 0x40000000;
@@ -63,10 +57,7 @@ private:
     std::size_t size_;
 };
 
-struct Directory {
-    std::uint32_t rva = 0;
-    std::uint32_t size = 0;
-};
+using Directory = pe::Directory;
 
 bool Fail(std::string* error, const std::string& reason) {
     *error = reason;
@@ -168,75 +159,68 @@ bool ReadTls(const Span& image, Directory directory, std::uint32_t base, PeTls* 
     return true;
 }
 
+// The headers of a file that starts like a Windows module: its DOS header,
+// the signature it points at, and the machine of its file header.
+bool ReadModuleHeaders(const std::vector<std::uint8_t>& file, pe::Headers* headers, pe::HeadersRead* read) {
+    *read = pe::ReadHeaders(file.data(), file.size(), headers);
+    return *read >= pe::HeadersRead::FileHeaderCut && headers->FileHeaderOffset() + 2 <= file.size();
+}
+
 }  // namespace
 
 bool LooksLikePe(const std::vector<std::uint8_t>& file, std::uint16_t* machine) {
-    const Span span(file.data(), file.size());
-    std::uint32_t header = 0, signature = 0;
-    if (file.size() < 2 || file[0] != 'M' || file[1] != 'Z') return false;
-    if (!span.U32(0x3C, &header) || !span.U32(header, &signature) || signature != kPeSignature) return false;
-    return span.U16(std::uint64_t{header} + 4, machine);
+    pe::Headers headers;
+    pe::HeadersRead read;
+    if (!ReadModuleHeaders(file, &headers, &read)) return false;
+    *machine = headers.machine;
+    return true;
 }
 
 bool ReadPeImage(const std::vector<std::uint8_t>& file, PeImage* image, std::string* error) {
     *image = PeImage{};
-    std::uint16_t machine = 0;
-    if (!LooksLikePe(file, &machine)) return Fail(error, "not a Windows module (no MZ and PE headers)");
-    if (machine != kMachineI386)
-        return Fail(error, "a Windows module for machine " + Hex(machine) + ", not for i386 (0x14C)");
-    const Span span(file.data(), file.size());
-    std::uint32_t header = 0;
-    span.U32(0x3C, &header);
-    const std::uint64_t fileHeader = std::uint64_t{header} + 4;
-    std::uint16_t sectionCount = 0, optionalSize = 0, magic = 0;
-    span.U16(fileHeader + 2, &sectionCount);
-    if (!span.U16(fileHeader + 16, &optionalSize) || !span.U16(fileHeader + 18, &image->characteristics))
-        return Fail(error, "the file header is cut short");
-    const std::uint64_t optional = fileHeader + 20;
-    if (!span.U16(optional, &magic) || magic != kOptionalMagicPe32)
+    pe::Headers headers;
+    pe::HeadersRead read;
+    if (!ReadModuleHeaders(file, &headers, &read)) return Fail(error, "not a Windows module (no MZ and PE headers)");
+    if (headers.machine != pe::kMachineI386)
+        return Fail(error, "a Windows module for machine " + Hex(headers.machine) + ", not for i386 (0x14C)");
+    if (read != pe::HeadersRead::Read) return Fail(error, "the file header is cut short");
+    image->characteristics = headers.characteristics;
+    if (!headers.hasMagic || headers.magic != pe::kMagicPe32)
         return Fail(error, "the optional header is not that of a 32-bit module");
-    if ((image->characteristics & kCharacteristicDll) == 0) return Fail(error, "the module is not a DLL");
-    std::uint32_t headersSize = 0, directoryCount = 0;
-    if (optionalSize < 96 || !span.U32(optional + 16, &image->entryRva) ||
-        !span.U32(optional + 28, &image->preferredBase) || !span.U32(optional + 56, &image->sizeOfImage) ||
-        !span.U32(optional + 60, &headersSize) || !span.U32(optional + 92, &directoryCount))
-        return Fail(error, "the optional header is cut short");
+    if ((image->characteristics & pe::kCharacteristicDll) == 0) return Fail(error, "the module is not a DLL");
+    if (!headers.hasFields) return Fail(error, "the optional header is cut short");
+    image->entryRva = headers.entryRva;
+    image->preferredBase = static_cast<std::uint32_t>(headers.imageBase);
+    image->sizeOfImage = headers.sizeOfImage;
+    const std::uint32_t headersSize = headers.sizeOfHeaders;
+    const Span span(file.data(), file.size());
     if (image->sizeOfImage == 0 || image->sizeOfImage > kMaxImageSize)
         return Fail(error, "the image claims " + std::to_string(image->sizeOfImage) + " bytes");
     if ((image->preferredBase & 0xFFFF) != 0) return Fail(error, "the preferred base is not 64 KB aligned");
     image->base = image->preferredBase;
-
-    Directory directories[16];
-    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(directoryCount, 16); ++i) {
-        if (96 + 8 * (i + 1) > optionalSize) break;
-        span.U32(optional + 96 + 8 * i, &directories[i].rva);
-        span.U32(optional + 96 + 8 * i + 4, &directories[i].size);
-    }
 
     image->bytes.assign(image->sizeOfImage, 0);
     const std::uint32_t headersCopied = std::min<std::uint32_t>(headersSize, image->sizeOfImage);
     if (!span.Has(0, headersCopied)) return Fail(error, "the headers run past the end of the file");
     std::memcpy(image->bytes.data(), file.data(), headersCopied);
 
+    const std::uint32_t sectionCount = headers.sectionCount;
     if (sectionCount == 0 || sectionCount > kMaxSections)
         return Fail(error, "the module has " + std::to_string(sectionCount) + " sections");
-    const std::uint64_t table = optional + optionalSize;
+    const std::vector<pe::SectionHeader> table = pe::ReadSectionTable(file.data(), file.size(), headers, sectionCount);
     for (std::uint32_t i = 0; i < sectionCount; ++i) {
-        const std::uint64_t at = table + 40 * i;
-        std::uint32_t virtualSize = 0, rva = 0, rawSize = 0, rawOffset = 0, flags = 0;
-        if (!span.Has(at, 40) || !span.U32(at + 8, &virtualSize) || !span.U32(at + 12, &rva) ||
-            !span.U32(at + 16, &rawSize) || !span.U32(at + 20, &rawOffset) || !span.U32(at + 36, &flags))
-            return Fail(error, "the section table runs past the end of the file");
-        char name[9] = {};
-        std::memcpy(name, file.data() + at, 8);
+        if (i >= table.size()) return Fail(error, "the section table runs past the end of the file");
+        const std::string& name = table[i].name;
+        const std::uint32_t virtualSize = table[i].virtualSize, rva = table[i].rva, rawSize = table[i].rawSize,
+                            rawOffset = table[i].rawOffset, flags = table[i].flags;
         const std::uint32_t size = virtualSize != 0 ? virtualSize : rawSize;
         if (rva < headersCopied || rva > image->sizeOfImage || size > image->sizeOfImage - rva)
-            return Fail(error, std::string("section ") + name + " lies outside the image");
+            return Fail(error, "section " + name + " lies outside the image");
         // The section's raw data lies whole in the file, even where the image
         // takes less of it: a file cut short, or one whose sizes lie, is
         // refused rather than read in part.
         if (rawSize > 0 && !span.Has(rawOffset, rawSize))
-            return Fail(error, std::string("section ") + name + " runs past the end of the file: its " +
+            return Fail(error, "section " + name + " runs past the end of the file: its " +
                                    std::to_string(rawSize) + " bytes at offset " + Hex(rawOffset) + " end at " +
                                    Hex(std::uint64_t{rawOffset} + rawSize) + ", the file has " +
                                    std::to_string(file.size()) + " bytes");
@@ -248,9 +232,9 @@ bool ReadPeImage(const std::vector<std::uint8_t>& file, PeImage* image, std::str
     if (image->entryRva >= image->sizeOfImage) return Fail(error, "the entry point lies outside the image");
 
     const Span mapped(image->bytes.data(), image->bytes.size());
-    return ReadImports(mapped, directories[kDirectoryImport], &image->imports, error) &&
-           ReadRelocations(mapped, directories[kDirectoryRelocations], &image->relocations, error) &&
-           ReadTls(mapped, directories[kDirectoryTls], image->base, &image->tls, error);
+    return ReadImports(mapped, headers.DirectoryAt(pe::kImportDirectory), &image->imports, error) &&
+           ReadRelocations(mapped, headers.DirectoryAt(pe::kRelocationDirectory), &image->relocations, error) &&
+           ReadTls(mapped, headers.DirectoryAt(pe::kTlsDirectory), image->base, &image->tls, error);
 }
 
 void Relocate(PeImage* image, std::uint32_t base) {

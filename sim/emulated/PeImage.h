@@ -66,6 +66,4 @@ void Relocate(PeImage* image, std::uint32_t base);
 // The 32-bit value at an RVA of the image, or false when it is outside.
 bool ImageU32(const PeImage& image, std::uint32_t rva, std::uint32_t* value);
 
-inline constexpr std::uint16_t kMachineI386 = 0x14C;
-
 }  // namespace emulated

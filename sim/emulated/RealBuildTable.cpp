@@ -94,7 +94,7 @@ constexpr RealRoutines kSARoutines = {
 // choice).
 constexpr RealBuild SaBuild(std::int32_t build, std::uint32_t detection) {
     return {
-        .edition = SimEdition::SA,
+        .edition = Edition::SA,
         .build = build,
         .bound = true,
         .codeEnd = 0x858000,
@@ -105,7 +105,7 @@ constexpr RealBuild SaBuild(std::int32_t build, std::uint32_t detection) {
         .rendererStartup = {.site = 0x5BF3A1, .callee = 0x5BD600, .routine = 0x5BF390},
         .frameProcess = {.site = 0x53E981, .callee = 0x53BEE0, .routine = 0x53E970},
         .rendererShutdown = {.site = 0x53D910, .callee = 0x53BB80, .routine = 0x53D910},
-        .stationNameSite = StationNameSite(SimEdition::SA, build),
+        .stationNameSite = StationNameSite(Edition::SA, build),
         .twoDimensionalPass = 0x53E230,
         .stationNameCall = 0x53E4FA,
         .stationNameObject = 0xB6BC90,
@@ -136,7 +136,7 @@ constexpr RealBuild SaBuild(std::int32_t build, std::uint32_t detection) {
 // the executables have it: III at +0x320, VC at +0x320 and SA at +0x2CA.
 constexpr RealBuild kBuilds[] = {
     {
-        .edition = SimEdition::III,
+        .edition = Edition::III,
         .build = 100,
         .bound = true,
         .codeEnd = 0x5F0000,
@@ -145,7 +145,7 @@ constexpr RealBuild kBuilds[] = {
         .rendererStartup = {.site = 0x48D52F, .callee = 0x48BBA0, .routine = 0x48D520},
         .frameProcess = {.site = 0x48E49B, .callee = 0x48C850, .routine = 0x48E480},
         .rendererShutdown = {.site = 0x48D540, .callee = 0x48BCB0, .routine = 0x48D540},
-        .stationNameSite = StationNameSite(SimEdition::III, 100),
+        .stationNameSite = StationNameSite(Edition::III, 100),
         .twoDimensionalPass = 0x48E0E0,
         .stationNameCall = 0x48E400,
         .stationNameObject = 0,
@@ -169,7 +169,7 @@ constexpr RealBuild kBuilds[] = {
         .routines = kIII100Routines,
     },
     {
-        .edition = SimEdition::III,
+        .edition = Edition::III,
         .build = 110,
         .bound = false,
         .codeEnd = 0x5F0000,
@@ -178,7 +178,7 @@ constexpr RealBuild kBuilds[] = {
         .rendererStartup = {.site = 0x48D62F, .callee = 0x48BC90, .routine = 0x48D620},
         .frameProcess = {.site = 0x48E55B, .callee = 0x48C950, .routine = 0x48E540},
         .rendererShutdown = {.site = 0x48D640, .callee = 0x48BDA0, .routine = 0x48D640},
-        .stationNameSite = StationNameSite(SimEdition::III, 110),
+        .stationNameSite = StationNameSite(Edition::III, 110),
         .twoDimensionalPass = 0x48E1A0,  // our own choice: 0x320 before the call
         .stationNameCall = 0x48E4C0,
         .stationNameObject = 0,
@@ -202,7 +202,7 @@ constexpr RealBuild kBuilds[] = {
         .routines = {},
     },
     {
-        .edition = SimEdition::III,
+        .edition = Edition::III,
         .build = 120,
         .bound = false,
         .codeEnd = 0x5F0000,
@@ -211,7 +211,7 @@ constexpr RealBuild kBuilds[] = {
         .rendererStartup = {.site = 0x48D5BF, .callee = 0x48BC20, .routine = 0x48D5B0},
         .frameProcess = {.site = 0x48E4EB, .callee = 0x48C8E0, .routine = 0x48E4D0},
         .rendererShutdown = {.site = 0x48D5D0, .callee = 0x48BD30, .routine = 0x48D5D0},
-        .stationNameSite = StationNameSite(SimEdition::III, 120),
+        .stationNameSite = StationNameSite(Edition::III, 120),
         .twoDimensionalPass = 0x48E130,  // our own choice: 0x320 before the call
         .stationNameCall = 0x48E450,
         .stationNameObject = 0,
@@ -235,7 +235,7 @@ constexpr RealBuild kBuilds[] = {
         .routines = {},
     },
     {
-        .edition = SimEdition::VC,
+        .edition = Edition::VC,
         .build = 100,
         .bound = true,
         .codeEnd = 0x680000,
@@ -247,7 +247,7 @@ constexpr RealBuild kBuilds[] = {
         .rendererStartup = {.site = 0x4A5B6B, .callee = 0x4A51A0, .routine = 0x4A5AD0},
         .frameProcess = {.site = 0x4A5DA0, .callee = 0x4A4410, .routine = 0x4A5D80},
         .rendererShutdown = {.site = 0x4A5B8E, .callee = 0x4A5110, .routine = 0x4A5AD0},
-        .stationNameSite = StationNameSite(SimEdition::VC, 100),
+        .stationNameSite = StationNameSite(Edition::VC, 100),
         .twoDimensionalPass = 0x4A6190,
         .stationNameCall = 0x4A64B0,
         .stationNameObject = 0,
@@ -271,7 +271,7 @@ constexpr RealBuild kBuilds[] = {
         .routines = kVC100Routines,
     },
     {
-        .edition = SimEdition::VC,
+        .edition = Edition::VC,
         .build = 110,
         .bound = false,
         .codeEnd = 0x680000,
@@ -283,7 +283,7 @@ constexpr RealBuild kBuilds[] = {
         .rendererStartup = {.site = 0x4A5B8B, .callee = 0x4A51C0, .routine = 0x4A5AF0},
         .frameProcess = {.site = 0x4A5DC0, .callee = 0x4A4430, .routine = 0x4A5DA0},
         .rendererShutdown = {.site = 0x4A5BAE, .callee = 0x4A5130, .routine = 0x4A5AF0},
-        .stationNameSite = StationNameSite(SimEdition::VC, 110),
+        .stationNameSite = StationNameSite(Edition::VC, 110),
         .twoDimensionalPass = 0x4A61B0,
         .stationNameCall = 0x4A64D0,  // our own choice: +0x320, as in build 100
         .stationNameObject = 0,
@@ -307,7 +307,7 @@ constexpr RealBuild kBuilds[] = {
         .routines = {},
     },
     {
-        .edition = SimEdition::VC,
+        .edition = Edition::VC,
         .build = 120,
         .bound = false,
         .codeEnd = 0x680000,
@@ -319,7 +319,7 @@ constexpr RealBuild kBuilds[] = {
         .rendererStartup = {.site = 0x4A5A3B, .callee = 0x4A5070, .routine = 0x4A59A0},
         .frameProcess = {.site = 0x4A5C70, .callee = 0x4A42D0, .routine = 0x4A5C50},
         .rendererShutdown = {.site = 0x4A5A5E, .callee = 0x4A4FE0, .routine = 0x4A59A0},
-        .stationNameSite = StationNameSite(SimEdition::VC, 120),
+        .stationNameSite = StationNameSite(Edition::VC, 120),
         .twoDimensionalPass = 0x4A6060,
         .stationNameCall = 0x4A6380,  // our own choice: +0x320, as in build 100
         .stationNameObject = 0,
@@ -348,7 +348,7 @@ constexpr RealBuild kBuilds[] = {
 
 }  // namespace
 
-const RealBuild* FindRealBuild(SimEdition edition, std::int32_t build) {
+const RealBuild* FindRealBuild(Edition edition, std::int32_t build) {
     for (const RealBuild& candidate : kBuilds)
         if (candidate.edition == edition && candidate.build == build) return &candidate;
     return nullptr;
@@ -390,7 +390,7 @@ const RealCall& EventOf(const RealBuild& build, RealEvent event) {
 
 }  // namespace emulated
 
-std::vector<std::int32_t> RealLayoutBuilds(SimEdition edition) {
+std::vector<std::int32_t> RealLayoutBuilds(Edition edition) {
     std::size_t count = 0;
     const emulated::RealBuild* builds = emulated::RealBuilds(&count);
     std::vector<std::int32_t> known;

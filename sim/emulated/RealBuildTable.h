@@ -63,7 +63,7 @@ struct RealRoutines {
 
 // A host build's layout. An address of 0 means the build has no such item.
 struct RealBuild {
-    SimEdition edition;
+    Edition edition;
     std::int32_t build;
     bool bound;  // whether its routines are laid out (the builds a module binds by address)
     std::uint32_t codeEnd;  // the image's code part is [0x400000, codeEnd), its data part above
@@ -112,7 +112,7 @@ std::vector<RealMirror> MirrorsOf(const RealBuild& build, HostMemory& memory);
 const RealCall& EventOf(const RealBuild& build, RealEvent event);
 
 // The build's layout, or null for a build the table does not hold.
-const RealBuild* FindRealBuild(SimEdition edition, std::int32_t build);
+const RealBuild* FindRealBuild(Edition edition, std::int32_t build);
 // Every build of the table, for tests.
 const RealBuild* RealBuilds(std::size_t* count);
 

@@ -110,7 +110,7 @@ std::vector<std::uint8_t> Header(std::uint32_t entryPoint, std::uint32_t codeEnd
 // as its drawing needs them;) (SA: the tuner in ECX;) the flag set; ret.
 std::vector<std::uint8_t> StationNameRoutine(const RealBuild* build, std::uint32_t flag) {
     std::vector<std::uint8_t> code;
-    if (build != nullptr && build->edition == SimEdition::VC && build->pendingSteps != 0) {
+    if (build != nullptr && build->edition == Edition::VC && build->pendingSteps != 0) {
         code.push_back(0xA1);  // mov eax, [pending]
         Put32(code, build->pendingSteps);
     }
@@ -273,7 +273,7 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
         Put32(bytes, value.value);
         if (!image.Place(value.address, bytes, "a detection value", error)) return false;
     }
-    if (build.edition == SimEdition::VC) {
+    if (build.edition == Edition::VC) {
         // The byte between the entry routine's two detection values: sub esp, 0x48.
         if (!image.Place(build.detection[0].address + 4, {0x83}, "the entry routine", error)) return false;
     }
@@ -323,7 +323,7 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
 
 }  // namespace
 
-bool BuildRealImage(const RealBuild* build, SimEdition, std::uint32_t site, const RealImageLinks& links,
+bool BuildRealImage(const RealBuild* build, Edition, std::uint32_t site, const RealImageLinks& links,
                     std::vector<std::uint8_t>* bytes, std::string* error) {
     ImageBuilder image;
     const std::uint32_t entry = build != nullptr ? build->entryPoint : 0;

@@ -53,12 +53,12 @@ struct RealImageLinks {
 // data part read+write. For a build the table does not hold (build null) the
 // image is the header and the station-name routine at site only. False with
 // the reason when a table item does not fit.
-bool BuildRealImage(const RealBuild* build, SimEdition edition, std::uint32_t site, const RealImageLinks& links,
+bool BuildRealImage(const RealBuild* build, Edition edition, std::uint32_t site, const RealImageLinks& links,
                     std::vector<std::uint8_t>* bytes, std::string* error);
 // Maps built image bytes at 0x400000 into the emulated process (EmulatedProcess.cpp).
 bool MapRealImage(EmulatedProcess& process, const RealBuild* build, std::vector<std::uint8_t> bytes,
                   std::string* error);
-inline bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, SimEdition edition, std::uint32_t site,
+inline bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, Edition edition, std::uint32_t site,
                             const RealImageLinks& links, std::string* error) {
     std::vector<std::uint8_t> bytes;
     return BuildRealImage(build, edition, site, links, &bytes, error) &&

@@ -81,7 +81,7 @@ void SetHeader(std::vector<std::uint8_t>& file) {
 
 }  // namespace
 
-bool BuildGameImage(SimEdition edition, std::int32_t build, const EmulatedHostOptions& options,
+bool BuildGameImage(Edition edition, std::int32_t build, const EmulatedHostOptions& options,
                     std::vector<std::uint8_t>* file, std::string* error) {
     const RealBuild* real = emulated::FindRealBuild(edition, build);
     emulated::RealImageLinks links;

@@ -54,7 +54,7 @@ inline constexpr unsigned kEndingBudgetMs = 5000;
 inline constexpr const char* kGameExecutablePrefix = "radio-slider-game-";
 
 // The executable file of the build, or false with the reason.
-bool BuildGameImage(SimEdition edition, std::int32_t build, const EmulatedHostOptions& options,
+bool BuildGameImage(Edition edition, std::int32_t build, const EmulatedHostOptions& options,
                     std::vector<std::uint8_t>* file, std::string* error);
 
 }  // namespace game32

@@ -345,7 +345,7 @@ GameModule* current = nullptr;
 // The host's side in the game process, and the module loaded into it.
 class GameModule final : public LoadedModule, public emulated::RoutineHost {
 public:
-    GameModule(std::filesystem::path file, const EmulatedHostOptions& options, SimEdition edition, std::int32_t build)
+    GameModule(std::filesystem::path file, const EmulatedHostOptions& options, Edition edition, std::int32_t build)
         : file_(std::move(file)), options_(options), real_(emulated::FindRealBuild(edition, build)), view_(*this) {
         current = this;
     }
@@ -380,7 +380,7 @@ public:
         calls.frameProcessCall = [] { current->CallMoment(RealEvent::FrameProcess); };
         calls.rendererShutdownCall = [] { current->CallMoment(RealEvent::RendererShutdown); };
         // The kit's plan for the image as it stands before the module loads.
-        const Kit::BindingPlan plan = Kit::PlanBinding(static_cast<std::int32_t>(host.Edition()),
+        const Kit::BindingPlan plan = Kit::PlanBinding(host.Edition(),
                                                        Kit::HostImage::OfModule(reinterpret_cast<const std::uint8_t*>(kHostImageBase)));
         kitBinds_ = plan.table != nullptr;
         if (!kitBinds_) {
@@ -621,7 +621,7 @@ HostLink gameLink;
 }  // namespace
 
 std::unique_ptr<LoadedModule> OpenGameModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
-                                             SimEdition edition, std::int32_t build, std::string*) {
+                                             Edition edition, std::int32_t build, std::string*) {
     return std::make_unique<GameModule>(file, options, edition, build);
 }
 
@@ -652,7 +652,7 @@ extern "C" void RadioSliderGameMain() {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     static volatile std::int32_t unused = 0;
-    const HostCode code{[](SimEdition, std::int32_t) -> void (*)() { return nullptr; }, &unused, &gameLink};
+    const HostCode code{[](Edition, std::int32_t) -> void (*)() { return nullptr; }, &unused, &gameLink};
     const int status = RunSimProgram(count, argv.data(), code);
     std::fflush(nullptr);
     // The launcher bounds what is left: the modules' part of the process's end.

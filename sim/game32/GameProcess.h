@@ -15,7 +15,7 @@
 
 // The module in file, for the host's executable that this process runs.
 std::unique_ptr<LoadedModule> OpenGameModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
-                                             SimEdition edition, std::int32_t build, std::string* why);
+                                             Edition edition, std::int32_t build, std::string* why);
 
 // The game process's entry, which the image's entry part calls: runs the
 // program on the process's command line and ends the process with its status.

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "host/DataFolder.h"
-
-enum class SimEdition : std::int32_t { III = 0, VC = 1, SA = 2 };
+#include "host/Edition.h"
 
 // The module's files the host knows by name (its file-use lines name them),
 // relative to the game directory: one settings file for every edition.
@@ -16,7 +16,6 @@ inline constexpr auto kSimDictionaryVC = InDataFolder("radio_vc.txd");
 inline constexpr auto kSimDictionarySA = InDataFolder("radio_sa.txd");
 
 struct HostRecords {
-    const char* name;
     const char* dictionaryFile;     // the edition's texture dictionary, relative to the game directory
     std::int32_t defaultBuild;
     std::uint32_t characterState;   // int32 in the character record
@@ -34,9 +33,8 @@ struct HostRecords {
     std::int32_t defaultStation;
 };
 
-inline constexpr HostRecords kHostRecords[3] = {
+inline constexpr HostRecords kHostRecords[std::size(::kEditions)] = {
     {
-        .name = "iii",
         .dictionaryFile = kSimDictionaryIII.text,
         .defaultBuild = 100,
         .characterState = 0x224,
@@ -54,7 +52,6 @@ inline constexpr HostRecords kHostRecords[3] = {
         .defaultStation = 0,
     },
     {
-        .name = "vc",
         .dictionaryFile = kSimDictionaryVC.text,
         .defaultBuild = 100,
         .characterState = 0x244,
@@ -72,7 +69,6 @@ inline constexpr HostRecords kHostRecords[3] = {
         .defaultStation = 0,
     },
     {
-        .name = "sa",
         .dictionaryFile = kSimDictionarySA.text,
         .defaultBuild = 1001,
         .characterState = 0x530,
@@ -91,27 +87,29 @@ inline constexpr HostRecords kHostRecords[3] = {
     },
 };
 
+constexpr const HostRecords& RecordsOf(Edition edition) { return kHostRecords[EditionIndex(edition)]; }
+
 inline constexpr std::uint32_t kCharacterRecordSize = 0x600;
 inline constexpr std::uint32_t kVehicleRecordSize = 0x600;
 inline constexpr std::uint32_t kObjectSize = 0x80;
 
 // Where the host keeps its own station-name display routine, per edition and build.
 struct StationNameSiteRow {
-    SimEdition edition;
+    Edition edition;
     std::int32_t build;
     std::uint32_t site;
 };
 
 inline constexpr StationNameSiteRow kStationNameSites[] = {
-#define STATION_NAME_SITE(edition_, build_, site_) {.edition = SimEdition::edition_, .build = build_, .site = site_},
+#define STATION_NAME_SITE(edition_, build_, site_) {.edition = Edition::edition_, .build = build_, .site = site_},
 #include "sim/host/StationNameSites.inc"
 #undef STATION_NAME_SITE
 };
 
 // The row of the edition's build; a build the host does not know (and SA
 // 1002, which shares 1001's layout) keeps the edition's default build's row.
-constexpr const StationNameSiteRow& StationNameSiteRowOf(SimEdition edition, std::int32_t build) {
-    const std::int32_t known = kHostRecords[static_cast<int>(edition)].defaultBuild;
+constexpr const StationNameSiteRow& StationNameSiteRowOf(Edition edition, std::int32_t build) {
+    const std::int32_t known = RecordsOf(edition).defaultBuild;
     const StationNameSiteRow* fallback = &kStationNameSites[0];
     for (const StationNameSiteRow& row : kStationNameSites) {
         if (row.edition != edition) continue;
@@ -121,6 +119,6 @@ constexpr const StationNameSiteRow& StationNameSiteRowOf(SimEdition edition, std
     return *fallback;
 }
 
-constexpr std::uint32_t StationNameSite(SimEdition edition, std::int32_t build) {
+constexpr std::uint32_t StationNameSite(Edition edition, std::int32_t build) {
     return StationNameSiteRowOf(edition, build).site;
 }

@@ -9,10 +9,10 @@
 
 SimHost* SimHost::current_ = nullptr;
 
-SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModulePath, void (*stationNameRoutine)(),
+SimHost::SimHost(::Edition edition, std::int32_t build, std::string mainModulePath, void (*stationNameRoutine)(),
                  volatile std::int32_t* ownDisplayRan, HostLink* published)
     : edition_(edition),
-      records_(kHostRecords[static_cast<int>(edition)]),
+      records_(RecordsOf(edition)),
       mainModulePath_(std::move(mainModulePath)),
       stationNameRoutine_(stationNameRoutine),
       ownDisplayRan_(ownDisplayRan),
@@ -30,12 +30,12 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
     SetKeyStateFunctionPresent(true);
     SimProcess::PublishKeys(keysDown_);
     memory_->radioOutputObject[records_.radioOutput] = 64;
-    if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(records_.defaultStation);
+    if (edition_ == Edition::SA) saStation_ = static_cast<std::int8_t>(records_.defaultStation);
     else memory_->vehicle[records_.vehicleStation] = static_cast<std::uint8_t>(records_.defaultStation);
 
     *link_ = HostLink{};
     link_->size = sizeof(HostLink);
-    link_->edition = static_cast<std::int32_t>(edition);
+    link_->edition = EditionIndex(edition);
     link_->build = build;
     link_->mainModulePath = mainModulePath_.empty() ? nullptr : mainModulePath_.c_str();
     link_->freezeFlagA = &memory_->freezeA;
@@ -46,10 +46,10 @@ SimHost::SimHost(SimEdition edition, std::int32_t build, std::string mainModuleP
     link_->frameTimeStep = &memory_->timeStep;
     link_->screenWidth = &memory_->screenWidth;
     link_->screenHeight = &memory_->screenHeight;
-    link_->pendingStationSteps = edition_ == SimEdition::SA ? nullptr : &memory_->pendingSteps;
+    link_->pendingStationSteps = edition_ == Edition::SA ? nullptr : &memory_->pendingSteps;
     link_->radioOutputObject = memory_->radioOutputObject;
     link_->audioObject = &memory_->audioObject;
-    link_->radioTuner = edition_ == SimEdition::SA ? memory_->tuner : nullptr;
+    link_->radioTuner = edition_ == Edition::SA ? memory_->tuner : nullptr;
     link_->playerCharacter = &PlayerCharacter;
     link_->playerVehicle = &PlayerVehicle;
     link_->playerControls = &PlayerControls;
@@ -155,7 +155,7 @@ void SimHost::Enter(bool bicycle) {
     characterPresent_ = true;
     vehicleInUse_ = true;
     SetCharacterState(records_.inVehicleState);
-    if (edition_ == SimEdition::SA) {
+    if (edition_ == Edition::SA) {
         const std::int32_t type = bicycle ? records_.bicycleType : 0;
         std::memcpy(memory_->vehicle + records_.vehicleType, &type, sizeof type);
     }
@@ -178,12 +178,12 @@ bool SimHost::SetVehicleField(std::uint32_t offset, std::uint32_t bytes, std::ui
 }
 
 void SimHost::SetStation(std::int32_t station) {
-    if (edition_ == SimEdition::SA) saStation_ = static_cast<std::int8_t>(station);
+    if (edition_ == Edition::SA) saStation_ = static_cast<std::int8_t>(station);
     else memory_->vehicle[records_.vehicleStation] = static_cast<std::uint8_t>(station);
 }
 
 void SimHost::SetPendingSteps(std::int32_t steps) {
-    if (edition_ == SimEdition::SA) std::memcpy(memory_->tuner + records_.tunerPendingSteps, &steps, sizeof steps);
+    if (edition_ == Edition::SA) std::memcpy(memory_->tuner + records_.tunerPendingSteps, &steps, sizeof steps);
     else memory_->pendingSteps = steps;
 }
 

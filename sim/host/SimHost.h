@@ -68,14 +68,14 @@ public:
     // its link in *published when given (the table modules look up), else in
     // storage of its own. An empty mainModulePath leaves the path out of the
     // link: modules then ask the system for it.
-    SimHost(SimEdition edition, std::int32_t build, std::string mainModulePath, void (*stationNameRoutine)(),
+    SimHost(::Edition edition, std::int32_t build, std::string mainModulePath, void (*stationNameRoutine)(),
             volatile std::int32_t* ownDisplayRan, HostLink* published = nullptr);
     ~SimHost();
     SimHost(const SimHost&) = delete;
     SimHost& operator=(const SimHost&) = delete;
 
     HostLink& Link() { return *link_; }
-    SimEdition Edition() const { return edition_; }
+    ::Edition Edition() const { return edition_; }
     const HostRecords& Records() const { return records_; }
 
     // Host moments.
@@ -179,7 +179,7 @@ private:
 
     static SimHost* current_;
 
-    SimEdition edition_;
+    ::Edition edition_;
     HostRecords records_;
     std::string mainModulePath_;
     void (*stationNameRoutine_)();

@@ -23,10 +23,10 @@ std::string LowerFileName(const std::string& path) {
 
 FileUseWatch* FileUseWatch::active_ = nullptr;
 
-FileUseWatch::FileUseWatch(const std::string& folder, SimEdition edition)
+FileUseWatch::FileUseWatch(const std::string& folder, Edition edition)
     : folder_(WithSlashes(folder)),
       settingsName_(LowerFileName(kSimSettingsFile.text)),
-      dictionaryName_(LowerFileName(kHostRecords[static_cast<int>(edition)].dictionaryFile)) {
+      dictionaryName_(LowerFileName(RecordsOf(edition).dictionaryFile)) {
     active_ = this;
 }
 

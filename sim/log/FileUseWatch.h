@@ -13,7 +13,7 @@
 class FileUseWatch {
 public:
     // Watches the uses under the game folder (a host path) of the edition's module.
-    FileUseWatch(const std::string& folder, SimEdition edition);
+    FileUseWatch(const std::string& folder, Edition edition);
     ~FileUseWatch();
     FileUseWatch(const FileUseWatch&) = delete;
     FileUseWatch& operator=(const FileUseWatch&) = delete;

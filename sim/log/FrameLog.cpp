@@ -205,7 +205,7 @@ void FrameLog::Frame(const SimHost& host) {
     }
 
     line_ += "],\"host\":{\"station\":";
-    if (host.Edition() != SimEdition::SA && host.HasVehicle()) AppendInt(line_, host.VehicleStationByte());
+    if (host.Edition() != Edition::SA && host.HasVehicle()) AppendInt(line_, host.VehicleStationByte());
     else line_ += "null";
     line_ += ",\"radioOutput\":";
     AppendInt(line_, host.RadioOutput());

@@ -41,7 +41,7 @@ std::vector<std::string> CaseTwins(const std::filesystem::path& file) {
 
 }  // namespace
 
-GameFiles::GameFiles(std::filesystem::path folder, std::string scriptName, SimEdition edition)
+GameFiles::GameFiles(std::filesystem::path folder, std::string scriptName, Edition edition)
     : folder_(std::move(folder)), scriptName_(std::move(scriptName)), edition_(edition) {}
 
 // A game file's path as the host's reads find it: each part that names an
@@ -52,7 +52,7 @@ GameFiles::GameFiles(std::filesystem::path folder, std::string scriptName, SimEd
 // differ only in letter case (on Linux), that is the one the module reads.
 std::filesystem::path GameFiles::File(const std::string& relative) const {
     std::string spelt = relative;
-    for (const char* ownFile : {kSimSettingsFile.text, kHostRecords[static_cast<int>(edition_)].dictionaryFile}) {
+    for (const char* ownFile : {kSimSettingsFile.text, RecordsOf(edition_).dictionaryFile}) {
         std::string own = ownFile;
         std::replace(own.begin(), own.end(), '\\', '/');
         if (SameNameAnyCase(own, relative)) spelt = own;

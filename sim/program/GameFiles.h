@@ -11,7 +11,7 @@
 class GameFiles {
 public:
     // The game folder, the script's name (for warnings) and the edition whose module's files it knows.
-    GameFiles(std::filesystem::path folder, std::string scriptName, SimEdition edition);
+    GameFiles(std::filesystem::path folder, std::string scriptName, Edition edition);
 
     // Writes text as the whole file at the path relative to the game folder
     // ('/' separators); false with the reason in *why.
@@ -25,5 +25,5 @@ private:
 
     std::filesystem::path folder_;
     std::string scriptName_;
-    SimEdition edition_;
+    Edition edition_;
 };

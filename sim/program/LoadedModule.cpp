@@ -40,7 +40,7 @@ bool ReadWindowsModule(const std::filesystem::path& path, std::vector<std::uint8
 // host's own station-name routine of the program's image.
 class NativeModule final : public LoadedModule {
 public:
-    NativeModule(const std::filesystem::path& file, const HostCode& code, SimEdition edition, std::int32_t build)
+    NativeModule(const std::filesystem::path& file, const HostCode& code, Edition edition, std::int32_t build)
         : file_(file), routine_(code.stationNameRoutine(edition, build)), ownDisplayRan_(code.ownDisplayRan) {
         std::memcpy(original_, reinterpret_cast<const void*>(routine_), sizeof original_);
     }
@@ -113,7 +113,7 @@ private:
 }  // namespace
 
 std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
-                                         SimEdition edition, std::int32_t build, const HostCode& code,
+                                         Edition edition, std::int32_t build, const HostCode& code,
                                          const std::string& programPath, std::string* why) {
     std::error_code statusError;
     const std::filesystem::file_status status = std::filesystem::status(file, statusError);

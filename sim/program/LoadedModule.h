@@ -15,7 +15,7 @@
 // main.cpp): its station-name display routine per edition and build, the flag
 // those routines set when they run, and the host link the program publishes.
 struct HostCode {
-    void (*(*stationNameRoutine)(SimEdition edition, std::int32_t build))();
+    void (*(*stationNameRoutine)(Edition edition, std::int32_t build))();
     volatile std::int32_t* ownDisplayRan;
     HostLink* link;
 };
@@ -52,5 +52,5 @@ public:
 // a native one. Nothing is loaded yet. Null with the reason when the emulator
 // cannot be had. programPath is the host executable's path the module is told.
 std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
-                                         SimEdition edition, std::int32_t build, const HostCode& code,
+                                         Edition edition, std::int32_t build, const HostCode& code,
                                          const std::string& programPath, std::string* why);

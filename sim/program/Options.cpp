@@ -58,7 +58,9 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode)
     std::vector<std::string> hostBytes;
     int startupAnswer = 1;
     bool foreignFrameHook = false;
-    app.add_option("--edition", editionName, "Host edition")->required()->check(CLI::IsMember({"iii", "vc", "sa"}));
+    std::vector<std::string> editionNames;
+    for (Edition edition : kEditions) editionNames.push_back(EditionName(edition));
+    app.add_option("--edition", editionName, "Host edition")->required()->check(CLI::IsMember(editionNames));
     app.add_option("--build", build, "Host build number (default 100 for III and VC, 1001 for SA)");
     app.add_option("--module", options->modulePath, "Module file to load instead of the edition's own");
     app.add_option("--game-dir", options->gameDir, "Game directory (default: the program's folder)")
@@ -115,8 +117,8 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode)
         return false;
     }
 
-    options->edition = editionName == "iii" ? SimEdition::III : editionName == "vc" ? SimEdition::VC : SimEdition::SA;
-    if (app.count("--build") == 0) build = kHostRecords[static_cast<int>(options->edition)].defaultBuild;
+    EditionNamed(editionName, &options->edition);  // one of the names the option takes
+    if (app.count("--build") == 0) build = RecordsOf(options->edition).defaultBuild;
     if (!options->writeImage.empty()) {
         if (!hostOptions.realLayout || !options->scriptPath.empty() || !options->modulePath.empty()) {
             std::cerr << "radio-slider-sim: --write-image takes --host-layout real, and neither a module nor a script\n";

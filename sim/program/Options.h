@@ -10,7 +10,7 @@
 
 struct ProgramOptions {
     std::string editionName;  // iii, vc or sa
-    SimEdition edition = SimEdition::III;
+    Edition edition = Edition::III;
     std::int32_t build = 0;   // the edition's default build when --build is not given
     std::string modulePath;   // empty: the edition's own module
     std::string gameDir;      // empty: the program's folder

@@ -193,7 +193,7 @@ bool FindGameFolder(const ProgramOptions& options, std::filesystem::path* folder
 // The run's first log line: the edition, the build, whether the module
 // redirected the host's display, and (real layout) whether the kit binds it.
 void LogLoad(FrameLog& log, const ProgramOptions& options, LoadedModule& module) {
-    const char* edition = kHostRecords[static_cast<int>(options.edition)].name;
+    const char* edition = EditionName(options.edition);
     if (EmulatedModule* real = module.RealLayout(); real != nullptr) {
         std::string refused;
         const bool bound = real->KitBinds(&refused);

@@ -33,14 +33,14 @@ struct StationNameRoutineRow {
 };
 
 #define STATION_NAME_SITE(edition, build, site_) \
-    {.site = StationNameSiteRowOf(SimEdition::edition, build), .routine = &host_station_name_##edition##_##build},
+    {.site = StationNameSiteRowOf(Edition::edition, build), .routine = &host_station_name_##edition##_##build},
 const StationNameRoutineRow kStationNameRoutines[] = {
 #include "sim/host/StationNameSites.inc"
 };
 #undef STATION_NAME_SITE
 
 // The routine at the build's site, as StationNameSite places it.
-void (*StationNameRoutine(SimEdition edition, std::int32_t build))() {
+void (*StationNameRoutine(Edition edition, std::int32_t build))() {
     const StationNameSiteRow& site = StationNameSiteRowOf(edition, build);
     for (const StationNameRoutineRow& row : kStationNameRoutines)
         if (&row.site == &site) return row.routine;

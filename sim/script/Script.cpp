@@ -149,7 +149,7 @@ struct Line {
     std::string_view name;
     const std::vector<std::string_view>& tokens;
     std::string_view raw;
-    SimEdition edition;
+    Edition edition;
     std::int64_t& frameMs;
 
     std::string_view Arg(int i) const { return tokens[static_cast<std::size_t>(i) + 1]; }
@@ -234,7 +234,7 @@ Range FieldValueRange(const Line&, const Value* before) {
 
 // A station number is the station field's: a signed byte in SA, unsigned in III and VC.
 Range StationRange(const Line& l, const Value*) {
-    return l.edition == SimEdition::SA ? Range{-128, 127} : Range{0, 255};
+    return l.edition == Edition::SA ? Range{-128, 127} : Range{0, 255};
 }
 
 using Values = const Value*;
@@ -478,7 +478,7 @@ const CommandRow* FindCommand(std::string_view name) {
 
 }  // namespace
 
-bool ParseScript(std::string_view text, const std::string& fileName, SimEdition edition,
+bool ParseScript(std::string_view text, const std::string& fileName, Edition edition,
                  std::vector<ScriptCommand>* commands, std::string* error) {
     commands->clear();
     // A script saved with a UTF-8 byte-order mark reads as the same script without it.

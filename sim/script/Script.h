@@ -67,5 +67,5 @@ inline constexpr std::int64_t kMaxFramesPerCommand = 10'000'000;
 
 // Parses a whole script. On the first error returns false with
 // "FILE:LINE: message" in *error.
-bool ParseScript(std::string_view text, const std::string& fileName, SimEdition edition,
+bool ParseScript(std::string_view text, const std::string& fileName, Edition edition,
                  std::vector<ScriptCommand>* commands, std::string* error);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/Edition.h"
+
 namespace txd {
 
 // One texture, its level 0 decoded to 8-bit RGBA (rows top to bottom).
@@ -55,8 +57,6 @@ inline std::uint32_t VersionOf(std::uint32_t stamp) {
 // sequence in a name cannot act on a terminal.
 std::string Printable(const std::string& text);
 
-// What a pack is written for.
-enum class Edition { III, VC, SA };
 enum class Encoding { B8G8R8A8, DXT1, DXT3, DXT5 };
 
 struct Image {

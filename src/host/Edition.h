@@ -3,10 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 #include "host/DataFolder.h"
 
+// The one edition type of the plugin, the simulated host and the tools. Its
+// value is the edition's row in every per-edition table (EditionIndex) and
+// the number a HostLink carries.
 enum class Edition : std::int32_t { III = 0, VC = 1, SA = 2 };
+
+// Headers name it ::kEditions, so that a list of the same name in a file of
+// a unity build (the tests') leaves them unambiguous.
+inline constexpr Edition kEditions[] = {Edition::III, Edition::VC, Edition::SA};
 
 struct RedirectSite {
     std::int32_t build;
@@ -15,7 +24,8 @@ struct RedirectSite {
 
 struct EditionTraits {
     Edition edition;
-    const char* name;
+    const char* name;   // the edition's own name: options, file names, logs ("iii")
+    const char* title;  // as players know it, in messages ("III")
 
     // Station-name display routine, per host build on which its site is known.
     RedirectSite redirectSites[3];
@@ -61,10 +71,11 @@ inline constexpr auto kDictionaryFileIII = InDataFolder("radio_iii.txd");
 inline constexpr auto kDictionaryFileVC = InDataFolder("radio_vc.txd");
 inline constexpr auto kDictionaryFileSA = InDataFolder("radio_sa.txd");
 
-inline constexpr EditionTraits kEditionTraits[3] = {
+inline constexpr EditionTraits kEditionTraits[std::size(::kEditions)] = {
     {
         .edition = Edition::III,
         .name = "iii",
+        .title = "III",
         .redirectSites = {{.build = 100, .site = 0x57E6D0}, {.build = 110, .site = 0x57EA20}, {.build = 120, .site = 0x57E920}},
         .redirectSiteCount = 3,
         .playerIndex = 0,
@@ -97,6 +108,7 @@ inline constexpr EditionTraits kEditionTraits[3] = {
     {
         .edition = Edition::VC,
         .name = "vc",
+        .title = "VC",
         .redirectSites = {{.build = 100, .site = 0x5F9EE0}},
         .redirectSiteCount = 1,
         .playerIndex = 0,
@@ -129,6 +141,7 @@ inline constexpr EditionTraits kEditionTraits[3] = {
     {
         .edition = Edition::SA,
         .name = "sa",
+        .title = "SA",
         .redirectSites = {{.build = 1001, .site = 0x507030}, {.build = 1002, .site = 0x507030}},
         .redirectSiteCount = 2,
         .playerIndex = -1,
@@ -160,8 +173,35 @@ inline constexpr EditionTraits kEditionTraits[3] = {
     },
 };
 
-constexpr const EditionTraits& TraitsOf(Edition edition) {
-    return kEditionTraits[static_cast<std::int32_t>(edition)];
+// The edition's row in per-edition tables, and its number in a HostLink.
+constexpr std::int32_t EditionIndex(Edition edition) { return static_cast<std::int32_t>(edition); }
+
+// The edition of a row or a HostLink's number; false for a number that is none.
+constexpr bool EditionAt(std::int32_t index, Edition* edition) {
+    if (index < 0 || index >= static_cast<std::int32_t>(std::size(::kEditions))) return false;
+    *edition = ::kEditions[index];
+    return true;
+}
+
+constexpr const EditionTraits& TraitsOf(Edition edition) { return kEditionTraits[EditionIndex(edition)]; }
+
+static_assert([] {
+    for (Edition edition : ::kEditions)
+        if (TraitsOf(edition).edition != edition) return false;
+    return true;
+}(), "each edition's traits are its row");
+
+// "iii", "vc" or "sa".
+constexpr const char* EditionName(Edition edition) { return TraitsOf(edition).name; }
+
+// The edition of that own name; false for a name that is none.
+constexpr bool EditionNamed(std::string_view name, Edition* edition) {
+    for (const EditionTraits& traits : kEditionTraits) {
+        if (name != traits.name) continue;
+        *edition = traits.edition;
+        return true;
+    }
+    return false;
 }
 
 // Site of the station-name routine on the given build, or 0 when unknown.

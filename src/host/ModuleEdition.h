@@ -7,8 +7,8 @@
 #if !defined(RADIO_SLIDER_EDITION)
 #error "RADIO_SLIDER_EDITION selects the module's edition: 0 III, 1 VC, 2 SA"
 #endif
-static_assert(RADIO_SLIDER_EDITION >= 0 && RADIO_SLIDER_EDITION <= 2, "unknown edition");
+static_assert(RADIO_SLIDER_EDITION >= 0 && RADIO_SLIDER_EDITION < std::size(::kEditions), "unknown edition");
 
-inline constexpr Edition kModuleEdition = static_cast<Edition>(RADIO_SLIDER_EDITION);
+inline constexpr Edition kModuleEdition = ::kEditions[RADIO_SLIDER_EDITION];
 
 constexpr const EditionTraits& ModuleTraits() { return TraitsOf(kModuleEdition); }

@@ -41,7 +41,7 @@ BindingPlan Refused(Check check, const HostBuildTable* detected, const Reading& 
 
 // No bound build's detection value: a build the kit knows but never binds, a
 // packed one, or an unknown one, with the values read.
-BindingPlan NotABoundBuild(std::int32_t edition, const HostImage& image) {
+BindingPlan NotABoundBuild(Edition edition, const HostImage& image) {
     Reading reading{};
     for (const UnboundBuild& other : kUnboundBuilds)
         if (other.edition == edition && Holds(image, other.detection, &reading)) {
@@ -243,7 +243,7 @@ std::uint32_t FindPendingStepsVariable(const HostBuildTable& table, const HostIm
     return found;
 }
 
-BindingPlan PlanBinding(std::int32_t edition, const HostImage& image) {
+BindingPlan PlanBinding(Edition edition, const HostImage& image) {
     if (image.Empty()) {
         BindingPlan plan;
         plan.refusal.check = Check::Header;

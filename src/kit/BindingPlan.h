@@ -67,15 +67,12 @@ struct BindingPlan {
 // relative call stands at each moment's call site, that the station-name
 // routine has not been taken over by another module, and that the host calls
 // it where the table says. The first failure is the plan's refusal.
-BindingPlan PlanBinding(std::int32_t edition, const HostImage& image);
+BindingPlan PlanBinding(Edition edition, const HostImage& image);
 
 // The refusal as a sentence, for people (the simulated host's log, the
 // check players run): "0x82457C holds 0x00000000, expected 0x000094BF".
 // Cut to fit size; the module itself never needs it.
 void DescribeRefusal(const Refusal& refusal, const HostBuildTable* detected, char* out, std::size_t size);
-
-// "III", "VC" or "SA".
-const char* EditionName(std::int32_t edition);
 
 // The target of the relative call (E8 rel32) at site, in the preferred space;
 // false when no such call stands there.

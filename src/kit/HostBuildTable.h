@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "host/Edition.h"
+
 namespace Kit {
 
 // A 32-bit value the executable holds at an address.
@@ -20,7 +22,7 @@ inline constexpr int kMaxCrossChecks = 3;
 inline constexpr int kMaxEitherChecks = 2;
 
 struct HostBuildTable {
-    std::int32_t edition;  // 0 III, 1 VC, 2 SA
+    Edition edition;
     std::int32_t build;
     const char* version;   // as players know it, for messages: "1.0 US"
 
@@ -86,7 +88,7 @@ inline constexpr std::uint32_t kTwoDimensionalRoutineWindow = 0x400;
 // fails.
 constexpr HostBuildTable SaLayout(std::int32_t build, std::uint32_t detection) {
     return {
-        .edition = 2,
+        .edition = Edition::SA,
         .build = build,
         .version = "1.0 US",
         .detection = {.address = 0x401000, .value = detection},
@@ -144,7 +146,7 @@ constexpr HostBuildTable SaLayout(std::int32_t build, std::uint32_t detection) {
 
 inline constexpr HostBuildTable kHostBuildTables[] = {
     {
-        .edition = 0,
+        .edition = Edition::III,
         .build = 100,
         .version = "1.0",
         .detection = {.address = 0x5C1E70, .value = 0x53E58955},
@@ -199,7 +201,7 @@ inline constexpr HostBuildTable kHostBuildTables[] = {
         .stepsCallee = 0,
     },
     {
-        .edition = 1,
+        .edition = Edition::VC,
         .build = 100,
         .version = "1.0",
         .detection = {.address = 0x667BF0, .value = 0x53E58955},
@@ -263,48 +265,48 @@ inline constexpr HostBuildTable kHostBuildTables[] = {
 // (several of their addresses are only derived), so that it can say which
 // version it found.
 struct UnboundBuild {
-    std::int32_t edition;
+    Edition edition;
     std::int32_t build;
     const char* version;  // as players know it, for messages
     ImageValue detection;
 };
 
 inline constexpr UnboundBuild kUnboundBuilds[] = {
-    {.edition = 0, .build = 110, .version = "1.1", .detection = {.address = 0x5C2130, .value = 0x53E58955}},
-    {.edition = 0, .build = 120, .version = "download-store version", .detection = {.address = 0x5C6FD0, .value = 0x53E58955}},
-    {.edition = 1, .build = 110, .version = "1.1", .detection = {.address = 0x667C40, .value = 0x53E58955}},
-    {.edition = 1, .build = 120, .version = "download-store version", .detection = {.address = 0x666BA0, .value = 0x53E58955}},
+    {.edition = Edition::III, .build = 110, .version = "1.1", .detection = {.address = 0x5C2130, .value = 0x53E58955}},
+    {.edition = Edition::III, .build = 120, .version = "download-store version", .detection = {.address = 0x5C6FD0, .value = 0x53E58955}},
+    {.edition = Edition::VC, .build = 110, .version = "1.1", .detection = {.address = 0x667C40, .value = 0x53E58955}},
+    {.edition = Edition::VC, .build = 120, .version = "download-store version", .detection = {.address = 0x666BA0, .value = 0x53E58955}},
 };
 
 // Other executables of an edition that players run, for naming them only:
 // nothing is ever bound on them, and no value here is a detection value of
 // the binding. A row's value at its address tells that executable.
 struct RecognisedExecutable {
-    std::int32_t edition;
+    Edition edition;
     const char* version;  // as players know it, for messages
     ImageValue mark;
 };
 
 inline constexpr RecognisedExecutable kRecognisedExecutables[] = {
-    {.edition = 2, .version = "1.0 EU", .mark = {.address = 0x8245BC, .value = 0x000094BF}},
-    {.edition = 2, .version = "1.0 EU", .mark = {.address = 0x8A4004, .value = 0x00833A0A}},
-    {.edition = 2, .version = "1.01 US", .mark = {.address = 0x8252FC, .value = 0x000094BF}},
-    {.edition = 2, .version = "1.01 EU", .mark = {.address = 0x82533C, .value = 0x000094BF}},
-    {.edition = 2, .version = "3.0 (download store)", .mark = {.address = 0x858D51, .value = 0x3539F633}},
-    {.edition = 2, .version = "3.0 (download store, second build)", .mark = {.address = 0x858C61, .value = 0x3539F633}},
+    {.edition = Edition::SA, .version = "1.0 EU", .mark = {.address = 0x8245BC, .value = 0x000094BF}},
+    {.edition = Edition::SA, .version = "1.0 EU", .mark = {.address = 0x8A4004, .value = 0x00833A0A}},
+    {.edition = Edition::SA, .version = "1.01 US", .mark = {.address = 0x8252FC, .value = 0x000094BF}},
+    {.edition = Edition::SA, .version = "1.01 EU", .mark = {.address = 0x82533C, .value = 0x000094BF}},
+    {.edition = Edition::SA, .version = "3.0 (download store)", .mark = {.address = 0x858D51, .value = 0x3539F633}},
+    {.edition = Edition::SA, .version = "3.0 (download store, second build)", .mark = {.address = 0x858C61, .value = 0x3539F633}},
 };
 
 // What a build whose code is still packed (it unpacks itself at start) holds
 // while modules load.
 struct PackedBuild {
-    std::int32_t edition;
+    Edition edition;
     std::int32_t build;
     ImageValue mark;
 };
 
 inline constexpr PackedBuild kPackedBuilds[] = {
-    {.edition = 0, .build = 120, .mark = {.address = 0x61C11C, .value = 0x00FFFFFF}},
-    {.edition = 1, .build = 120, .mark = {.address = 0x61C11C, .value = 0x24E58287}},
+    {.edition = Edition::III, .build = 120, .mark = {.address = 0x61C11C, .value = 0x00FFFFFF}},
+    {.edition = Edition::VC, .build = 120, .mark = {.address = 0x61C11C, .value = 0x24E58287}},
 };
 
 // Every address of a build's table that the binding reads, calls or writes,

@@ -25,7 +25,7 @@ constinit HostLink realLink{};
 
 // A build the kit knows for the edition: one it binds, or one whose
 // identifying value it knows and which it never binds.
-bool IsKnownBuild(std::int32_t edition, std::int32_t build) {
+bool IsKnownBuild(Edition edition, std::int32_t build) {
     for (const HostBuildTable& table : kHostBuildTables)
         if (table.edition == edition && table.build == build) return true;
     for (const UnboundBuild& unbound : kUnboundBuilds)
@@ -47,17 +47,17 @@ void Wrote() {
     Platform::PinModule(reinterpret_cast<const void*>(&Wrote));
 }
 
-bool Attach(HostLink* link, std::int32_t edition) {
+bool Attach(HostLink* link, Edition edition) {
     Detach();
     if (link == nullptr || link->size < sizeof(HostLink)) return false;
-    if (link->edition != edition || !IsKnownBuild(edition, link->build)) return false;
+    if (link->edition != EditionIndex(edition) || !IsKnownBuild(edition, link->build)) return false;
     boundHost = link;
     return true;
 }
 
 // A host that publishes its link is bound through it; otherwise, in a 32-bit
 // Windows process, the executable itself when its build is one the kit binds.
-bool AttachToProcessHost(std::int32_t edition) {
+bool AttachToProcessHost(Edition edition) {
     static const bool attached = [edition] {
         if (auto* link = static_cast<HostLink*>(Platform::FindHostSymbol(kHostLinkSymbol))) {
             if (!Attach(link, edition)) return false;

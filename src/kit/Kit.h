@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/Edition.h"
 #include "kit/HostLink.h"
 
 namespace Kit {
@@ -22,12 +23,12 @@ using Handler = void (*)();
 // module is pinned in the process: it stays loaded until the process ends, so
 // that another module that chained onto its relays never calls freed code.
 // Nothing is ever put back.
-bool AttachToProcessHost(std::int32_t edition);
+bool AttachToProcessHost(Edition edition);
 
 // Binds to the given host (in-process hosts of tests and benchmarks). Returns
 // false and binds nothing for a null link, a link from an older host, another
 // edition, or an unknown build.
-bool Attach(HostLink* link, std::int32_t edition);
+bool Attach(HostLink* link, Edition edition);
 
 // Forgets the binding and every registration (in-process hosts of tests and
 // benchmarks only); a host link gets its own calls back.

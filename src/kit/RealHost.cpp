@@ -105,7 +105,7 @@ T* Variable(const HostImage& image, std::uint32_t address) {
 
 }  // namespace
 
-bool AttachToRealHost(std::int32_t edition, HostLink* link, BindingPlan* plan, HostImage* image) {
+bool AttachToRealHost(Edition edition, HostLink* link, BindingPlan* plan, HostImage* image) {
     const HostImage found = HostImage::OfModule(reinterpret_cast<const void*>(Platform::MainModuleBase()));
     const BindingPlan planned = PlanBinding(edition, found);
     if (planned.table == nullptr) return false;
@@ -115,7 +115,7 @@ bool AttachToRealHost(std::int32_t edition, HostLink* link, BindingPlan* plan, H
 
     HostLink filled{};
     filled.size = sizeof(HostLink);
-    filled.edition = t.edition;
+    filled.edition = EditionIndex(t.edition);
     filled.build = t.build;
     filled.mainModulePath = nullptr;
     filled.freezeFlagA = Variable<std::uint8_t>(found, t.freezeFlagA);

@@ -15,11 +15,11 @@ namespace Kit {
 // every check passed, fills *link and *plan. False, with nothing filled and
 // nothing written, on any other executable or platform.
 #if defined(_WIN32)
-bool AttachToRealHost(std::int32_t edition, HostLink* link, BindingPlan* plan, HostImage* image);
+bool AttachToRealHost(Edition edition, HostLink* link, BindingPlan* plan, HostImage* image);
 #else
 // Only a 32-bit Windows process can call the real host's routines with their
 // conventions; everywhere else the kit binds through the host link only.
-inline bool AttachToRealHost(std::int32_t, HostLink*, BindingPlan*, HostImage*) { return false; }
+inline bool AttachToRealHost(Edition, HostLink*, BindingPlan*, HostImage*) { return false; }
 #endif
 
 }  // namespace Kit

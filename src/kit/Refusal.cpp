@@ -65,11 +65,6 @@ private:
 
 }  // namespace
 
-const char* EditionName(std::int32_t edition) {
-    constexpr const char* kNames[] = {"III", "VC", "SA"};
-    return edition >= 0 && edition < 3 ? kNames[edition] : "?";
-}
-
 void DescribeRefusal(const Refusal& refusal, const HostBuildTable* detected, char* out, std::size_t size) {
     Sentence text(out, size);
     const Reading& first = refusal.readings[0];

@@ -19,7 +19,7 @@ void OnRendererShutdown() { theIconAtlas.Clear(); }
 RadioSliderPlugin::RadioSliderPlugin() {
     // The kit binds the host first; on a host it does not know nothing is
     // bound, nothing is written and no handler will ever run.
-    if (!Kit::AttachToProcessHost(static_cast<std::int32_t>(kModuleEdition))) return;
+    if (!Kit::AttachToProcessHost(kModuleEdition)) return;
 
     // The jump is written only where this build's station-name routine is known.
     if (const std::uint32_t site = RedirectSiteFor(ModuleTraits(), HostGame::HostBuild()); site != 0)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "sim/pe/PeHeaders.h"
 #include "tests/check/CheckRun.h"
 
 namespace {
@@ -179,16 +180,15 @@ TEST(BadFiles, OverlappingSectionsAreScannedOnce) {
     MakeGame(game, "sa", 1001);
     MakeGame(plain, "sa", 1001);
     std::string image = ReadBytes(game.Path() / "game.exe");
-    std::uint32_t pe = 0;
-    std::memcpy(&pe, &image[0x3C], 4);
-    std::uint16_t sections = 0, optional = 0;
-    std::memcpy(&sections, &image[pe + 6], 2);
-    std::memcpy(&optional, &image[pe + 20], 2);
-    const std::size_t table = pe + 24 + optional;
+    pe::Headers headers;
+    ASSERT_EQ(pe::ReadHeaders(reinterpret_cast<const std::uint8_t*>(image.data()), image.size(), &headers),
+              pe::HeadersRead::Read);
+    const std::uint16_t sections = headers.sectionCount;
+    const std::size_t table = headers.SectionTableOffset();
     const std::string code = image.substr(table, 40);  // the first section: the code
     for (int i = 0; i < 60; ++i) image.replace(table + 40 * (sections + i), 40, code);
     const std::uint16_t more = static_cast<std::uint16_t>(sections + 60);
-    std::memcpy(&image[pe + 6], &more, 2);
+    std::memcpy(&image[headers.FileHeaderOffset() + 2], &more, 2);
     WriteText(game.Path() / "game.exe", image);
     const CheckRun run = RunCheckJson(game.Path());
     EXPECT_EQ(run.exitCode, 0) << run.report.dump();

@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 
+#include "sim/pe/PeHeaders.h"
 #include "tests/check/CheckRun.h"
 #include "tests/common/WineCommand.h"
 
@@ -39,11 +40,12 @@ void Move(const fs::path& from, const fs::path& to) {
 // The executable's headers turned into a 64-bit program's (PE32+, x86-64).
 void MakeWide(const fs::path& exe) {
     std::string bytes = FileBytes(exe);
-    std::uint32_t pe = 0;
-    std::memcpy(&pe, &bytes[0x3C], 4);
-    const std::uint16_t machine = 0x8664, magic = 0x20B;
-    std::memcpy(&bytes[pe + 4], &machine, 2);
-    std::memcpy(&bytes[pe + 24], &magic, 2);
+    pe::Headers headers;
+    ASSERT_EQ(pe::ReadHeaders(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &headers),
+              pe::HeadersRead::Read);
+    const std::uint16_t machine = pe::kMachineAmd64, magic = pe::kMagicPe32Plus;
+    std::memcpy(&bytes[headers.FileHeaderOffset()], &machine, 2);
+    std::memcpy(&bytes[headers.OptionalOffset()], &magic, 2);
     WriteText(exe, bytes);
 }
 

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <vector>
 
+#include "host/Edition.h"
+
 namespace testbuilds {
 
 // A 32-bit value the executable holds at an address.
@@ -26,7 +28,7 @@ struct Call {
 
 struct BoundBuildSites {
     const char* name;
-    std::int32_t edition;  // 0 III, 1 VC, 2 SA
+    Edition edition;
     std::int32_t build;
     // The value that tells the build, then the values that must all hold as well.
     std::vector<Value> identity;
@@ -44,7 +46,7 @@ inline void PrintTo(const BoundBuildSites& build, std::ostream* out) { *out << b
 
 inline const BoundBuildSites kBoundBuilds[] = {
     {.name = "iii_100",
-     .edition = 0,
+     .edition = Edition::III,
      .build = 100,
      .identity = {{0x5C1E70, 0x53E58955}, {0x61C11C, 0x00598B80}},
      .eitherChecks = {},
@@ -55,7 +57,7 @@ inline const BoundBuildSites kBoundBuilds[] = {
      .stationNameCall = 0x48E400,
      .twoDimensional = 0},
     {.name = "vc_100",
-     .edition = 1,
+     .edition = Edition::VC,
      .build = 100,
      .identity = {{0x667BF0, 0x53E58955}, {0x667BF5, 0xB85548EC}, {0x6339D0, 0xFFE8874C}, {0x61C11C, 0x74FF5064}},
      .eitherChecks = {},
@@ -67,7 +69,7 @@ inline const BoundBuildSites kBoundBuilds[] = {
      .twoDimensional = 0x4A6190},
     // Both US executables hold both cross-checks.
     {.name = "sa_1001",
-     .edition = 2,
+     .edition = Edition::SA,
      .build = 1001,
      .identity = {{0x401000, 0x53EC8B55}},
      .eitherChecks = {{0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
@@ -78,7 +80,7 @@ inline const BoundBuildSites kBoundBuilds[] = {
      .stationNameCall = 0x53E4FA,
      .twoDimensional = 0x53E230},
     {.name = "sa_1002",
-     .edition = 2,
+     .edition = Edition::SA,
      .build = 1002,
      .identity = {{0x401000, 0x16197BE9}},
      .eitherChecks = {{0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},

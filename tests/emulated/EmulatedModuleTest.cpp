@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/pe/PeHeaders.h"
 #include "tests/scenario/SimRun.h"
 
 namespace {
@@ -476,12 +477,13 @@ const BrokenFile kBrokenFiles[] = {
 TEST(EmulatedHostRefuses, ModuleFilesItCannotRun) {
     const std::string dll = ReadFile(ReleaseModule("sa"));
     ASSERT_GT(dll.size(), 0x400u);
-    std::uint32_t header = 0;
-    std::memcpy(&header, dll.data() + 0x3C, 4);
+    pe::Headers headers;
+    ASSERT_EQ(pe::ReadHeaders(reinterpret_cast<const std::uint8_t*>(dll.data()), dll.size(), &headers),
+              pe::HeadersRead::Read);
     for (const BrokenFile& broken : kBrokenFiles) {
         GameFolder game("sa");
         std::string bytes = dll;
-        std::memcpy(bytes.data() + header + broken.offset, &broken.value, 4);
+        std::memcpy(bytes.data() + headers.signatureOffset + broken.offset, &broken.value, 4);
         const fs::path file = game.Path() / "broken.asi";
         std::ofstream(file, std::ios::binary) << bytes;
         const SimRun run = RunSim("sa", "enter car\nframes 1\n", {"--module", file.string()});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/emulated/PeImage.h"
+#include "sim/pe/PeHeaders.h"
 
 namespace {
 
@@ -169,6 +170,67 @@ TEST(BrokenPeImage, EveryCutOfTheHeadersAndSomeOfTheRestIsSafe) {
             EXPECT_FALSE(error.empty()) << length;
         }
     }
+}
+
+// The header reader that the loader, the check and the release tests share,
+// on every cut of the release DLL's headers: each cut reaches the stage its
+// bytes hold, no further, and the section table gives the entries it holds whole.
+TEST(PeHeaders, EachCutReachesTheStageItsBytesHold) {
+    const Bytes file = ReleaseDll();
+    ASSERT_GT(file.size(), 0x400u);
+    const Headers at = Find(file);
+    std::uint16_t count = 0;
+    std::memcpy(&count, file.data() + at.pe + 6, 2);
+    ASSERT_GT(count, 0);
+    for (std::size_t length = 0; length <= at.sections + 40u * count; ++length) {
+        const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+        pe::Headers headers;
+        const pe::HeadersRead read = pe::ReadHeaders(cut.data(), cut.size(), &headers);
+        const pe::HeadersRead expected = length < 0x40             ? pe::HeadersRead::NoDosHeader
+                                         : length < at.pe + 4      ? pe::HeadersRead::NoSignature
+                                         : length < at.optional    ? pe::HeadersRead::FileHeaderCut
+                                                                   : pe::HeadersRead::Read;
+        ASSERT_EQ(read, expected) << length;
+        if (read != pe::HeadersRead::Read) continue;
+        EXPECT_EQ(headers.hasMagic, length >= at.optional + 2) << length;
+        EXPECT_EQ(headers.hasFields, length >= at.optional + 96) << length;
+        EXPECT_EQ(headers.optionalWhole, length >= at.sections) << length;
+        const std::size_t whole = length < at.sections ? 0 : std::min<std::size_t>(count, (length - at.sections) / 40);
+        EXPECT_EQ(pe::ReadSectionTable(cut.data(), cut.size(), headers, count).size(), whole) << length;
+    }
+}
+
+// Header fields that point or count far past the file: nothing is read
+// beyond it, and the counts stay bounded by what the header and file hold.
+TEST(PeHeaders, FieldsThatClaimTooMuchAreReadOnlyAsFarAsTheBytesGo) {
+    const Bytes good = ReleaseDll();
+    ASSERT_GT(good.size(), 0x400u);
+    const Headers at = Find(good);
+    pe::Headers headers;
+
+    Bytes far = good;
+    SetU32(far, 0x3C, 0xFFFFFFFC);
+    EXPECT_EQ(pe::ReadHeaders(far.data(), far.size(), &headers), pe::HeadersRead::NoSignature);
+
+    Bytes directories = good;
+    SetU32(directories, at.optional + 92, 0xFFFFFFFF);
+    ASSERT_EQ(pe::ReadHeaders(directories.data(), directories.size(), &headers), pe::HeadersRead::Read);
+    EXPECT_EQ(headers.directoryCount, 0xFFFFFFFFu);
+    EXPECT_EQ(headers.directories.size(), std::min<std::size_t>(pe::kMaxDirectories, (at.sections - at.optional - 96) / 8));
+
+    Bytes sections = good;
+    SetU16(sections, at.pe + 6, 0xFFFF);
+    ASSERT_EQ(pe::ReadHeaders(sections.data(), sections.size(), &headers), pe::HeadersRead::Read);
+    EXPECT_EQ(pe::ReadSectionTable(sections.data(), sections.size(), headers, 0xFFFF).size(),
+              (sections.size() - at.sections) / 40);
+
+    Bytes optional = good;
+    SetU16(optional, at.pe + 20, 0xFFFF);
+    const Bytes header(optional.begin(), optional.begin() + 0x400);
+    ASSERT_EQ(pe::ReadHeaders(header.data(), header.size(), &headers), pe::HeadersRead::Read);
+    EXPECT_TRUE(headers.hasFields);
+    EXPECT_FALSE(headers.optionalWhole);
+    EXPECT_TRUE(pe::ReadSectionTable(header.data(), header.size(), headers, headers.sectionCount).empty());
 }
 
 }  // namespace

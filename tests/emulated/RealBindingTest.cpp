@@ -25,21 +25,16 @@ const fs::path kDefaultPacks = RADIO_SLIDER_PACK_DIR;
 using BoundBuild = testbuilds::BoundBuildSites;
 using testbuilds::kBoundBuilds;
 
-SimEdition EditionOf(const BoundBuild& b) { return static_cast<SimEdition>(b.edition); }
-const char* EditionName(const BoundBuild& b) {
-    static const char* const kNames[] = {"iii", "vc", "sa"};
-    return kNames[b.edition];
-}
 // Where the code part of the emulated executable's image ends.
 std::uint32_t CodeEnd(const BoundBuild& b) {
     constexpr std::uint32_t kCodeEnds[] = {0x5F0000, 0x680000, 0x858000};
-    return kCodeEnds[b.edition];
+    return kCodeEnds[EditionIndex(b.edition)];
 }
 
 // A module of another edition binds nothing here: the image as the host laid it out.
 std::vector<std::uint8_t> PristineImage(const BoundBuild& b) {
-    const SimEdition other = EditionOf(b) == SimEdition::VC ? SimEdition::SA : SimEdition::VC;
-    RealHost host(EditionOf(b), b.build, {}, realhost::ReleaseModule(other));
+    const Edition other = b.edition == Edition::VC ? Edition::SA : Edition::VC;
+    RealHost host(b.edition, b.build, {}, realhost::ReleaseModule(other));
     return host.Image(kHostImageEnd);
 }
 
@@ -63,7 +58,7 @@ std::uint32_t CallTarget(const std::vector<std::uint8_t>& image, std::uint32_t s
 
 fs::path SettingsFile(const RealHost& host) { return host.Game().Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini"; }
 fs::path DictionaryFile(const RealHost& host, const BoundBuild& b) {
-    return host.Game().Path() / "quarnsby_mods" / "Tovrala" / (std::string("radio_") + EditionName(b) + ".txd");
+    return host.Game().Path() / "quarnsby_mods" / "Tovrala" / (std::string("radio_") + EditionName(b.edition) + ".txd");
 }
 
 void DriveACar(RealHost& host, int frames) {
@@ -78,7 +73,7 @@ class RealBinding : public testing::TestWithParam<BoundBuild> {};
 TEST_P(RealBinding, BindsTheBuildAndRelaysEachHostMoment) {
     const BoundBuild& b = GetParam();
     const std::vector<std::uint8_t> pristine = PristineImage(b);
-    RealHost host(EditionOf(b), b.build);
+    RealHost host(b.edition, b.build);
     fs::copy_file(kDefaultPacks / DictionaryFile(host, b).filename(), DictionaryFile(host, b));
     EXPECT_TRUE(host.Module().Redirected());
     const std::vector<std::uint8_t> bound = host.Image(CodeEnd(b));
@@ -94,7 +89,7 @@ TEST_P(RealBinding, BindsTheBuildAndRelaysEachHostMoment) {
     EXPECT_EQ(host.Module().LastStartupResult(), 0x5A5A5A01u);
     const std::vector<std::string> streamed = {"open", "find", "read", "close"};
     EXPECT_EQ(host.Host().DictionaryCalls(),
-              EditionOf(b) == SimEdition::III ? std::vector<std::string>{"load"} : streamed);
+              b.edition == Edition::III ? std::vector<std::string>{"load"} : streamed);
     DriveACar(host, 10);
     EXPECT_FALSE(host.Host().LastFrame().hostStationName);
     ASSERT_FALSE(host.Host().LastFrame().draws.empty());
@@ -141,7 +136,7 @@ TEST_P(RealBinding, OneChangedPlaceWhereTheKitChecksWritesNothing) {
         options.hostBytes.push_back({change.address, change.bytes});
         if (change.what == "both cross-checks")
             options.hostBytes.push_back({b.eitherChecks[1].address, {0x0A, 0x3A, 0x83, 0x00}});
-        RealHost host(EditionOf(b), b.build, options);
+        RealHost host(b.edition, b.build, options);
         std::vector<std::uint8_t> expected = pristine;
         for (const auto& bytes : options.hostBytes)
             std::memcpy(&expected[bytes.address - kHostImageBase], bytes.bytes.data(), bytes.bytes.size());
@@ -166,7 +161,7 @@ TEST_P(RealBinding, TheHostSeesItsStartupAnswerThroughTheRelay) {
     for (const std::uint8_t answer : {0, 1}) {
         EmulatedHostOptions options;
         options.startupAnswer = answer;
-        RealHost host(EditionOf(b), b.build, options);
+        RealHost host(b.edition, b.build, options);
         host.Host().StartRenderer();
         EXPECT_EQ(host.Module().LastStartupResult(), 0x5A5A5A00u | answer);
         EXPECT_TRUE(fs::exists(SettingsFile(host)));  // the module's handler ran after the host's routine
@@ -179,7 +174,7 @@ TEST_P(RealBinding, ChainsToAnotherModulesHookOfTheFrameCall) {
     const BoundBuild& b = GetParam();
     EmulatedHostOptions options;
     options.foreignFrameHook = true;
-    RealHost host(EditionOf(b), b.build, options);
+    RealHost host(b.edition, b.build, options);
     host.Host().StartRenderer();
     DriveACar(host, 4);
     EXPECT_FALSE(host.Host().LastFrame().hostStationName);
@@ -201,7 +196,7 @@ TEST_P(RealBinding, ChainsToAnotherModulesHookOfTheFrameCall) {
 // process's end nothing is put back.
 TEST_P(RealBinding, StaysLoadedOnceItHasWrittenAndItsHooksKeepWorking) {
     const BoundBuild& b = GetParam();
-    RealHost host(EditionOf(b), b.build);
+    RealHost host(b.edition, b.build);
     host.Host().StartRenderer();
     DriveACar(host, 2);
     std::string why;
@@ -247,12 +242,12 @@ TEST_P(RealBindingOf2DPass, FindsTheStationNameCallAnywhereInThe2DRoutinesFirst0
         return options;
     };
     for (const std::uint32_t offset : {0x40u, 0x3FBu}) {
-        RealHost host(EditionOf(b), b.build, callAt(offset));
+        RealHost host(b.edition, b.build, callAt(offset));
         EXPECT_TRUE(host.Module().Redirected()) << std::hex << offset;
         std::string refused;
         EXPECT_TRUE(host.Module().KitBinds(&refused)) << refused;
     }
-    RealHost host(EditionOf(b), b.build, callAt(0x3FC));
+    RealHost host(b.edition, b.build, callAt(0x3FC));
     EXPECT_FALSE(host.Module().Redirected());
     std::string refused;
     EXPECT_FALSE(host.Module().KitBinds(&refused));
@@ -270,7 +265,7 @@ TEST(RealBindingOfSa, EitherUsCrossCheckAloneBinds) {
     for (const std::uint32_t changed : {0x82457Cu, 0x8A4004u}) {
         EmulatedHostOptions options;
         options.hostBytes.push_back({changed, {0x00, 0x00, 0x00, 0x00}});
-        RealHost host(SimEdition::SA, 1001, options);
+        RealHost host(Edition::SA, 1001, options);
         EXPECT_TRUE(host.Module().Redirected()) << std::hex << changed;
     }
 }
@@ -291,7 +286,7 @@ TEST_P(RealBinding, ABrokenDictionaryNeverReachesTheHostsReader) {
     };
     for (const auto& [what, bytes] : broken) {
         SCOPED_TRACE(what);
-        RealHost host(EditionOf(b), b.build);
+        RealHost host(b.edition, b.build);
         std::ofstream(DictionaryFile(host, b), std::ios::binary) << bytes;
         host.Host().StartRenderer();
         EXPECT_EQ(host.Host().DictionaryCalls(), std::vector<std::string>{"create"});
@@ -319,7 +314,7 @@ TEST(RealBindingOfVc100, PendingStepsComeFromTheCounterTheHostsCodeShows) {
 
     // The strip one frame after the steps change, as the module draws it.
     auto strip = [](EmulatedHostOptions options, std::int32_t steps) {
-        RealHost host(SimEdition::VC, 100, options);
+        RealHost host(Edition::VC, 100, options);
         host.Host().StartRenderer();
         DriveACar(host, 30);
         host.Host().SetPendingSteps(steps);

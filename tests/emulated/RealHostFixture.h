@@ -43,16 +43,15 @@ private:
     fs::path path_;
 };
 
-inline fs::path ReleaseModule(SimEdition edition) {
-    static const char* const kEditions[] = {"iii", "vc", "sa"};
-    return kReleaseModules / (std::string("radio_slider_") + kEditions[static_cast<int>(edition)] + ".asi");
+inline fs::path ReleaseModule(Edition edition) {
+    return kReleaseModules / (std::string("radio_slider_") + EditionName(edition) + ".asi");
 }
 
 // A SimHost with a module (the edition's release module by default) loaded
 // into a real-layout host.
 class RealHost {
 public:
-    RealHost(SimEdition edition, std::int32_t build, EmulatedHostOptions options = {}, fs::path module = {}) {
+    RealHost(Edition edition, std::int32_t build, EmulatedHostOptions options = {}, fs::path module = {}) {
         if (module.empty()) module = ReleaseModule(edition);
         const std::string name = module.filename().string();
         options.realLayout = true;

@@ -21,6 +21,7 @@
 #include "sim/emulated/EmulatedProcess.h"
 #include "sim/emulated/HostBridge.h"
 #include "sim/emulated/RealImageBuilder.h"
+#include "sim/pe/PeHeaders.h"
 #include "tests/emulated/RealHostFixture.h"
 #include "tests/scenario/SimRun.h"
 
@@ -45,7 +46,7 @@ struct EventCall {
 // where that call stands (III: the routine's one caller; VC and SA: in the 2D
 // routine's first 0x400 bytes), and SA's object load before the call.
 struct Executable {
-    SimEdition edition;
+    Edition edition;
     std::int32_t build;
     std::vector<Value> detection;
     EventCall events[3];
@@ -55,27 +56,26 @@ struct Executable {
 };
 
 const Executable kExecutables[] = {
-    {SimEdition::III, 100, {{0x5C1E70, 0x53E58955}, {0x61C11C, 0x00598B80}},
+    {Edition::III, 100, {{0x5C1E70, 0x53E58955}, {0x61C11C, 0x00598B80}},
      {{0x48D52F, 0x48BBA0}, {0x48E49B, 0x48C850}, {0x48D540, 0x48BCB0}}, 0x57E6D0, 0x48E0E0, 0x48E400},
-    {SimEdition::III, 110, {{0x5C2130, 0x53E58955}, {0x61C11C, 0x00598E40}},
+    {Edition::III, 110, {{0x5C2130, 0x53E58955}, {0x61C11C, 0x00598E40}},
      {{0x48D62F, 0x48BC90}, {0x48E55B, 0x48C950}, {0x48D640, 0x48BDA0}}, 0x57EA20, 0x48E1A0, 0x48E4C0},
-    {SimEdition::III, 120, {{0x5C6FD0, 0x53E58955}, {0x61C11C, 0x646E6957}},
+    {Edition::III, 120, {{0x5C6FD0, 0x53E58955}, {0x61C11C, 0x646E6957}},
      {{0x48D5BF, 0x48BC20}, {0x48E4EB, 0x48C8E0}, {0x48D5D0, 0x48BD30}}, 0x57E920, 0x48E130, 0x48E450},
-    {SimEdition::VC, 100, {{0x667BF0, 0x53E58955}, {0x667BF5, 0xB85548EC}, {0x6339D0, 0xFFE8874C}, {0x61C11C, 0x74FF5064}},
+    {Edition::VC, 100, {{0x667BF0, 0x53E58955}, {0x667BF5, 0xB85548EC}, {0x6339D0, 0xFFE8874C}, {0x61C11C, 0x74FF5064}},
      {{0x4A5B6B, 0x4A51A0}, {0x4A5DA0, 0x4A4410}, {0x4A5B8E, 0x4A5110}}, 0x5F9EE0, 0x4A6190, 0x4A64B0},
-    {SimEdition::VC, 110, {{0x667C40, 0x53E58955}, {0x667C45, 0xB85548EC}, {0x6339D0, 0x0000CC24}, {0x61C11C, 0x00408DC0}},
+    {Edition::VC, 110, {{0x667C40, 0x53E58955}, {0x667C45, 0xB85548EC}, {0x6339D0, 0x0000CC24}, {0x61C11C, 0x00408DC0}},
      {{0x4A5B8B, 0x4A51C0}, {0x4A5DC0, 0x4A4430}, {0x4A5BAE, 0x4A5130}}, 0x5F9F00, 0x4A61B0, 0x4A64D0},
-    {SimEdition::VC, 120, {{0x666BA0, 0x53E58955}, {0x666BA5, 0xB85548EC}, {0x6339D0, 0x2710C781}, {0x61C11C, 0x00004824}},
+    {Edition::VC, 120, {{0x666BA0, 0x53E58955}, {0x666BA5, 0xB85548EC}, {0x6339D0, 0x2710C781}, {0x61C11C, 0x00004824}},
      {{0x4A5A3B, 0x4A5070}, {0x4A5C70, 0x4A42D0}, {0x4A5A5E, 0x4A4FE0}}, 0x5F9B40, 0x4A6060, 0x4A6380},
-    {SimEdition::SA, 1001, {{0x401000, 0x53EC8B55}, {0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
+    {Edition::SA, 1001, {{0x401000, 0x53EC8B55}, {0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
      {{0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}}, 0x507030, 0x53E230, 0x53E4FA},
-    {SimEdition::SA, 1002, {{0x401000, 0x16197BE9}, {0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
+    {Edition::SA, 1002, {{0x401000, 0x16197BE9}, {0x82457C, 0x000094BF}, {0x8A4004, 0x008339CA}},
      {{0x5BF3A1, 0x5BD600}, {0x53E981, 0x53BEE0}, {0x53D910, 0x53BB80}}, 0x507030, 0x53E230, 0x53E4FA},
 };
 
 std::string Name(const Executable& e) {
-    static const char* const kEditions[] = {"iii", "vc", "sa"};
-    return std::string(kEditions[static_cast<int>(e.edition)]) + "_" + std::to_string(e.build);
+    return std::string(EditionName(e.edition)) + "_" + std::to_string(e.build);
 }
 
 void PrintTo(const Executable& e, std::ostream* out) { *out << Name(e); }
@@ -84,7 +84,7 @@ void PrintTo(const Executable& e, std::ostream* out) { *out << Name(e); }
 // points at one address, as nothing runs here.
 class LaidOutImage {
 public:
-    LaidOutImage(SimEdition edition, std::int32_t build) {
+    LaidOutImage(Edition edition, std::int32_t build) {
         std::string error;
         EXPECT_TRUE(process_.Open(&error)) << error;
         emulated::RealImageLinks links;
@@ -132,14 +132,16 @@ TEST_P(RealImage, HoldsTheExecutablesHeaderAndIdentifyingValues) {
     const Executable& e = GetParam();
     const LaidOutImage image(e.edition, e.build);
     ASSERT_TRUE(image.LaidOut());
-    EXPECT_EQ(image.Byte(0x400000), 'M');
-    EXPECT_EQ(image.Byte(0x400001), 'Z');
-    const std::uint32_t pe = 0x400000 + image.U32(0x40003C);
-    EXPECT_EQ(image.U32(pe), 0x00004550u);  // "PE\0\0"
-    EXPECT_EQ(image.U32(pe + 4) & 0xFFFF, 0x14Cu);
-    EXPECT_EQ(image.U32(pe + 24) & 0xFFFF, 0x10Bu);
-    EXPECT_EQ(image.U32(pe + 24 + 28), 0x400000u);
-    const std::uint32_t sizeOfImage = image.U32(pe + 24 + 56);
+    // The image's first page holds the headers of a 32-bit program whose image base is 0x400000.
+    const std::vector<std::uint8_t> page = image.Bytes(0x400000, 0x1000);
+    pe::Headers headers;
+    ASSERT_EQ(pe::ReadHeaders(page.data(), page.size(), &headers), pe::HeadersRead::Read);
+    EXPECT_EQ(headers.machine, pe::kMachineI386);
+    EXPECT_EQ(headers.characteristics & pe::kCharacteristicDll, 0);
+    ASSERT_TRUE(headers.hasFields);
+    EXPECT_EQ(headers.magic, pe::kMagicPe32);
+    EXPECT_EQ(headers.imageBase, 0x400000u);
+    const std::uint32_t sizeOfImage = headers.sizeOfImage;
     // Every address a module reads by this build's table lies inside the image and is mapped.
     for (std::uint32_t address : {e.site, e.call, e.events[0].callee, e.events[2].site, 0x400000u + sizeOfImage - 1}) {
         EXPECT_LT(address, 0x400000u + sizeOfImage) << std::hex << address;
@@ -179,7 +181,7 @@ TEST_P(RealImage, CallsTheStationNameRoutineFromThe2DRoutineWhereTheExecutableDo
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(found, e.call);
     EXPECT_GT(otherCalls, 10);
-    if (e.edition == SimEdition::SA) {
+    if (e.edition == Edition::SA) {
         const std::vector<std::uint8_t> loadsAudio{0xB9, 0x90, 0xBC, 0xB6, 0x00};
         EXPECT_EQ(image.Bytes(e.call - 5, 5), loadsAudio);  // mov ecx, audio object
         const std::vector<std::uint8_t> loadsTuner{0xB9, 0xF8, 0xB6, 0x8C, 0x00};
@@ -190,7 +192,7 @@ TEST_P(RealImage, CallsTheStationNameRoutineFromThe2DRoutineWhereTheExecutableDo
 
 // The HUD's call follows the station-name call where the executables have it.
 TEST(RealImageOf2DPass, TheHudsCallFollowsTheStationNameCall) {
-    for (const auto& [edition, build, hud] : {std::tuple{SimEdition::VC, 100, 0x4A64D0u}, {SimEdition::SA, 1001, 0x53E4FFu}}) {
+    for (const auto& [edition, build, hud] : {std::tuple{Edition::VC, 100, 0x4A64D0u}, {Edition::SA, 1001, 0x53E4FFu}}) {
         const LaidOutImage image(edition, build);
         EXPECT_EQ(image.Byte(hud), 0xE8) << std::hex << hud;
     }
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, RealImage, ::testing::ValuesIn(kExecutables),
 // neighbour; the counter is read by the station-name routine before anything
 // overwrites it, and lies in the data part.
 TEST(RealImageOfVc100, CountsThePendingStepsWhereTheStationNameRoutineReadsThem) {
-    const LaidOutImage image(SimEdition::VC, 100);
+    const LaidOutImage image(Edition::VC, 100);
     ASSERT_EQ(image.Byte(0x5FB7D6), 0xE8);
     EXPECT_EQ(image.CallTarget(0x5FB7D6), 0x4AA590u);
     const std::vector<std::uint8_t> after = image.Bytes(0x5FB7DB, 64);
@@ -227,7 +229,7 @@ TEST(RealImageOfVc100, CountsThePendingStepsWhereTheStationNameRoutineReadsThem)
 
 // A build the table does not hold is an executable nobody knows.
 TEST(RealImageOfAnUnknownBuild, HoldsNoIdentifyingValue) {
-    for (const auto& [edition, build] : {std::pair{SimEdition::III, 101}, {SimEdition::SA, 1000}, {SimEdition::VC, 0}}) {
+    for (const auto& [edition, build] : {std::pair{Edition::III, 101}, {Edition::SA, 1000}, {Edition::VC, 0}}) {
         EXPECT_EQ(emulated::FindRealBuild(edition, build), nullptr);
         const LaidOutImage image(edition, build);
         ASSERT_TRUE(image.LaidOut());
@@ -244,11 +246,11 @@ TEST(RealImageOfAnUnknownBuild, HoldsNoIdentifyingValue) {
 // like them: it writes nothing, and the host's own display runs.
 TEST(ReleaseModuleInTheRealLayout, BindsNothingOnBuildsItDoesNotBind) {
     const struct {
-        SimEdition edition;
+        Edition edition;
         std::int32_t build;
         std::uint32_t codeEnd;
-    } cases[] = {{SimEdition::III, 110, 0x5F0000}, {SimEdition::III, 120, 0x5F0000}, {SimEdition::VC, 110, 0x680000},
-                 {SimEdition::VC, 120, 0x680000}, {SimEdition::SA, 1000, 0x800000}};
+    } cases[] = {{Edition::III, 110, 0x5F0000}, {Edition::III, 120, 0x5F0000}, {Edition::VC, 110, 0x680000},
+                 {Edition::VC, 120, 0x680000}, {Edition::SA, 1000, 0x800000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "build " << c.build);
         RealHost real(c.edition, c.build);
@@ -271,7 +273,7 @@ TEST(ReleaseModuleInTheRealLayout, BindsNothingOnBuildsItDoesNotBind) {
         EXPECT_EQ(real.Module().Failure(), "");
         EXPECT_TRUE(real.Image(c.codeEnd) == before);
         EXPECT_FALSE(fs::exists(real.Game().Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini"));
-        if (c.edition != SimEdition::SA) {
+        if (c.edition != Edition::SA) {
             EXPECT_EQ(real.Module().CalleeCalls(HostCallee::RendererStartup), 1u);
             EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 6u);
             EXPECT_EQ(real.Module().CalleeCalls(HostCallee::RendererShutdown), 1u);
@@ -283,7 +285,7 @@ TEST(ReleaseModuleInTheRealLayout, BindsNothingOnBuildsItDoesNotBind) {
 // with garbage above it.
 TEST(RealLayoutStartup, TheCallingRoutineSeesTheHostRoutinesAnswer) {
     for (const std::uint8_t answer : {1, 0}) {
-        RealHost real(SimEdition::VC, 100);
+        RealHost real(Edition::VC, 100);
         real.Module().SetStartupAnswer(answer);
         real.Host().StartRenderer();
         EXPECT_EQ(real.Module().LastStartupResult(), 0x5A5A5A00u | answer);
@@ -293,7 +295,7 @@ TEST(RealLayoutStartup, TheCallingRoutineSeesTheHostRoutinesAnswer) {
 // SA's render-state setter is reached through the engine pointer, which is
 // null until the renderer's start-up routine has run and after its shut-down.
 TEST(RealLayoutStartup, SaEnginePointerLivesWithTheRenderer) {
-    RealHost real(SimEdition::SA, 1001);
+    RealHost real(Edition::SA, 1001);
     EXPECT_EQ(real.U32(0xC97B24), 0u);
     real.Host().StartRenderer();
     const std::uint32_t engine = real.U32(0xC97B24);
@@ -309,7 +311,7 @@ TEST(RealLayoutStartup, SaEnginePointerLivesWithTheRenderer) {
 TEST(RealLayoutForeignHook, RunsBeforeTheHostsFrameRoutine) {
     EmulatedHostOptions options;
     options.foreignFrameHook = true;
-    RealHost real(SimEdition::SA, 1001, options);
+    RealHost real(Edition::SA, 1001, options);
     real.Host().RunFrame();
     real.Host().RunFrame();
     const std::vector<HostCallee> expected{HostCallee::ForeignHook, HostCallee::FrameProcess, HostCallee::ForeignHook,
@@ -321,13 +323,13 @@ TEST(RealLayoutForeignHook, RunsBeforeTheHostsFrameRoutine) {
 // is written there reaches the host.
 TEST(RealLayoutVariables, FollowTheHostAtTheirAddresses) {
     const struct {
-        SimEdition edition;
+        Edition edition;
         std::int32_t build;
         std::uint32_t clock, screenWidth, pendingSteps, freezeC, radioOutput;
     } cases[] = {
-        {SimEdition::III, 100, 0x885B48, 0x8F4364, 0x650B80, 0x6FAD68, 0x5F2E4C},
-        {SimEdition::VC, 100, 0x974B2C, 0x9B48DC, 0, 0x7E4688 + 0x6D, 0x869630 + 0x2A},
-        {SimEdition::SA, 1001, 0xB7CB84, 0xC17044, 0x8CB6F8 + 0x6C, 0xB6F028 + 0x3D, 0xBA6748 + 0x50},
+        {Edition::III, 100, 0x885B48, 0x8F4364, 0x650B80, 0x6FAD68, 0x5F2E4C},
+        {Edition::VC, 100, 0x974B2C, 0x9B48DC, 0, 0x7E4688 + 0x6D, 0x869630 + 0x2A},
+        {Edition::SA, 1001, 0xB7CB84, 0xC17044, 0x8CB6F8 + 0x6C, 0xB6F028 + 0x3D, 0xBA6748 + 0x50},
     };
     for (const auto& c : cases) {
         RealHost real(c.edition, c.build);
@@ -345,14 +347,14 @@ TEST(RealLayoutVariables, FollowTheHostAtTheirAddresses) {
         }
         EXPECT_EQ(real.U32(c.freezeC) & 0xFF, 1u);
         // III keeps the setting as a whole 32-bit word.
-        EXPECT_EQ(c.edition == SimEdition::III ? real.U32(c.radioOutput) : real.U32(c.radioOutput) & 0xFF, 37u);
+        EXPECT_EQ(c.edition == Edition::III ? real.U32(c.radioOutput) : real.U32(c.radioOutput) & 0xFF, 37u);
     }
 }
 
 // VC 100 keeps the host's pending steps in the counter its restore-input
 // call counts up, and a step counted there reaches the host.
 TEST(RealLayoutVariables, Vc100PendingStepsLiveInTheCountedUpCounter) {
-    RealHost real(SimEdition::VC, 100);
+    RealHost real(Edition::VC, 100);
     const std::vector<std::uint8_t> image = real.Image(0x5FB7DB + 64);
     std::uint32_t counter = 0;
     for (std::uint32_t at = 0x5FB7DB; at < 0x5FB7DB + 64 && counter == 0; ++at)
@@ -374,7 +376,7 @@ TEST(RealLayoutVariables, Vc100PendingStepsLiveInTheCountedUpCounter) {
 // The host's thiscall routines take their object in ECX and pop their stack
 // arguments; a wrong object stops the run and says which.
 TEST(RealLayoutRoutines, ThiscallRoutinesCheckTheirObjectAndPopTheirArguments) {
-    RealHost real(SimEdition::VC, 100);
+    RealHost real(Edition::VC, 100);
     std::uint32_t controls = 0, answer = 0;
     ASSERT_TRUE(real.Module().CallHostRoutine(0x4AB060, 0, {0}, 0, &controls));
     real.Host().SetRestoreInput(true);
@@ -390,7 +392,7 @@ TEST(RealLayoutRoutines, ThiscallRoutinesCheckTheirObjectAndPopTheirArguments) {
 
 // Each kind of object a thiscall routine takes, given a wrong one.
 struct WrongObject {
-    SimEdition edition;
+    Edition edition;
     std::int32_t build;
     std::uint32_t routine;
     std::uint32_t self;
@@ -400,14 +402,14 @@ struct WrongObject {
 
 TEST(RealLayoutRoutines, AWrongObjectInEcxStopsTheRun) {
     const WrongObject cases[] = {
-        {SimEdition::III, 100, 0x57C9F0, 0x95CDBF, {}, "isUserTrackAvailable was called with ECX 0x0095CDBF, where the host "
+        {Edition::III, 100, 0x57C9F0, 0x95CDBF, {}, "isUserTrackAvailable was called with ECX 0x0095CDBF, where the host "
                                                        "expects its audio object at 0x0095CDBE"},
-        {SimEdition::SA, 1001, 0x4E9800, 0xB6BC90, {}, "isRadioActive was called with ECX 0x00B6BC90, where the host "
+        {Edition::SA, 1001, 0x4E9800, 0xB6BC90, {}, "isRadioActive was called with ECX 0x00B6BC90, where the host "
                                                        "expects its radio tuner at 0x008CB6F8"},
-        {SimEdition::SA, 1001, 0x5405E0, 0, {}, "isRestoreInputActive2 was called with ECX 0x00000000"},
-        {SimEdition::VC, 100, 0x578710, 0x869630, {0x100000, 0x100000},
+        {Edition::SA, 1001, 0x5405E0, 0, {}, "isRestoreInputActive2 was called with ECX 0x00000000"},
+        {Edition::VC, 100, 0x578710, 0x869630, {0x100000, 0x100000},
          "drawSprite was called with ECX 0x00869630, where the host expects a sprite slot"},
-        {SimEdition::SA, 1001, 0x727230, 0, {}, "constructSprite was called with ECX 0x00000000"},
+        {Edition::SA, 1001, 0x727230, 0, {}, "constructSprite was called with ECX 0x00000000"},
     };
     for (const WrongObject& c : cases) {
         RealHost real(c.edition, c.build);
@@ -418,14 +420,14 @@ TEST(RealLayoutRoutines, AWrongObjectInEcxStopsTheRun) {
 }
 
 TEST(RealLayoutRoutines, AThiscallRoutinePopsItsArgument) {
-    RealHost real(SimEdition::III, 100);
+    RealHost real(Edition::III, 100);
     EXPECT_FALSE(real.Module().CallHostRoutine(0x57C8C0, 0x95CDBE, {21}, 0, nullptr));
     EXPECT_NE(real.Module().Failure().find("the stack pointer is off by 4 bytes"), std::string::npos)
         << real.Module().Failure();
 }
 
 TEST(RealLayoutRoutines, AnAddressThatIsNoRoutineStopsTheRun) {
-    RealHost real(SimEdition::SA, 1001);
+    RealHost real(Edition::SA, 1001);
     EXPECT_FALSE(real.Module().CallHostRoutine(0x5400D8, 0, {}, 0, nullptr));
     EXPECT_NE(real.Module().Failure().find("interrupt 3 at 0x005400D8"), std::string::npos) << real.Module().Failure();
 }
@@ -433,7 +435,7 @@ TEST(RealLayoutRoutines, AnAddressThatIsNoRoutineStopsTheRun) {
 TEST(RealLayoutHostBytes, OverwriteTheImageBeforeTheModuleLoads) {
     EmulatedHostOptions options;
     options.hostBytes.push_back({0x53E981, {0x90, 0x90, 0x90, 0x90, 0x90}});
-    RealHost real(SimEdition::SA, 1001, options);
+    RealHost real(Edition::SA, 1001, options);
     EXPECT_EQ(real.U32(0x53E981), 0x90909090u);
     real.Host().RunFrame();
     EXPECT_EQ(real.Module().CalleeCalls(HostCallee::FrameProcess), 0u);
@@ -447,7 +449,7 @@ TEST(RealLayoutAddressHook, RunsBetweenTheHostAndItsRoutineAndIsPutBackOnlyWhile
     constexpr std::uint32_t kSite = 0x4A5DA0;
     constexpr std::uint32_t kOriginal = 0x4A4410 - (kSite + 5);  // the call of the host's frame routine
     for (const bool processEnds : {false, true}) {
-        RealHost real(SimEdition::VC, 100, {}, kAddressHookModule);
+        RealHost real(Edition::VC, 100, {}, kAddressHookModule);
         for (int i = 0; i < 3; ++i) {
             real.Host().RunFrame();
             ASSERT_EQ(real.Host().LastFrame().states.size(), 1u) << real.Module().Failure();
@@ -467,7 +469,7 @@ TEST(RealLayoutAddressHook, RunsBetweenTheHostAndItsRoutineAndIsPutBackOnlyWhile
 TEST(RealLayoutAddressHook, ChainsToAnotherModulesHook) {
     EmulatedHostOptions options;
     options.foreignFrameHook = true;
-    RealHost real(SimEdition::VC, 100, options, kAddressHookModule);
+    RealHost real(Edition::VC, 100, options, kAddressHookModule);
     real.Host().RunFrame();
     EXPECT_EQ(real.Host().LastFrame().states.size(), 1u) << real.Module().Failure();
     const std::vector<HostCallee> expected{HostCallee::ForeignHook, HostCallee::FrameProcess};

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr txd::Edition kPackEdition = static_cast<txd::Edition>(static_cast<int>(kModuleEdition));
+constexpr Edition kPackEdition = kModuleEdition;
 
 class AtlasTest : public ::testing::Test {
 protected:
@@ -22,11 +22,11 @@ protected:
         return fs::path(mkdtemp(pattern));
     }();
     volatile std::int32_t ownDisplayRan = 0;
-    SimHost host{kSimEdition, kBuild, (game / "host").string(), &RadioSlider::DrawModuleFrame, &ownDisplayRan};
+    SimHost host{kModuleEdition, kBuild, (game / "host").string(), &RadioSlider::DrawModuleFrame, &ownDisplayRan};
 
     void SetUp() override {
         fs::create_directories(game / "quarnsby_mods" / "Tovrala");
-        ASSERT_TRUE(Kit::Attach(&host.Link(), static_cast<std::int32_t>(kModuleEdition)));
+        ASSERT_TRUE(Kit::Attach(&host.Link(), kModuleEdition));
         theIconAtlas = IconAtlas{};
     }
     void TearDown() override {

@@ -20,7 +20,6 @@
 
 namespace frame {
 
-inline constexpr SimEdition kSimEdition = static_cast<SimEdition>(static_cast<std::int32_t>(kModuleEdition));
 inline constexpr std::int32_t kBuild = kModuleEdition == Edition::SA ? 1001 : 100;
 
 // The character state the host keeps while the player drives, per edition.
@@ -123,10 +122,10 @@ inline Drawn ReadDraw(const SimDraw& draw) {
 class FrameFixture : public ::testing::Test {
 protected:
     volatile std::int32_t ownDisplayRan = 0;
-    SimHost host{kSimEdition, kBuild, "/tmp/x/host", &RadioSlider::DrawModuleFrame, &ownDisplayRan};
+    SimHost host{kModuleEdition, kBuild, "/tmp/x/host", &RadioSlider::DrawModuleFrame, &ownDisplayRan};
 
     void SetUp() override {
-        ASSERT_TRUE(Kit::Attach(&host.Link(), static_cast<std::int32_t>(kModuleEdition)));
+        ASSERT_TRUE(Kit::Attach(&host.Link(), kModuleEdition));
         theRadioSlider = RadioSlider{};
         theSettings = SliderSettings{};
         theIconAtlas = IconAtlas{};

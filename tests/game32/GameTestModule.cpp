@@ -11,6 +11,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "sim/pe/PeHeaders.h"
+
 namespace {
 
 enum Kind {
@@ -59,11 +61,10 @@ bool PreferredRange(const wchar_t* path, std::uint32_t* base, std::uint32_t* siz
     DWORD read = 0;
     ReadFile(file, header, sizeof header, &read, nullptr);
     CloseHandle(file);
-    std::uint32_t pe = 0;
-    std::memcpy(&pe, header + 0x3C, 4);
-    if (pe + 0x60 > read) return false;
-    std::memcpy(base, header + pe + 24 + 28, 4);
-    std::memcpy(size, header + pe + 24 + 56, 4);
+    pe::Headers headers;
+    if (pe::ReadHeaders(header, read, &headers) != pe::HeadersRead::Read || !headers.hasFields) return false;
+    *base = static_cast<std::uint32_t>(headers.imageBase);
+    *size = headers.sizeOfImage;
     return true;
 }
 

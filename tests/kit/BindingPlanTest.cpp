@@ -43,7 +43,7 @@ using testbuilds::kVC100;
 
 // Builds whose values the kit knows but never binds.
 const BuildFacts kIII110{.name = "iii_110",
-                         .edition = 0,
+                         .edition = Edition::III,
                          .build = 110,
                          .identity = {{0x5C2130, 0x53E58955}, {0x61C11C, 0x00598E40}},
                          .eitherChecks = {},
@@ -54,7 +54,7 @@ const BuildFacts kIII110{.name = "iii_110",
                          .stationNameCall = 0x48E4C0,
                          .twoDimensional = 0};
 const BuildFacts kVC110{.name = "vc_110",
-                        .edition = 1,
+                        .edition = Edition::VC,
                         .build = 110,
                         .identity = {{0x667C40, 0x53E58955}, {0x667C45, 0xB85548EC}, {0x6339D0, 0x0000CC24},
                                      {0x61C11C, 0x00408DC0}},
@@ -102,7 +102,7 @@ TEST_P(BoundBuild, IsPlannedWithTheTargetsFoundAtItsCalls) {
     EXPECT_EQ(plan.frameProcessTarget, facts.frame.callee);
     EXPECT_EQ(plan.rendererShutdownTarget, facts.shutdown.callee);
     // Another edition's module binds nothing here.
-    EXPECT_EQ(Kit::PlanBinding((facts.edition + 1) % 3, image.Image()).table, nullptr);
+    EXPECT_EQ(Kit::PlanBinding(kEditions[(EditionIndex(facts.edition) + 1) % std::size(kEditions)], image.Image()).table, nullptr);
 }
 
 // One changed byte anywhere the checks look: no plan at all, and the check named.
@@ -275,7 +275,7 @@ TEST(BindingPlan, EachRefusalSaysWhatFailed) {
 }
 
 TEST(BindingPlan, ANonExecutableIsRefusedForItsHeader) {
-    const Kit::BindingPlan plan = Kit::PlanBinding(0, Kit::HostImage());
+    const Kit::BindingPlan plan = Kit::PlanBinding(Edition::III, Kit::HostImage());
     EXPECT_EQ(plan.table, nullptr);
     EXPECT_EQ(Reason(plan), "the executable's header is not that of a 32-bit Windows program");
 }
@@ -323,7 +323,7 @@ protected:
         image.PutBytes(0x5F9EE0 + 0x10, {0xA1});
         image.Put32(0x5F9EE0 + 0x11, kCounter);
     }
-    std::uint32_t Found() { return Kit::PlanBinding(1, image.Image()).pendingStationSteps; }
+    std::uint32_t Found() { return Kit::PlanBinding(Edition::VC, image.Image()).pendingStationSteps; }
 };
 
 TEST_F(VCPendingSteps, IsFoundInTheHostsCode) { EXPECT_EQ(Found(), kCounter); }
@@ -355,7 +355,7 @@ TEST_F(VCPendingSteps, AnyDoubtGivesNone) {
     for (const Change& change : changes) {
         SetUp();
         *image.At(change.address) = change.byte;
-        const Kit::BindingPlan plan = Kit::PlanBinding(1, image.Image());
+        const Kit::BindingPlan plan = Kit::PlanBinding(Edition::VC, image.Image());
         ASSERT_NE(plan.table, nullptr) << change.what;  // the binding stands, without the steps
         EXPECT_EQ(plan.pendingStationSteps, 0u) << change.what;
     }

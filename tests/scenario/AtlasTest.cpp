@@ -23,13 +23,13 @@ namespace fs = std::filesystem;
 
 struct EditionFiles {
     const char* edition;
-    txd::Edition packEdition;
+    Edition packEdition;
     const char* dictionary;
 };
 const EditionFiles kEditionFiles[] = {
-    {"iii", txd::Edition::III, "radio_iii.txd"},
-    {"vc", txd::Edition::VC, "radio_vc.txd"},
-    {"sa", txd::Edition::SA, "radio_sa.txd"},
+    {"iii", Edition::III, "radio_iii.txd"},
+    {"vc", Edition::VC, "radio_vc.txd"},
+    {"sa", Edition::SA, "radio_sa.txd"},
 };
 
 // A game folder with a data folder, removed afterwards.
@@ -257,7 +257,7 @@ TEST(Snapshot, PicturesTheLastFrameWithItsIconsOverTheBackground) {
     }
     std::vector<std::uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(txd::Write(images, txd::Edition::III, txd::Encoding::B8G8R8A8, false, &bytes, &error)) << error;
+    ASSERT_TRUE(txd::Write(images, Edition::III, txd::Encoding::B8G8R8A8, false, &bytes, &error)) << error;
     std::ofstream(game.Data("radio_iii.txd"), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 

@@ -25,12 +25,12 @@ constexpr const char* kSettingsPath = "quarnsby_mods/Tovrala/tovrala.ini";
 struct EditionPack {
     const char* edition;
     Edition plugin;
-    txd::Edition pack;
+    Edition pack;
 };
 constexpr EditionPack kPacks[] = {
-    {"iii", Edition::III, txd::Edition::III},
-    {"vc", Edition::VC, txd::Edition::VC},
-    {"sa", Edition::SA, txd::Edition::SA},
+    {"iii", Edition::III, Edition::III},
+    {"vc", Edition::VC, Edition::VC},
+    {"sa", Edition::SA, Edition::SA},
 };
 
 // A game folder of its own for one run, removed afterwards.

@@ -40,8 +40,8 @@ protected:
     void Bind(const std::string& mainModulePath) {
         Kit::Detach();
         host.reset();
-        host.emplace(SimEdition::III, 100, mainModulePath, &HostStationName, &ownDisplayRan);
-        ASSERT_TRUE(Kit::Attach(&host->Link(), 0));
+        host.emplace(Edition::III, 100, mainModulePath, &HostStationName, &ownDisplayRan);
+        ASSERT_TRUE(Kit::Attach(&host->Link(), Edition::III));
     }
 
     std::string DataFolder() const { return folder / "quarnsby_mods/Tovrala"; }

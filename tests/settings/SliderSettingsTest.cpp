@@ -339,7 +339,7 @@ TEST_F(GameDirectoryTest, CutAfterTheLaterOfTheLastBackslashAndTheLastSlash) {
 
 TEST_F(GameDirectoryTest, WithoutAMainModulePathTheKitShowsItsMessageOnce) {
     host->Link().mainModulePath = nullptr;
-    ASSERT_TRUE(Kit::Attach(&host->Link(), 0));
+    ASSERT_TRUE(Kit::Attach(&host->Link(), Edition::III));
     testing::internal::CaptureStderr();
     Kit::GameDirectoryPath("x");
     Kit::GameDirectoryPath("y");

@@ -59,7 +59,7 @@ txd::Image FlatBlocksWithHoles() {
 
 struct DxtCase {
     std::string label;
-    txd::Edition edition;
+    Edition edition;
     txd::Encoding encoding;
     std::string format;
     txd::Image image;
@@ -75,14 +75,14 @@ std::vector<DxtCase> DxtCases() {
         return image;
     }();
     return {
-        {"DXT1_opaque_III", txd::Edition::III, txd::Encoding::DXT1, "DXT1", opaque, 8, -2},
-        {"DXT1_opaque_SA", txd::Edition::SA, txd::Encoding::DXT1, "DXT1", opaque, 8, -2},
-        {"DXT1_alpha_VC", txd::Edition::VC, txd::Encoding::DXT1, "DXT1", FlatBlocksWithHoles(), 8, -1},
-        {"DXT1_alpha_SA", txd::Edition::SA, txd::Encoding::DXT1, "DXT1", FlatBlocksWithHoles(), 8, -1},
-        {"DXT3_VC", txd::Edition::VC, txd::Encoding::DXT3, "DXT3", smooth, 8, 8},
-        {"DXT3_SA", txd::Edition::SA, txd::Encoding::DXT3, "DXT3", smooth, 8, 8},
-        {"DXT5_III", txd::Edition::III, txd::Encoding::DXT5, "DXT5", smooth, 8, 5},
-        {"DXT5_SA", txd::Edition::SA, txd::Encoding::DXT5, "DXT5", smooth, 8, 5},
+        {"DXT1_opaque_III", Edition::III, txd::Encoding::DXT1, "DXT1", opaque, 8, -2},
+        {"DXT1_opaque_SA", Edition::SA, txd::Encoding::DXT1, "DXT1", opaque, 8, -2},
+        {"DXT1_alpha_VC", Edition::VC, txd::Encoding::DXT1, "DXT1", FlatBlocksWithHoles(), 8, -1},
+        {"DXT1_alpha_SA", Edition::SA, txd::Encoding::DXT1, "DXT1", FlatBlocksWithHoles(), 8, -1},
+        {"DXT3_VC", Edition::VC, txd::Encoding::DXT3, "DXT3", smooth, 8, 8},
+        {"DXT3_SA", Edition::SA, txd::Encoding::DXT3, "DXT3", smooth, 8, 8},
+        {"DXT5_III", Edition::III, txd::Encoding::DXT5, "DXT5", smooth, 8, 5},
+        {"DXT5_SA", Edition::SA, txd::Encoding::DXT5, "DXT5", smooth, 8, 5},
     };
 }
 

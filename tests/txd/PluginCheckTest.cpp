@@ -36,7 +36,7 @@ TEST(PluginCheck, EveryEditionEncodingAndMipmapChainPasses) {
     odd = blocks;
     for (const auto& [name, width, height] : {std::tuple{"rise_gray", 5u, 3u}, {"a", 1u, 1u}})
         odd.push_back({name, width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 77)});
-    for (const txd::Edition edition : {txd::Edition::III, txd::Edition::VC, txd::Edition::SA}) {
+    for (const Edition edition : kEditions) {
         for (const txd::Encoding encoding :
              {txd::Encoding::B8G8R8A8, txd::Encoding::DXT1, txd::Encoding::DXT3, txd::Encoding::DXT5}) {
             if (encoding != txd::Encoding::B8G8R8A8 && !txd::dxt::kEncodes) continue;

@@ -29,7 +29,7 @@ std::uint32_t FullChain(std::uint32_t width, std::uint32_t height) {
 }
 
 struct EditionCase {
-    txd::Edition edition;
+    Edition edition;
     std::uint32_t stamp;
     std::uint32_t platform;
     bool mipmaps;
@@ -69,12 +69,12 @@ TEST_P(RoundTrip8888, ReadsBackEveryPixelUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, RoundTrip8888,
-                         ::testing::Values(EditionCase{txd::Edition::III, 0x0800FFFF, 8, false},
-                                           EditionCase{txd::Edition::III, 0x0800FFFF, 8, true},
-                                           EditionCase{txd::Edition::VC, 0x1003FFFF, 8, false},
-                                           EditionCase{txd::Edition::VC, 0x1003FFFF, 8, true},
-                                           EditionCase{txd::Edition::SA, 0x1803FFFF, 9, false},
-                                           EditionCase{txd::Edition::SA, 0x1803FFFF, 9, true}));
+                         ::testing::Values(EditionCase{Edition::III, 0x0800FFFF, 8, false},
+                                           EditionCase{Edition::III, 0x0800FFFF, 8, true},
+                                           EditionCase{Edition::VC, 0x1003FFFF, 8, false},
+                                           EditionCase{Edition::VC, 0x1003FFFF, 8, true},
+                                           EditionCase{Edition::SA, 0x1803FFFF, 9, false},
+                                           EditionCase{Edition::SA, 0x1803FFFF, 9, true}));
 
 // Where the first texture's struct payload starts in a written file: after
 // the dictionary's header, its struct chunk and the native's header.
@@ -85,7 +85,7 @@ std::size_t FirstNativeStruct(const Bytes& file) {
 
 struct HeaderCase {
     std::string label;
-    txd::Edition edition;
+    Edition edition;
     txd::Encoding encoding;
     bool mipmaps;
     std::uint8_t alpha;  // of every pixel of the 8x8 image
@@ -127,31 +127,31 @@ TEST_P(WriterHeader, StoresTheEditionsFields) {
 INSTANTIATE_TEST_SUITE_P(
     Writer, WriterHeader,
     ::testing::Values(
-        HeaderCase{"III_8888_opaque", txd::Edition::III, txd::Encoding::B8G8R8A8, false, 255, 0x0800FFFF, 8, 1,
+        HeaderCase{"III_8888_opaque", Edition::III, txd::Encoding::B8G8R8A8, false, 255, 0x0800FFFF, 8, 1,
                    0x1102, 0x500, 0, 32, 0},
-        HeaderCase{"VC_8888_alpha_mipmaps", txd::Edition::VC, txd::Encoding::B8G8R8A8, true, 254, 0x1003FFFF, 8, 1,
+        HeaderCase{"VC_8888_alpha_mipmaps", Edition::VC, txd::Encoding::B8G8R8A8, true, 254, 0x1003FFFF, 8, 1,
                    0x1106, 0x8500, 1, 32, 0},
-        HeaderCase{"SA_8888_alpha", txd::Edition::SA, txd::Encoding::B8G8R8A8, false, 0, 0x1803FFFF, 9, 2, 0x1102,
+        HeaderCase{"SA_8888_alpha", Edition::SA, txd::Encoding::B8G8R8A8, false, 0, 0x1803FFFF, 9, 2, 0x1102,
                    0x500, 21, 32, 0x01},
-        HeaderCase{"SA_8888_opaque_mipmaps", txd::Edition::SA, txd::Encoding::B8G8R8A8, true, 255, 0x1803FFFF, 9, 2,
+        HeaderCase{"SA_8888_opaque_mipmaps", Edition::SA, txd::Encoding::B8G8R8A8, true, 255, 0x1803FFFF, 9, 2,
                    0x1106, 0x8500, 21, 32, 0x00},
-        HeaderCase{"III_DXT1_opaque", txd::Edition::III, txd::Encoding::DXT1, false, 255, 0x0800FFFF, 8, 1, 0x1102,
+        HeaderCase{"III_DXT1_opaque", Edition::III, txd::Encoding::DXT1, false, 255, 0x0800FFFF, 8, 1, 0x1102,
                    0x200, 0, 16, 1},
-        HeaderCase{"VC_DXT1_alpha_below_128", txd::Edition::VC, txd::Encoding::DXT1, false, 127, 0x1003FFFF, 8, 1,
+        HeaderCase{"VC_DXT1_alpha_below_128", Edition::VC, txd::Encoding::DXT1, false, 127, 0x1003FFFF, 8, 1,
                    0x1102, 0x100, 1, 16, 1},
-        HeaderCase{"VC_DXT1_alpha_128_counts_as_opaque", txd::Edition::VC, txd::Encoding::DXT1, false, 128,
+        HeaderCase{"VC_DXT1_alpha_128_counts_as_opaque", Edition::VC, txd::Encoding::DXT1, false, 128,
                    0x1003FFFF, 8, 1, 0x1102, 0x200, 0, 16, 1},
-        HeaderCase{"III_DXT3_alpha", txd::Edition::III, txd::Encoding::DXT3, false, 200, 0x0800FFFF, 8, 1, 0x1102,
+        HeaderCase{"III_DXT3_alpha", Edition::III, txd::Encoding::DXT3, false, 200, 0x0800FFFF, 8, 1, 0x1102,
                    0x300, 1, 16, 3},
-        HeaderCase{"VC_DXT5_opaque_mipmaps", txd::Edition::VC, txd::Encoding::DXT5, true, 255, 0x1003FFFF, 8, 1,
+        HeaderCase{"VC_DXT5_opaque_mipmaps", Edition::VC, txd::Encoding::DXT5, true, 255, 0x1003FFFF, 8, 1,
                    0x1106, 0x8300, 0, 16, 5},
-        HeaderCase{"SA_DXT1_opaque", txd::Edition::SA, txd::Encoding::DXT1, false, 255, 0x1803FFFF, 9, 2, 0x1102,
+        HeaderCase{"SA_DXT1_opaque", Edition::SA, txd::Encoding::DXT1, false, 255, 0x1803FFFF, 9, 2, 0x1102,
                    0x200, kDxt1, 16, 0x08},
-        HeaderCase{"SA_DXT1_alpha", txd::Edition::SA, txd::Encoding::DXT1, false, 0, 0x1803FFFF, 9, 2, 0x1102,
+        HeaderCase{"SA_DXT1_alpha", Edition::SA, txd::Encoding::DXT1, false, 0, 0x1803FFFF, 9, 2, 0x1102,
                    0x100, kDxt1, 16, 0x09},
-        HeaderCase{"SA_DXT3_alpha", txd::Edition::SA, txd::Encoding::DXT3, false, 100, 0x1803FFFF, 9, 2, 0x1102,
+        HeaderCase{"SA_DXT3_alpha", Edition::SA, txd::Encoding::DXT3, false, 100, 0x1803FFFF, 9, 2, 0x1102,
                    0x300, kDxt3, 16, 0x09},
-        HeaderCase{"SA_DXT5_opaque_mipmaps", txd::Edition::SA, txd::Encoding::DXT5, true, 255, 0x1803FFFF, 9, 2,
+        HeaderCase{"SA_DXT5_opaque_mipmaps", Edition::SA, txd::Encoding::DXT5, true, 255, 0x1803FFFF, 9, 2,
                    0x1106, 0x8300, kDxt5, 16, 0x08}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return info.param.label; });
 
@@ -168,7 +168,7 @@ TEST(WriterMipmaps, EachLevelIsTheBoxFilteredHalfOfTheOneBefore) {
     const txd::Image image = RandomImage("chain", 4, 2, &random);
     std::vector<std::uint8_t> file;
     std::string error;
-    ASSERT_TRUE(txd::Write({image}, txd::Edition::III, txd::Encoding::B8G8R8A8, true, &file, &error)) << error;
+    ASSERT_TRUE(txd::Write({image}, Edition::III, txd::Encoding::B8G8R8A8, true, &file, &error)) << error;
     const auto px = [&](std::uint32_t x, std::uint32_t y, int c) -> std::uint32_t {
         return image.rgba[(y * 4 + x) * 4 + c];
     };
@@ -198,7 +198,7 @@ TEST(WriterMipmaps, EachLevelIsTheBoxFilteredHalfOfTheOneBefore) {
 TEST(WriterMipmaps, DxtLevelsBelowFourPixelsTakeWholeBlocks) {
     std::vector<std::uint8_t> file;
     std::string error;
-    ASSERT_TRUE(txd::Write({FlatImage("chain", 8, 4, 255)}, txd::Edition::SA, txd::Encoding::DXT5, true, &file,
+    ASSERT_TRUE(txd::Write({FlatImage("chain", 8, 4, 255)}, Edition::SA, txd::Encoding::DXT5, true, &file,
                            &error))
         << error;
     std::size_t at = FirstNativeStruct(file) + 88;
@@ -226,7 +226,7 @@ TEST_P(WriterRefuses, ImagesItCannotWrite) {
     const RefusedCase& c = GetParam();
     std::vector<std::uint8_t> file;
     std::string error;
-    EXPECT_FALSE(txd::Write(c.images, txd::Edition::VC, c.encoding, false, &file, &error));
+    EXPECT_FALSE(txd::Write(c.images, Edition::VC, c.encoding, false, &file, &error));
     EXPECT_NE(error.find(c.part), std::string::npos) << error;
 }
 
@@ -255,7 +255,7 @@ TEST(WriterNames, AThirtyOneCharacterNameIsKeptWhole) {
     const std::string name(31, 'q');
     std::vector<std::uint8_t> file;
     std::string error;
-    ASSERT_TRUE(txd::Write({Sized(name, 1, 1)}, txd::Edition::III, txd::Encoding::B8G8R8A8, false, &file, &error));
+    ASSERT_TRUE(txd::Write({Sized(name, 1, 1)}, Edition::III, txd::Encoding::B8G8R8A8, false, &file, &error));
     const ReadResult result = ReadExact(file);
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(result.dictionary.textures.size(), 1u);

@@ -8,14 +8,14 @@
 
 namespace {
 
-std::vector<ScriptCommand> Parse(const std::string& text, SimEdition edition = SimEdition::III) {
+std::vector<ScriptCommand> Parse(const std::string& text, Edition edition = Edition::III) {
     std::vector<ScriptCommand> commands;
     std::string error;
     EXPECT_TRUE(ParseScript(text, "s.txt", edition, &commands, &error)) << error;
     return commands;
 }
 
-std::string ErrorOf(const std::string& text, SimEdition edition = SimEdition::III) {
+std::string ErrorOf(const std::string& text, Edition edition = Edition::III) {
     std::vector<ScriptCommand> commands;
     std::string error;
     EXPECT_FALSE(ParseScript(text, "s.txt", edition, &commands, &error)) << text;
@@ -54,7 +54,7 @@ TEST(Script, ArgumentsAndTheirForms) {
     const std::vector<ScriptCommand> commands =
         Parse("vehicle-field 0x594 4 0xFFFFFFFF\nvehicle-field 561 1 -1\ntimestep -inf\ntimestep nan\nfreeze c 1\n"
               "renderer stop\nenter bike\nstation -128\npending -2147483648\n",
-              SimEdition::SA);
+              Edition::SA);
     ASSERT_EQ(commands.size(), 9u);
     EXPECT_EQ(commands[0].offset, 0x594u);
     EXPECT_EQ(commands[0].bytes, 4u);
@@ -83,7 +83,7 @@ TEST(Script, ATimeStepIsTheFloatItRoundsTo) {
         {"1e-50", 0.0f},                                     {"0.02", 0.02f},
     };
     for (const auto& c : cases) {
-        const std::vector<ScriptCommand> commands = Parse(std::string("timestep ") + c.text + "\n", SimEdition::SA);
+        const std::vector<ScriptCommand> commands = Parse(std::string("timestep ") + c.text + "\n", Edition::SA);
         ASSERT_EQ(commands.size(), 1u) << c.text;
         EXPECT_EQ(commands[0].timeStep, c.expected) << c.text;
     }
@@ -141,7 +141,7 @@ TEST(Script, EveryCommandBecomesItsOwnOperation) {
 // of them through the program, per target): here each is read in process,
 // and its whole message is compared.
 struct ScriptError {
-    SimEdition edition;
+    Edition edition;
     const char* script;
     int line;
     const char* message;
@@ -163,52 +163,52 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, BadScript,
     ::testing::Values(
         // Commands and their counts of arguments.
-        ScriptError{SimEdition::III, "frames 1\nbogus 3\n", 2, "unknown command 'bogus'"},
-        ScriptError{SimEdition::III, "Frames 1", 1, "unknown command 'Frames'"},
-        ScriptError{SimEdition::III, "# comment\n\nscreen 640\n", 3, "'screen' takes 2 arguments (W H), got 1"},
-        ScriptError{SimEdition::III, "frames 1\nframes 1 2\n", 2, "'frames' takes 1 argument (N), got 2"},
-        ScriptError{SimEdition::III, "on-foot now\n", 1, "'on-foot' takes 0 arguments, got 1"},
-        ScriptError{SimEdition::III, "snapshot", 1, "'snapshot' takes 1 argument (FILE), got 0"},
-        ScriptError{SimEdition::III, "snapshot a.png b.png\n", 1, "'snapshot' takes 1 argument (FILE), got 2"},
-        ScriptError{SimEdition::III, "file-write\n", 1, "'file-write' takes a path and a text (PATH TEXT), got none"},
+        ScriptError{Edition::III, "frames 1\nbogus 3\n", 2, "unknown command 'bogus'"},
+        ScriptError{Edition::III, "Frames 1", 1, "unknown command 'Frames'"},
+        ScriptError{Edition::III, "# comment\n\nscreen 640\n", 3, "'screen' takes 2 arguments (W H), got 1"},
+        ScriptError{Edition::III, "frames 1\nframes 1 2\n", 2, "'frames' takes 1 argument (N), got 2"},
+        ScriptError{Edition::III, "on-foot now\n", 1, "'on-foot' takes 0 arguments, got 1"},
+        ScriptError{Edition::III, "snapshot", 1, "'snapshot' takes 1 argument (FILE), got 0"},
+        ScriptError{Edition::III, "snapshot a.png b.png\n", 1, "'snapshot' takes 1 argument (FILE), got 2"},
+        ScriptError{Edition::III, "file-write\n", 1, "'file-write' takes a path and a text (PATH TEXT), got none"},
         // Numbers and their ranges.
-        ScriptError{SimEdition::III, "\n\nscreen 1 x\n", 3, "'screen': 'x' is not a whole number"},
-        ScriptError{SimEdition::III, "frames 0x10", 1, "'frames': '0x10' is not a whole number"},
-        ScriptError{SimEdition::VC, "frames ten\n", 1, "'frames': 'ten' is not a whole number"},
-        ScriptError{SimEdition::III, "station 256\n", 1, "'station': 256 is out of range 0..255"},
-        ScriptError{SimEdition::VC, "station -1", 1, "'station': -1 is out of range 0..255"},
-        ScriptError{SimEdition::SA, "station 128\n", 1, "'station': 128 is out of range -128..127"},
-        ScriptError{SimEdition::III, "key 256 down", 1, "'key': 256 is out of range 0..255"},
-        ScriptError{SimEdition::VC, "frames -1\n", 1, "'frames': -1 is out of range 0..10000000"},
-        ScriptError{SimEdition::VC, "frames 10000001\n", 1, "'frames': 10000001 is out of range 0..10000000"},
-        ScriptError{SimEdition::VC, "clock 4294967296\n", 1, "'clock': 4294967296 is out of range 0..4294967295"},
-        ScriptError{SimEdition::VC, "screen 1 99999999999999999999\n", 1,
+        ScriptError{Edition::III, "\n\nscreen 1 x\n", 3, "'screen': 'x' is not a whole number"},
+        ScriptError{Edition::III, "frames 0x10", 1, "'frames': '0x10' is not a whole number"},
+        ScriptError{Edition::VC, "frames ten\n", 1, "'frames': 'ten' is not a whole number"},
+        ScriptError{Edition::III, "station 256\n", 1, "'station': 256 is out of range 0..255"},
+        ScriptError{Edition::VC, "station -1", 1, "'station': -1 is out of range 0..255"},
+        ScriptError{Edition::SA, "station 128\n", 1, "'station': 128 is out of range -128..127"},
+        ScriptError{Edition::III, "key 256 down", 1, "'key': 256 is out of range 0..255"},
+        ScriptError{Edition::VC, "frames -1\n", 1, "'frames': -1 is out of range 0..10000000"},
+        ScriptError{Edition::VC, "frames 10000001\n", 1, "'frames': 10000001 is out of range 0..10000000"},
+        ScriptError{Edition::VC, "clock 4294967296\n", 1, "'clock': 4294967296 is out of range 0..4294967295"},
+        ScriptError{Edition::VC, "screen 1 99999999999999999999\n", 1,
                     "'screen': 99999999999999999999 is out of range -2147483648..2147483647"},
-        ScriptError{SimEdition::SA, "timestep fast\n", 1, "'timestep': 'fast' is not a number"},
-        ScriptError{SimEdition::III, "user-tracks 2\n", 1, "'user-tracks': 2 is out of range 0..1"},
+        ScriptError{Edition::SA, "timestep fast\n", 1, "'timestep': 'fast' is not a number"},
+        ScriptError{Edition::III, "user-tracks 2\n", 1, "'user-tracks': 2 is out of range 0..1"},
         // Waits.
-        ScriptError{SimEdition::SA, "frame-ms 0\nwait 100\n", 2, "'wait' needs a frame-ms above 0 to end"},
-        ScriptError{SimEdition::SA, "frame-ms 1\nwait 4294967295\n", 2,
+        ScriptError{Edition::SA, "frame-ms 0\nwait 100\n", 2, "'wait' needs a frame-ms above 0 to end"},
+        ScriptError{Edition::SA, "frame-ms 1\nwait 4294967295\n", 2,
                     "'wait 4294967295' at frame-ms 1 runs more than 10000000 frames"},
         // Vehicle fields.
-        ScriptError{SimEdition::SA, "vehicle-field 0x5ff 4 1\n", 1,
+        ScriptError{Edition::SA, "vehicle-field 0x5ff 4 1\n", 1,
                     "'vehicle-field': a 4-byte field at 0x5ff runs past the vehicle record of 1536 bytes"},
-        ScriptError{SimEdition::SA, "vehicle-field 0 3 1\n", 1, "'vehicle-field': BYTES must be 1, 2 or 4, got 3"},
-        ScriptError{SimEdition::SA, "vehicle-field 0 1 256\n", 1, "'vehicle-field': 256 is out of range -128..255"},
+        ScriptError{Edition::SA, "vehicle-field 0 3 1\n", 1, "'vehicle-field': BYTES must be 1, 2 or 4, got 3"},
+        ScriptError{Edition::SA, "vehicle-field 0 1 256\n", 1, "'vehicle-field': 256 is out of range -128..255"},
         // Words.
-        ScriptError{SimEdition::III, "freeze e 1\n", 1, "'freeze': expected a, b, c or d, got 'e'"},
-        ScriptError{SimEdition::III, "enter boat\n", 1, "'enter': expected car or bike, got 'boat'"},
-        ScriptError{SimEdition::III, "renderer pause\n", 1, "'renderer': expected start or stop, got 'pause'"},
-        ScriptError{SimEdition::III, "key 88 sideways\n", 1, "'key': expected up or down, got 'sideways'"},
-        ScriptError{SimEdition::III, "key-state-function gone\n", 1,
+        ScriptError{Edition::III, "freeze e 1\n", 1, "'freeze': expected a, b, c or d, got 'e'"},
+        ScriptError{Edition::III, "enter boat\n", 1, "'enter': expected car or bike, got 'boat'"},
+        ScriptError{Edition::III, "renderer pause\n", 1, "'renderer': expected start or stop, got 'pause'"},
+        ScriptError{Edition::III, "key 88 sideways\n", 1, "'key': expected up or down, got 'sideways'"},
+        ScriptError{Edition::III, "key-state-function gone\n", 1,
                     "'key-state-function': expected present or missing, got 'gone'"},
         // Paths and texts of the file commands.
-        ScriptError{SimEdition::III, "file-write ../a.ini x", 1, "'file-write': ../a.ini leaves the game directory"},
-        ScriptError{SimEdition::III, "file-write a\\..\\..\\b.ini x\n", 1,
+        ScriptError{Edition::III, "file-write ../a.ini x", 1, "'file-write': ../a.ini leaves the game directory"},
+        ScriptError{Edition::III, "file-write a\\..\\..\\b.ini x\n", 1,
                     "'file-write': a\\..\\..\\b.ini leaves the game directory"},
-        ScriptError{SimEdition::III, "file-delete /etc/passwd", 1,
+        ScriptError{Edition::III, "file-delete /etc/passwd", 1,
                     "'file-delete': /etc/passwd is not a path relative to the game directory"},
-        ScriptError{SimEdition::III, "file-write a.ini bad \\q", 1, "'file-write': unknown escape \\q"}),
+        ScriptError{Edition::III, "file-write a.ini bad \\q", 1, "'file-write': unknown escape \\q"}),
     [](const ::testing::TestParamInfo<ScriptError>& info) { return "case_" + std::to_string(info.index); });
 
 }  // namespace

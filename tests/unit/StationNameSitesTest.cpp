@@ -8,11 +8,11 @@ namespace {
 
 TEST(StationNameSites, AnUnknownBuildTakesTheDefaultBuildsSite) {
     const struct {
-        SimEdition edition;
+        Edition edition;
         std::int32_t build;
-    } unknown[] = {{SimEdition::III, 101}, {SimEdition::VC, 0}, {SimEdition::SA, 1002}, {SimEdition::SA, 100}};
+    } unknown[] = {{Edition::III, 101}, {Edition::VC, 0}, {Edition::SA, 1002}, {Edition::SA, 100}};
     for (const auto& c : unknown) {
-        const std::int32_t known = kHostRecords[static_cast<int>(c.edition)].defaultBuild;
+        const std::int32_t known = RecordsOf(c.edition).defaultBuild;
         EXPECT_EQ(StationNameSite(c.edition, c.build), StationNameSite(c.edition, known)) << c.build;
         EXPECT_EQ(StationNameSiteRowOf(c.edition, c.build).build, known) << c.build;
     }

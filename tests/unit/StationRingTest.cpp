@@ -50,7 +50,7 @@ TEST(StationRing, RingsInStripOrder) {
 }
 
 TEST(StationRing, IconTablesPairColourAndGrey) {
-    for (Edition edition : {Edition::III, Edition::VC, Edition::SA}) {
+    for (Edition edition : kEditions) {
         const IconTable table = IconTableOf(edition);
         EXPECT_EQ(table.count, TraitsOf(edition).iconCount);
         for (int k = 0; k < table.count; k += 2) EXPECT_EQ(std::string(table.names[k]) + "_gray", table.names[k + 1]);

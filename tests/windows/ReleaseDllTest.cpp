@@ -5,10 +5,11 @@
 // address the game's loader picks, and carries the project's version in its
 // version resource.
 //
-// The modules are read with a small PE reader of our own. Every read it makes
-// is checked against the file's size, so a truncated or garbage file fails
-// with a message naming the broken header or table instead of reading out of
-// bounds.
+// The modules' headers are read by the project's reader of PE headers (the
+// one the emulator and the check use), their tables by the small reader
+// here. Every read is checked against the file's size, so a truncated or
+// garbage file fails with a message naming the broken header or table
+// instead of reading out of bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "sim/pe/PeHeaders.h"
 
 namespace {
 
@@ -79,13 +82,6 @@ public:
         return Bytes(begin, begin + static_cast<std::ptrdiff_t>(count));
     }
 
-    std::string FixedString(std::uint64_t offset, std::size_t length, const std::string& what) const {
-        Require(offset, length, what);
-        std::string text(bytes_.begin() + static_cast<std::ptrdiff_t>(offset),
-                         bytes_.begin() + static_cast<std::ptrdiff_t>(offset + length));
-        return text.substr(0, text.find('\0'));
-    }
-
 private:
     const Bytes& bytes_;
 };
@@ -104,10 +100,10 @@ struct PeDirectory {
 };
 
 // The data directory slots the checks read.
-constexpr std::size_t kExportSlot = 0;
-constexpr std::size_t kImportSlot = 1;
-constexpr std::size_t kResourceSlot = 2;
-constexpr std::size_t kRelocationSlot = 5;
+constexpr std::size_t kExportSlot = pe::kExportDirectory;
+constexpr std::size_t kImportSlot = pe::kImportDirectory;
+constexpr std::size_t kResourceSlot = pe::kResourceDirectory;
+constexpr std::size_t kRelocationSlot = pe::kRelocationDirectory;
 
 struct PeImport {
     std::string library;
@@ -150,12 +146,12 @@ struct PeImage {
     }
 };
 
-constexpr std::uint16_t kMagicPe32 = 0x10b;
-constexpr std::uint16_t kMagicPe32Plus = 0x20b;
-constexpr std::uint16_t kMachineI386 = 0x14c;
-constexpr std::uint16_t kFileIsDll = 0x2000;
+constexpr std::uint16_t kMagicPe32 = pe::kMagicPe32;
+constexpr std::uint16_t kMagicPe32Plus = pe::kMagicPe32Plus;
+constexpr std::uint16_t kMachineI386 = pe::kMachineI386;
+constexpr std::uint16_t kFileIsDll = pe::kCharacteristicDll;
 constexpr std::uint16_t kDllDynamicBase = 0x0040;
-constexpr std::size_t kSectionHeaderSize = 40;
+constexpr std::size_t kSectionHeaderSize = pe::kSectionHeaderSize;
 constexpr std::size_t kImportDescriptorSize = 20;
 
 // The file offset of the bytes at rva: they must lie in a section's file data.
@@ -296,50 +292,48 @@ PeImage ReadPeImage(const Bytes& bytes) {
     const FileBytes file(bytes);
     PeImage image;
 
-    file.Require(0, 64, "DOS header");
-    if (bytes[0] != 'M' || bytes[1] != 'Z') throw PeFormatError("the DOS header does not start with MZ");
-    image.peOffset = file.U32(0x3c, "DOS header");
+    file.Require(0, pe::kDosHeaderSize, "DOS header");
+    pe::Headers headers;
+    const pe::HeadersRead read = pe::ReadHeaders(bytes.data(), bytes.size(), &headers);
+    if (read == pe::HeadersRead::NoDosHeader) throw PeFormatError("the DOS header does not start with MZ");
+    image.peOffset = headers.signatureOffset;
 
     file.Require(image.peOffset, 4, "PE signature");
-    if (file.U32(image.peOffset, "PE signature") != 0x00004550)
+    if (read == pe::HeadersRead::NoSignature)
         throw PeFormatError("no PE signature at file offset " + Hex(image.peOffset));
 
-    const std::uint64_t coff = image.peOffset + 4ULL;
-    file.Require(coff, 20, "COFF header");
-    image.machine = file.U16(coff, "COFF header");
-    const std::uint16_t sectionCount = file.U16(coff + 2, "COFF header");
-    const std::uint16_t optionalSize = file.U16(coff + 16, "COFF header");
-    image.fileCharacteristics = file.U16(coff + 18, "COFF header");
+    file.Require(headers.FileHeaderOffset(), pe::kFileHeaderSize, "COFF header");
+    image.machine = headers.machine;
+    const std::uint16_t sectionCount = headers.sectionCount;
+    const std::uint16_t optionalSize = headers.optionalSize;
+    image.fileCharacteristics = headers.characteristics;
 
-    image.optionalHeaderOffset = coff + 20;
+    image.optionalHeaderOffset = headers.OptionalOffset();
     file.Require(image.optionalHeaderOffset, optionalSize, "optional header");
-    image.optionalMagic = file.U16(image.optionalHeaderOffset, "optional header");
+    if (!headers.hasMagic) file.Require(image.optionalHeaderOffset, 2, "optional header");
+    image.optionalMagic = headers.magic;
     if (image.optionalMagic != kMagicPe32 && image.optionalMagic != kMagicPe32Plus)
         throw PeFormatError("optional header magic " + Hex(image.optionalMagic) + " is neither PE32 nor PE32+");
-    const std::uint64_t countAt = image.optionalMagic == kMagicPe32 ? 92 : 108;
-    if (optionalSize < countAt + 4)
+    const std::uint64_t directoriesAt = headers.DirectoriesStart();
+    if (optionalSize < directoriesAt)
         throw PeFormatError("optional header of " + std::to_string(optionalSize) + " bytes is too short");
-    image.dllCharacteristics = file.U16(image.optionalHeaderOffset + 70, "optional header");
-    const std::uint32_t directoryCount = file.U32(image.optionalHeaderOffset + countAt, "optional header");
-    if (directoryCount > (optionalSize - countAt - 4) / 8)
+    image.dllCharacteristics = headers.dllCharacteristics;
+    const std::uint32_t directoryCount = headers.directoryCount;
+    if (directoryCount > (optionalSize - directoriesAt) / 8)
         throw PeFormatError(std::to_string(directoryCount) + " data directories do not fit the " +
                             std::to_string(optionalSize) + "-byte optional header");
-    image.directoriesOffset = image.optionalHeaderOffset + countAt + 4;
-    for (std::uint32_t slot = 0; slot < directoryCount; ++slot) {
-        const std::uint64_t at = image.directoriesOffset + slot * 8ULL;
-        image.directories.push_back({file.U32(at, "data directory"), file.U32(at + 4, "data directory")});
-    }
+    image.directoriesOffset = headers.DirectoriesOffset();
+    for (const pe::Directory& directory : headers.directories) image.directories.push_back({directory.rva, directory.size});
 
-    image.sectionTableOffset = image.optionalHeaderOffset + optionalSize;
+    image.sectionTableOffset = headers.SectionTableOffset();
     file.Require(image.sectionTableOffset, sectionCount * kSectionHeaderSize, "section table");
-    for (std::uint16_t index = 0; index < sectionCount; ++index) {
-        const std::uint64_t at = image.sectionTableOffset + index * kSectionHeaderSize;
+    for (const pe::SectionHeader& header : pe::ReadSectionTable(bytes.data(), bytes.size(), headers, sectionCount)) {
         PeSection section;
-        section.name = file.FixedString(at, 8, "section name");
-        section.virtualSize = file.U32(at + 8, "section header");
-        section.virtualAddress = file.U32(at + 12, "section header");
-        section.rawSize = file.U32(at + 16, "section header");
-        section.rawOffset = file.U32(at + 20, "section header");
+        section.name = header.name;
+        section.virtualSize = header.virtualSize;
+        section.virtualAddress = header.rva;
+        section.rawSize = header.rawSize;
+        section.rawOffset = header.rawOffset;
         if (section.rawSize != 0) file.Require(section.rawOffset, section.rawSize, "data of section " + section.name);
         image.sections.push_back(section);
     }

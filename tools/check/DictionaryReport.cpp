@@ -68,12 +68,12 @@ void ReadHeaders(FileSource& source, std::uint64_t size, DictionaryReport* repor
 
 }  // namespace
 
-DictionaryReport CheckDictionary(const std::filesystem::path& gameFolder, int edition) {
-    const std::string relative = TraitsOf(static_cast<Edition>(edition)).dictionaryFile;
+DictionaryReport CheckDictionary(const std::filesystem::path& gameFolder, Edition edition) {
+    const std::string relative = TraitsOf(edition).dictionaryFile;
     return CheckDictionaryFile(FindInFolder(gameFolder, relative), edition);
 }
 
-DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, int edition) {
+DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, Edition edition) {
     DictionaryReport report;
     report.edition = edition;
     report.path = path;
@@ -98,16 +98,16 @@ DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, int edit
     }
     ReadHeaders(source, size, &report);
 
-    const naming::EditionFormat& format = naming::Editions()[static_cast<std::size_t>(edition)];
+    const naming::EditionFormat& format = naming::Editions()[EditionIndex(edition)];
     if (std::find(format.versions.begin(), format.versions.end(), report.version) == format.versions.end())
         report.warnings.push_back("its format version " + HexText(report.version) + " is not one the " +
-                                  std::string(TraitsOf(static_cast<Edition>(edition)).name) + " edition reads");
+                                  std::string(EditionName(edition)) + " edition reads");
     for (std::uint32_t platform : report.platforms)
         if (platform != format.platform)
             report.warnings.push_back("it holds textures of platform " + std::to_string(platform) + "; the edition reads platform " +
                                       std::to_string(format.platform));
 
-    const IconTable icons = IconTableOf(static_cast<Edition>(edition));
+    const IconTable icons = IconTableOf(edition);
     std::vector<std::string> iconNames(icons.names, icons.names + icons.count);
     std::vector<std::string> held;
     for (const std::string& name : report.textures) held.push_back(Lower(name));
@@ -121,20 +121,20 @@ DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, int edit
     // The host finds icons by name only: a file that holds another edition's
     // names, or lacks most of this edition's, shows plain boxes where the
     // icons should be.
-    const auto heldOf = [&](int other) {
-        const IconTable table = IconTableOf(static_cast<Edition>(other));
+    const auto heldOf = [&](Edition other) {
+        const IconTable table = IconTableOf(other);
         std::size_t count = 0;
         for (int i = 0; i < table.count; ++i)
             count += std::find(held.begin(), held.end(), Lower(table.names[i])) != held.end() ? 1 : 0;
         return count;
     };
     const std::size_t have = iconNames.size() - report.missing.size();
-    int holder = edition;
+    Edition holder = edition;
     std::size_t most = have;
-    for (int other = 0; other < 3; ++other)
+    for (Edition other : kEditions)
         if (other != edition && heldOf(other) > most) holder = other, most = heldOf(other);
     if (holder != edition)
-        report.problem = "holds the " + std::string(Kit::EditionName(holder)) + " icons";
+        report.problem = "holds the " + std::string(TraitsOf(holder).title) + " icons";
     else if (2 * have < iconNames.size())
         report.problem = "lacks " + std::to_string(report.missing.size()) + " of the edition's " +
                          std::to_string(iconNames.size()) + " icons";

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "host/Edition.h"
+
 namespace check {
 
 struct DictionaryReport {
-    int edition = 0;
+    Edition edition = Edition::III;
     std::filesystem::path path;
     bool exists = false;
     bool passesCheck = false;
@@ -27,9 +29,9 @@ struct DictionaryReport {
 };
 
 // The edition's dictionary under the game folder.
-DictionaryReport CheckDictionary(const std::filesystem::path& gameFolder, int edition);
+DictionaryReport CheckDictionary(const std::filesystem::path& gameFolder, Edition edition);
 
 // The same for the file at path.
-DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, int edition);
+DictionaryReport CheckDictionaryFile(const std::filesystem::path& path, Edition edition);
 
 }  // namespace check

@@ -13,17 +13,17 @@
 namespace check {
 namespace {
 
-std::string Edition(int edition) { return Kit::EditionName(edition); }
+std::string Title(Edition edition) { return TraitsOf(edition).title; }
 
 std::string VersionName(const Kit::HostBuildTable& table) {
-    return Edition(table.edition) + " " + table.version + " (build " + std::to_string(table.build) + ")";
+    return Title(table.edition) + " " + table.version + " (build " + std::to_string(table.build) + ")";
 }
 
 // The players' name of a build the kit knows but never binds.
-std::string UnboundVersion(int edition, std::int32_t build) {
+std::string UnboundVersion(Edition edition, std::int32_t build) {
     for (const Kit::UnboundBuild& other : Kit::kUnboundBuilds)
-        if (other.edition == edition && other.build == build) return Edition(edition) + " " + other.version;
-    return Edition(edition) + " build " + std::to_string(build);
+        if (other.edition == edition && other.build == build) return Title(edition) + " " + other.version;
+    return Title(edition) + " build " + std::to_string(build);
 }
 
 std::string Reason(const Kit::BindingPlan& plan) {
@@ -99,11 +99,12 @@ void NoteHooks(const Kit::BindingPlan& plan, std::vector<std::string>* notes) {
                              ": another module's hook, which the plugin will call in turn");
 }
 
-// The executables of the kit's recognition table the image is, if any.
-const Kit::RecognisedExecutable* Recognised(const Kit::HostImage& host, int edition) {
+// The executables of the kit's recognition table the image is, if any (of
+// the edition, when one is given).
+const Kit::RecognisedExecutable* Recognised(const Kit::HostImage& host, std::optional<Edition> edition) {
     for (const Kit::RecognisedExecutable& row : Kit::kRecognisedExecutables) {
         std::uint32_t value = 0;
-        if ((edition < 0 || row.edition == edition) && host.ReadU32(row.mark.address, &value) && value == row.mark.value)
+        if ((!edition || row.edition == *edition) && host.ReadU32(row.mark.address, &value) && value == row.mark.value)
             return &row;
     }
     return nullptr;
@@ -118,7 +119,7 @@ void NotSupported(ExecutableReport* report, const std::string& version, const st
 
 void Recognise(ExecutableReport* report, const Kit::RecognisedExecutable& row) {
     report->edition = row.edition;
-    NotSupported(report, Edition(row.edition) + " " + row.version, "");
+    NotSupported(report, Title(row.edition) + " " + row.version, "");
     report->notes.push_back(HexText(row.mark.address, 6) + " holds " + HexText(row.mark.value, 8) + ", as the " +
                             report->version + " executable does");
 }
@@ -143,7 +144,7 @@ std::string Refused(const Kit::BindingPlan& plan, const std::string& version) {
 }
 
 // The version of the edition's first bound build, or null.
-const char* BoundVersion(int edition) {
+const char* BoundVersion(Edition edition) {
     for (const Kit::HostBuildTable& table : Kit::kHostBuildTables)
         if (table.edition == edition) return table.version;
     return nullptr;
@@ -151,19 +152,19 @@ const char* BoundVersion(int edition) {
 
 }  // namespace
 
-std::string NeededExecutable(int edition) {
-    if (edition >= 0) {
-        const char* version = BoundVersion(edition);
+std::string NeededExecutable(std::optional<Edition> edition) {
+    if (edition) {
+        const char* version = BoundVersion(*edition);
         return version != nullptr ? std::string("the ") + version + " executable" : "another executable";
     }
     // "the 1.0 executable (for SA the 1.0 US one)": the first edition's
     // version, and each other edition's where it differs.
-    const std::string common = BoundVersion(0);
+    const std::string common = BoundVersion(kEditions[0]);
     std::string others;
-    for (int other = 1; other < 3; ++other) {
+    for (Edition other : kEditions) {
         const char* version = BoundVersion(other);
-        if (version != nullptr && common != version)
-            others += (others.empty() ? " (for " : ", for ") + Edition(other) + " the " + version + " one";
+        if (other != kEditions[0] && version != nullptr && common != version)
+            others += (others.empty() ? " (for " : ", for ") + Title(other) + " the " + version + " one";
     }
     return "the " + common + " executable" + (others.empty() ? "" : others + ")");
 }
@@ -205,23 +206,23 @@ ExecutableReport CheckExecutable(const std::filesystem::path& path) {
                                "): each byte of the image is scanned once");
     const Kit::HostImage host(image.Bytes(), image.Size());
     Kit::BindingPlan best;
-    int bestEdition = -1;
+    std::optional<Edition> bestEdition;
     std::string unknown;
-    for (int edition = 0; edition < 3; ++edition) {
+    for (Edition edition : kEditions) {
         const Kit::BindingPlan plan = Kit::PlanBinding(edition, host);
         if (plan.refusal.check == Kit::Check::UnknownBuild) {
             for (int i = 0; i < plan.refusal.readingCount; ++i)
                 unknown += (unknown.empty() ? "" : ", ") + HexText(plan.refusal.readings[i].address, 6) + " holds " +
                            HexText(plan.refusal.readings[i].found, 8);
         }
-        if (bestEdition < 0 || Rank(plan) > Rank(best)) {
+        if (!bestEdition || Rank(plan) > Rank(best)) {
             best = plan;
             bestEdition = edition;
         }
     }
     if (Rank(best) == 0) {
         report.refused = unknown.empty() ? Reason(best) : "not a version the plugin supports (" + unknown + ")";
-        if (const Kit::RecognisedExecutable* row = Recognised(host, -1)) {
+        if (const Kit::RecognisedExecutable* row = Recognised(host, std::nullopt)) {
             Recognise(&report, *row);
             return report;
         }
@@ -234,11 +235,11 @@ ExecutableReport CheckExecutable(const std::filesystem::path& path) {
     const Kit::HostBuildTable* table = best.table != nullptr ? best.table : best.detected;
     if (table != nullptr) {
         report.build = table->build;
-        report.version = Edition(bestEdition) + " " + table->version;
+        report.version = Title(*bestEdition) + " " + table->version;
         CountEvidence(image, *table, &report.evidence);
     } else {
         report.build = best.refusal.build;
-        report.version = UnboundVersion(bestEdition, report.build);
+        report.version = UnboundVersion(*bestEdition, report.build);
     }
     if (best.table != nullptr) {
         report.binds = true;

@@ -9,8 +9,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "host/Edition.h"
 
 namespace check {
 
@@ -36,7 +39,7 @@ struct ExecutableReport {
     std::uintmax_t size = 0;
     std::string sha256;  // of the file, in hexadecimal; empty when it cannot be read
     ExecutableKind kind = ExecutableKind::Other;
-    int edition = -1;  // 0 III, 1 VC, 2 SA; -1 none recognised
+    std::optional<Edition> edition;  // none when no edition is recognised
     std::int32_t build = 0;  // 0 when not known
     std::string version;     // as players say it: "SA 1.01 US"; empty when not known
     bool binds = false;
@@ -51,6 +54,6 @@ ExecutableReport CheckExecutable(const std::filesystem::path& path);
 
 // What the plugin needs of an edition's executable, for players: "the 1.0
 // executable", "the 1.0 US executable"; for no edition both.
-std::string NeededExecutable(int edition);
+std::string NeededExecutable(std::optional<Edition> edition);
 
 }  // namespace check

@@ -5,73 +5,40 @@
 #include <cstring>
 #include <fstream>
 
+#include "sim/pe/PeHeaders.h"
 #include "tools/common/HexText.h"
 
 namespace check {
 namespace {
 
 constexpr std::uint32_t kHeaderPage = 0x1000;
-constexpr std::uint32_t kPeOffsetField = 0x3C;
-constexpr std::uint16_t kMachineI386 = 0x14C;
-constexpr std::uint16_t kOptionalPe32 = 0x10B;
-constexpr std::uint16_t kOptionalPe32Plus = 0x20B;
-constexpr std::uint16_t kMachineAmd64 = 0x8664;
-constexpr std::uint16_t kMachineArm64 = 0xAA64;
-constexpr std::uint16_t kCharacteristicDll = 0x2000;
 constexpr std::uint32_t kSectionExecute = 0x20000000;
 constexpr std::uint32_t kSectionCode = 0x00000020;
 constexpr std::uint32_t kMaxSections = 96;
 
-
-template <typename T>
-T At(const std::uint8_t* bytes, std::size_t offset) {
-    T value;
-    std::memcpy(&value, bytes + offset, sizeof value);
-    return value;
-}
-
-// The headers' facts, from the file's first page.
-struct Headers {
-    std::uint32_t fileHeader = 0;  // offset of the COFF file header
-    std::uint16_t sections = 0;
-    std::uint16_t optionalSize = 0;
-    std::uint16_t characteristics = 0;
-    std::uint32_t imageBase = 0;
-    std::uint32_t sizeOfImage = 0;
-    std::uint32_t sizeOfHeaders = 0;
-};
-
-bool ReadHeaders(const std::uint8_t* page, std::size_t size, Headers* headers, std::string* error) {
-    if (size < 0x40 || page[0] != 'M' || page[1] != 'Z') {
+// The headers of a 32-bit program, from the file's first page.
+bool ReadHeaders(const std::uint8_t* page, std::size_t size, pe::Headers* headers, std::string* error) {
+    const pe::HeadersRead read = pe::ReadHeaders(page, size, headers);
+    if (read == pe::HeadersRead::NoDosHeader) {
         *error = "not a Windows program (it does not start with MZ)";
         return false;
     }
-    const std::uint32_t pe = At<std::uint32_t>(page, kPeOffsetField);
-    if (pe > size || size - pe < 24 || std::memcmp(page + pe, "PE\0\0", 4) != 0) {
+    if (read != pe::HeadersRead::Read) {
         *error = "not a Windows program (no PE header in its first page)";
         return false;
     }
-    headers->fileHeader = pe + 4;
-    const std::uint16_t machine = At<std::uint16_t>(page, pe + 4);
-    if (machine != kMachineI386) {
-        *error = "a Windows program for machine " + HexText(machine) + ", not a 32-bit one (0x14C)";
+    if (headers->machine != pe::kMachineI386) {
+        *error = "a Windows program for machine " + HexText(headers->machine) + ", not a 32-bit one (0x14C)";
         return false;
     }
-    headers->sections = At<std::uint16_t>(page, pe + 6);
-    headers->optionalSize = At<std::uint16_t>(page, pe + 20);
-    headers->characteristics = At<std::uint16_t>(page, pe + 22);
-    const std::uint32_t optional = pe + 24;
-    if (headers->optionalSize < 96 || optional + headers->optionalSize > size) {
+    if (headers->optionalSize < 96 || !headers->optionalWhole) {
         *error = "its optional header does not fit its first page";
         return false;
     }
-    if (At<std::uint16_t>(page, optional) != kOptionalPe32) {
+    if (headers->magic != pe::kMagicPe32) {
         *error = "not a 32-bit program (its optional header is not PE32)";
         return false;
     }
-    headers->imageBase = At<std::uint32_t>(page, optional + 28);
-    headers->sizeOfImage = At<std::uint32_t>(page, optional + 56);
-    headers->sizeOfHeaders = At<std::uint32_t>(page, optional + 60);
     return true;
 }
 
@@ -116,19 +83,15 @@ private:
 ProgramKind ClassifyProgram(const std::filesystem::path& path) {
     std::uint8_t page[kHeaderPage] = {};
     const std::size_t size = ReadPage(path, page);
-    Headers headers;
+    pe::Headers headers;
     std::string ignored;
     if (ReadHeaders(page, size, &headers, &ignored))
-        return (headers.characteristics & kCharacteristicDll) == 0 ? ProgramKind::Program32 : ProgramKind::Other;
+        return (headers.characteristics & pe::kCharacteristicDll) == 0 ? ProgramKind::Program32 : ProgramKind::Other;
     // A 64-bit program: PE32+ optional header, for x86-64 or ARM64.
-    if (size < 0x40 || page[0] != 'M' || page[1] != 'Z') return ProgramKind::Other;
-    const std::uint32_t pe = At<std::uint32_t>(page, kPeOffsetField);
-    if (pe > size || size - pe < 26 || std::memcmp(page + pe, "PE\0\0", 4) != 0) return ProgramKind::Other;
-    const std::uint16_t machine = At<std::uint16_t>(page, pe + 4);
-    const std::uint16_t characteristics = At<std::uint16_t>(page, pe + 22);
-    const std::uint16_t magic = At<std::uint16_t>(page, pe + 24);
-    const bool wide = magic == kOptionalPe32Plus && (machine == kMachineAmd64 || machine == kMachineArm64);
-    return wide && (characteristics & kCharacteristicDll) == 0 ? ProgramKind::Program64 : ProgramKind::Other;
+    if (pe::ReadHeaders(page, size, &headers) != pe::HeadersRead::Read || !headers.hasMagic) return ProgramKind::Other;
+    const bool wide = headers.magic == pe::kMagicPe32Plus &&
+                      (headers.machine == pe::kMachineAmd64 || headers.machine == pe::kMachineArm64);
+    return wide && (headers.characteristics & pe::kCharacteristicDll) == 0 ? ProgramKind::Program64 : ProgramKind::Other;
 }
 
 std::vector<std::string> OverlappingSections(const ExecutableImage& image) {
@@ -184,9 +147,9 @@ bool ExecutableImage::ReadBytes(const std::uint8_t* file, std::size_t size, std:
 bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::string* error) {
     std::uint8_t page[kHeaderPage] = {};
     const std::size_t pageSize = source.Read(0, page, sizeof page);
-    Headers headers;
+    pe::Headers headers;
     if (!ReadHeaders(page, pageSize, &headers, error)) return false;
-    if ((headers.characteristics & kCharacteristicDll) != 0) {
+    if ((headers.characteristics & pe::kCharacteristicDll) != 0) {
         *error = "a DLL, not a program";
         return false;
     }
@@ -199,12 +162,12 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
                  " bytes, more than a 32-bit process can hold (" + HexText(kMaxImageSize) + "): it is not laid out";
         return false;
     }
-    if (headers.sections > kMaxSections) {
-        *error = "it claims " + std::to_string(headers.sections) + " sections, more than a program has (96)";
+    if (headers.sectionCount > kMaxSections) {
+        *error = "it claims " + std::to_string(headers.sectionCount) + " sections, more than a program has (96)";
         return false;
     }
-    const std::uint32_t table = headers.fileHeader + 20 + headers.optionalSize;
-    if (table + 40u * headers.sections > pageSize) {
+    const std::vector<pe::SectionHeader> table = pe::ReadSectionTable(page, pageSize, headers, headers.sectionCount);
+    if (table.size() < headers.sectionCount) {
         *error = "its section table runs past its first page";
         return false;
     }
@@ -216,19 +179,19 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
     }
     bytes_.reset(bytes);
     size_ = headers.sizeOfImage;
-    preferredBase_ = headers.imageBase;
+    preferredBase_ = static_cast<std::uint32_t>(headers.imageBase);
     std::memcpy(bytes, page, std::min<std::size_t>({pageSize, headers.sizeOfImage, headers.sizeOfHeaders}));
 
     sections_.clear();
-    for (std::uint32_t i = 0; i < headers.sections; ++i) {
-        const std::uint8_t* entry = page + table + 40 * i;
+    for (std::uint32_t i = 0; i < headers.sectionCount; ++i) {
+        const pe::SectionHeader& entry = table[i];
         ExecutableSection section;
-        section.name.assign(reinterpret_cast<const char*>(entry), strnlen(reinterpret_cast<const char*>(entry), 8));
-        const std::uint32_t virtualSize = At<std::uint32_t>(entry, 8);
-        section.rva = At<std::uint32_t>(entry, 12);
-        const std::uint32_t rawSize = At<std::uint32_t>(entry, 16);
-        const std::uint32_t rawOffset = At<std::uint32_t>(entry, 20);
-        const std::uint32_t flags = At<std::uint32_t>(entry, 36);
+        section.name = entry.name;
+        const std::uint32_t virtualSize = entry.virtualSize;
+        section.rva = entry.rva;
+        const std::uint32_t rawSize = entry.rawSize;
+        const std::uint32_t rawOffset = entry.rawOffset;
+        const std::uint32_t flags = entry.flags;
         section.size = virtualSize != 0 ? virtualSize : rawSize;
         section.executable = (flags & (kSectionExecute | kSectionCode)) != 0;
         const std::string which = "section " + std::to_string(i + 1) + " (" + section.name + ")";

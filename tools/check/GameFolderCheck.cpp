@@ -63,13 +63,10 @@ std::string Shown(const std::filesystem::path& folder, const std::filesystem::pa
     return text;
 }
 
-std::string EditionFolder(int edition) { return Kit::EditionName(edition); }
+// The download's folder of the edition's files, named as players know the edition: "III".
+std::string EditionFolder(Edition edition) { return TraitsOf(edition).title; }
 
-std::string ModuleName(int edition) {
-    std::string name = "radio_slider_" + EditionFolder(edition) + ".asi";
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
+std::string ModuleName(Edition edition) { return std::string("radio_slider_") + EditionName(edition) + ".asi"; }
 
 struct Scan {
     FolderListing top;
@@ -138,16 +135,16 @@ void FindModules(FolderReport* report, Scan* scan) {
     Listed(scan, modLoader, *report, tree);
     ReadModules(report, scan, tree.entries);
 
-    int copies[3] = {};
+    int copies[std::size(kEditions)] = {};
     for (const ModuleFile& module : report->modules) {
-        ++copies[module.edition];
+        ++copies[EditionIndex(module.edition)];
         if (Extension(module.path) == ".dll")
             report->warnings.push_back(Shown(report->folder, module.path) +
                                        " is named .dll: plugin loaders pass over it; name it .asi");
     }
-    for (int edition = 0; edition < 3; ++edition)
-        if (copies[edition] > 1)
-            report->warnings.push_back(std::to_string(copies[edition]) + " copies of the " + EditionFolder(edition) +
+    for (Edition edition : kEditions)
+        if (copies[EditionIndex(edition)] > 1)
+            report->warnings.push_back(std::to_string(copies[EditionIndex(edition)]) + " copies of the " + EditionFolder(edition) +
                                        " module: keep one");
     for (const auto& [path, why] : scan->unreadable)
         report->warnings.push_back(Shown(report->folder, path) + ": its version resource cannot be read (" + why +
@@ -190,7 +187,7 @@ std::string LoadersLookedFor() {
 // Files players put in the wrong place, each with its move.
 void FindMisplaced(FolderReport* report) {
     const std::string data = DataFolderName();
-    for (int edition = 0; edition < 3; ++edition) {
+    for (Edition edition : kEditions) {
         const std::filesystem::path folder = FindInFolder(report->folder, EditionFolder(edition));
         if (Exists(FindInFolder(folder, ModuleName(edition))) || IsFolder(FindInFolder(folder, data)))
             report->misplaced.push_back("the download's " + EditionFolder(edition) + " folder was copied in whole: move the "
@@ -213,7 +210,7 @@ void FindMisplaced(FolderReport* report) {
 }
 
 // What stops the plugin for an edition whose executable binds, or empty.
-std::string Stops(FolderReport* report, const Scan& scan, int edition) {
+std::string Stops(FolderReport* report, const Scan& scan, Edition edition) {
     const std::string module = ModuleName(edition);
     bool asi = false, dll = false;
     for (const ModuleFile& m : report->modules) {
@@ -289,10 +286,10 @@ void Decide(FolderReport* report, const Scan& scan) {
     };
     if (games.empty()) {
         bool download = false;
-        for (int edition = 0; edition < 3; ++edition)
+        for (Edition edition : kEditions)
             download = download || Exists(FindInFolder(report->folder, EditionFolder(edition) + "\\" + ModuleName(edition)));
         if (!wide.empty()) {
-            report->reason = list(wide, "; ") + "; the plugin needs " + NeededExecutable(-1);
+            report->reason = list(wide, "; ") + "; the plugin needs " + NeededExecutable(std::nullopt);
         } else if (download && ours) {
             report->misplaced.clear();  // the download's folders are where they belong
             report->reason = "this is the unzipped download, not the game's folder: copy radio-slider-check.exe into "
@@ -302,24 +299,24 @@ void Decide(FolderReport* report, const Scan& scan) {
             for (const ExecutableReport* e : other) names += (names.empty() ? "" : ", ") + name(e);
             report->reason = "none of the executables here is a version of the game the check knows (" + names +
                              "): run the check in the game's folder, or name the game's executable with --exe; the "
-                             "plugin needs " + NeededExecutable(-1);
+                             "plugin needs " + NeededExecutable(std::nullopt);
         } else {
             report->reason = "no executable of the game is in this folder: copy the check into the game's folder and "
                              "run it there, or name the game's executable with --exe";
         }
         return;
     }
-    std::set<int> editions;
-    for (const ExecutableReport* e : games) editions.insert(e->edition);
+    std::set<Edition> editions;
+    for (const ExecutableReport* e : games) editions.insert(*e->edition);
     report->edition = bound.empty() ? *editions.begin() : bound.front()->edition;
     if (bound.empty()) {
         report->reason = list(games, "; ") + ": the plugin needs " +
-                         NeededExecutable(editions.size() == 1 ? *editions.begin() : -1);
+                         NeededExecutable(editions.size() == 1 ? std::optional(*editions.begin()) : std::nullopt);
         return;
     }
-    std::set<int> boundEditions;
-    for (const ExecutableReport* e : bound) boundEditions.insert(e->edition);
-    for (int edition : boundEditions) {
+    std::set<Edition> boundEditions;
+    for (const ExecutableReport* e : bound) boundEditions.insert(*e->edition);
+    for (Edition edition : boundEditions) {
         const std::string stops = Stops(report, scan, edition);
         if (!stops.empty()) {
             report->edition = edition;
@@ -351,11 +348,11 @@ FolderReport CheckGameFolder(const std::filesystem::path& folder, const std::fil
     FindLoaders(&report, scan);
     FindMisplaced(&report);
     report.settings = CheckSettings(folder);
-    std::set<int> editions;
+    std::set<Edition> editions;
     for (const ExecutableReport& e : report.executables)
-        if (e.edition >= 0) editions.insert(e.edition);
+        if (e.edition) editions.insert(*e.edition);
     for (const ModuleFile& module : report.modules) editions.insert(module.edition);
-    for (int edition : editions) report.dictionaries.push_back(CheckDictionary(folder, edition));
+    for (Edition edition : editions) report.dictionaries.push_back(CheckDictionary(folder, edition));
     Decide(&report, scan);
     return report;
 }

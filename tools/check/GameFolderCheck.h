@@ -20,7 +20,7 @@ namespace check {
 struct FolderReport {
     std::filesystem::path folder;
     bool works = false;
-    int edition = -1;    // the edition of the executables the verdict rests on, -1 when none is recognised
+    std::optional<Edition> edition;  // of the executables the verdict rests on, none when none is recognised
     std::string reason;  // what stops the plugin, and what to do; empty when it works
     std::vector<ExecutableReport> executables;
     std::vector<std::string> skipped;  // .exe files that are no Windows program, with why

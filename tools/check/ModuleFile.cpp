@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "host/Edition.h"
+#include "sim/pe/PeHeaders.h"
 
 namespace check {
 namespace {
 
 constexpr std::uint64_t kMaxModuleBytes = 64u << 20;
-constexpr std::uint32_t kResourceDirectory = 2;
 constexpr std::uint32_t kVersionType = 16;
 constexpr int kMaxDepth = 8;
 
@@ -27,6 +27,7 @@ public:
         return value;
     }
     std::size_t Size() const { return data_.size(); }
+    const std::uint8_t* Data() const { return data_.data(); }
 
 private:
     std::vector<std::uint8_t> data_;
@@ -119,25 +120,24 @@ VersionRead ReadVersionStrings(const std::filesystem::path& path, VersionStrings
         return VersionRead::Unreadable;
     }
     const Bytes bytes(std::move(data));
-    if (bytes.U16(0) != 0x5A4D) return VersionRead::None;  // "MZ"
-    const std::uint32_t pe = bytes.U32(0x3C);
-    const std::uint16_t magic = bytes.U16(pe + 24);
-    if (bytes.U32(pe) != 0x00004550 || (magic != 0x10B && magic != 0x20B)) return VersionRead::None;
-    // The data directories follow 96 bytes of a PE32 optional header, 112 of a PE32+ one.
-    const std::uint32_t directories = magic == 0x10B ? 96 : 112;
-    const std::uint16_t count = bytes.U16(pe + 6), optionalSize = bytes.U16(pe + 20);
-    if (optionalSize < directories + 8 * (kResourceDirectory + 1)) return VersionRead::None;
-    const std::uint32_t resourceRva = bytes.U32(pe + 24 + directories + 8 * kResourceDirectory);
+    pe::Headers headers;
+    if (pe::ReadHeaders(bytes.Data(), bytes.Size(), &headers) != pe::HeadersRead::Read || !headers.hasMagic ||
+        (headers.magic != pe::kMagicPe32 && headers.magic != pe::kMagicPe32Plus))
+        return VersionRead::None;
+    // The resource directory's slot, where the declared optional header holds
+    // it (whatever count of directories it declares).
+    if (headers.optionalSize < headers.DirectoriesStart() + 8 * (pe::kResourceDirectory + 1)) return VersionRead::None;
+    const std::uint32_t resourceRva = bytes.U32(headers.DirectoriesOffset() + 8 * pe::kResourceDirectory);
     if (resourceRva == 0) return VersionRead::None;
-    std::vector<Section> sections;
-    for (std::uint32_t i = 0; i < std::min<std::uint16_t>(count, 96); ++i) {
-        const std::uint64_t entry = std::uint64_t{pe} + 24 + optionalSize + 40 * i;
-        if (!bytes.Has(entry, 40)) {
-            *why = "its section table runs past the end of the file";
-            return VersionRead::Unreadable;
-        }
-        sections.push_back({bytes.U32(entry + 12), std::max(bytes.U32(entry + 8), bytes.U32(entry + 16)), bytes.U32(entry + 20)});
+    const std::uint32_t count = std::min<std::uint32_t>(headers.sectionCount, 96);
+    const std::vector<pe::SectionHeader> table = pe::ReadSectionTable(bytes.Data(), bytes.Size(), headers, count);
+    if (table.size() < count) {
+        *why = "its section table runs past the end of the file";
+        return VersionRead::Unreadable;
     }
+    std::vector<Section> sections;
+    for (const pe::SectionHeader& entry : table)
+        sections.push_back({entry.rva, std::max(entry.virtualSize, entry.rawSize), entry.rawOffset});
     std::uint64_t root = 0;
     if (!RvaToOffset(sections, resourceRva, &root) || !bytes.Has(root, 16)) {
         *why = "its resources lie outside the file (is it cut short?)";
@@ -175,8 +175,8 @@ ModuleRead ReadModuleFile(const std::filesystem::path& path, ModuleFile* module,
     if (read == VersionRead::Unreadable) return ModuleRead::Unreadable;
     if (read == VersionRead::None) return ModuleRead::NotOurs;
     // A module's internal name is "radio_slider_" and its edition's own name.
-    for (int edition = 0; edition < 3; ++edition) {
-        if (strings.internalName != std::string("radio_slider_") + TraitsOf(static_cast<Edition>(edition)).name) continue;
+    for (Edition edition : kEditions) {
+        if (strings.internalName != std::string("radio_slider_") + EditionName(edition)) continue;
         module->path = path;
         module->edition = edition;
         module->version = strings.fileVersion;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "host/Edition.h"
+
 namespace check {
 
 // The product name every module and program of the project carries.
@@ -15,7 +17,7 @@ inline constexpr const char* kProductName = "Radio slider";
 
 struct ModuleFile {
     std::filesystem::path path;
-    int edition = -1;      // 0 III, 1 VC, 2 SA
+    Edition edition = Edition::III;  // when it is read as the plugin's module
     std::string version;   // "1.0.0"
 };
 

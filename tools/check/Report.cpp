@@ -13,8 +13,6 @@
 namespace check {
 namespace {
 
-// "iii", "vc", "sa": the edition's own name in the host's traits.
-const char* EditionId(int edition) { return TraitsOf(static_cast<Edition>(edition)).name; }
 
 
 std::string Verdict(const FolderReport& report) {
@@ -64,7 +62,7 @@ std::string ReportText(const FolderReport& report, bool evidence) {
     out += "\nThe plugin's modules\n";
     if (report.modules.empty()) out += "  none\n";
     for (const ModuleFile& module : report.modules)
-        out += "  " + Text(module.path.lexically_relative(report.folder)) + ": the " + Kit::EditionName(module.edition) +
+        out += "  " + Text(module.path.lexically_relative(report.folder)) + ": the " + TraitsOf(module.edition).title +
                " module, version " + module.version + "\n";
     for (const std::string& warning : report.warnings) out += "  warning: " + warning + "\n";
     out += "\nPlugin loaders\n";
@@ -132,7 +130,7 @@ std::string ReportJson(const FolderReport& report) {
             {"kind", KindId(e.kind)},
             {"size", e.size},
             {"sha256", e.sha256},
-            {"edition", e.edition >= 0 ? json(EditionId(e.edition)) : json(nullptr)},
+            {"edition", e.edition ? json(EditionName(*e.edition)) : json(nullptr)},
             {"version", e.version.empty() ? json(nullptr) : json(e.version)},
             {"build", e.build != 0 ? json(e.build) : json(nullptr)},
             {"binds", e.binds},
@@ -145,7 +143,7 @@ std::string ReportJson(const FolderReport& report) {
     out["skipped"] = report.skipped;
     out["modules"] = json::array();
     for (const ModuleFile& module : report.modules)
-        out["modules"].push_back({{"path", Text(module.path)}, {"edition", EditionId(module.edition)},
+        out["modules"].push_back({{"path", Text(module.path)}, {"edition", EditionName(module.edition)},
                                   {"version", module.version}});
     out["warnings"] = report.warnings;
     out["loaders"] = report.loaders;
@@ -164,7 +162,7 @@ std::string ReportJson(const FolderReport& report) {
     for (const DictionaryReport& d : report.dictionaries) {
         json missing = json::array();
         for (const auto& [name, nearest] : d.missing) missing.push_back(name);
-        out["dictionaries"].push_back({{"path", Text(d.path)}, {"edition", EditionId(d.edition)},
+        out["dictionaries"].push_back({{"path", Text(d.path)}, {"edition", EditionName(d.edition)},
                                        {"exists", d.exists}, {"passesCheck", d.passesCheck},
                                        {"problem", d.problem.empty() ? json(nullptr) : json(d.problem)},
                                        {"version", d.version}, {"platforms", d.platforms}, {"warnings", d.warnings},

@@ -26,15 +26,9 @@
 
 namespace {
 
-constexpr Edition kEditions[] = {Edition::III, Edition::VC, Edition::SA};
 
 // "radio_iii.txd", the file name of the edition's dictionary.
 std::string DictionaryName(const EditionTraits& traits) { return DictionaryFileName(traits.edition); }
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return text;
-}
 
 std::string Padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
@@ -140,7 +134,7 @@ bool WriteEdition(std::ostream& page, Edition edition, const std::filesystem::pa
         }
     }
 
-    const std::string title = Upper(traits.name) + ": " + traits.dictionaryFile;
+    const std::string title = std::string(traits.title) + ": " + traits.dictionaryFile;
     page << title << "\n" << std::string(title.size(), '-') << "\n";
     page << "Format, as the game's own dictionaries and as radio-slider-pack list shows it:\n  "
          << naming::FormatStamp(pack) << " (";

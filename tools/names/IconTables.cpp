@@ -9,11 +9,8 @@
 namespace naming {
 namespace {
 
-// The edition's own table of the same edition (src/host/StationTables.h).
-::Edition HostEdition(txd::Edition edition) { return static_cast<::Edition>(static_cast<int>(edition)); }
-
-std::vector<std::string> NamesOf(txd::Edition edition) {
-    const IconTable table = IconTableOf(HostEdition(edition));
+std::vector<std::string> NamesOf(Edition edition) {
+    const IconTable table = IconTableOf(edition);
     return std::vector<std::string>(table.names, table.names + table.count);
 }
 
@@ -40,9 +37,9 @@ const std::vector<EditionFormat>& Editions() {
     // III files carry stamp 0x0800FFFF or the old-style 0x310, VC 0x0C02FFFF or
     // 0x1003FFFF, SA 0x1803FFFF.
     static const std::vector<EditionFormat> editions{
-        {"iii", txd::Edition::III, DictionaryFileName(::Edition::III), 8, {0x32000, 0x310}},
-        {"vc", txd::Edition::VC, DictionaryFileName(::Edition::VC), 8, {0x33002, 0x34003}},
-        {"sa", txd::Edition::SA, DictionaryFileName(::Edition::SA), 9, {0x36003}},
+        {EditionName(Edition::III), Edition::III, DictionaryFileName(Edition::III), 8, {0x32000, 0x310}},
+        {EditionName(Edition::VC), Edition::VC, DictionaryFileName(Edition::VC), 8, {0x33002, 0x34003}},
+        {EditionName(Edition::SA), Edition::SA, DictionaryFileName(Edition::SA), 9, {0x36003}},
     };
     return editions;
 }
@@ -57,19 +54,19 @@ const EditionFormat* FindEdition(const std::string& name) {
     return nullptr;
 }
 
-const std::vector<std::string>& IconNames(txd::Edition edition) {
-    static const std::vector<std::string> iii = NamesOf(txd::Edition::III);
-    static const std::vector<std::string> vc = NamesOf(txd::Edition::VC);
-    static const std::vector<std::string> sa = NamesOf(txd::Edition::SA);
+const std::vector<std::string>& IconNames(Edition edition) {
+    static const std::vector<std::string> iii = NamesOf(Edition::III);
+    static const std::vector<std::string> vc = NamesOf(Edition::VC);
+    static const std::vector<std::string> sa = NamesOf(Edition::SA);
     switch (edition) {
-        case txd::Edition::III: return iii;
-        case txd::Edition::VC: return vc;
-        case txd::Edition::SA: break;
+        case Edition::III: return iii;
+        case Edition::VC: return vc;
+        case Edition::SA: break;
     }
     return sa;
 }
 
-const std::string& NearestIconName(txd::Edition edition, const std::string& name) {
+const std::string& NearestIconName(Edition edition, const std::string& name) {
     // The station by the name without its grey marker, then the variant by the marker.
     std::string base = name;
     bool grey = false;
@@ -97,7 +94,7 @@ const std::string& NearestIconName(txd::Edition edition, const std::string& name
     return names[nearest + (grey ? 1 : 0)];
 }
 
-const std::string* GreyIconOf(txd::Edition edition, const std::string& colour) {
+const std::string* GreyIconOf(Edition edition, const std::string& colour) {
     const std::vector<std::string>& names = IconNames(edition);
     for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
         if (names[i].size() == colour.size() && std::equal(names[i].begin(), names[i].end(), colour.begin(),

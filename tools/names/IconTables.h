@@ -14,7 +14,7 @@ namespace naming {
 
 struct EditionFormat {
     const char* name;  // as given to --edition: "iii", "vc", "sa"
-    txd::Edition edition;
+    Edition edition;
     const char* fileName;          // the dictionary the plugin loads
     std::uint32_t platform;        // of every texture
     std::vector<std::uint32_t> versions;  // format versions (as txd::VersionOf gives them) its files carry
@@ -25,7 +25,7 @@ const std::vector<EditionFormat>& Editions();
 // The edition of that name, in any letter case, or null.
 const EditionFormat* FindEdition(const std::string& name);
 
-const std::vector<std::string>& IconNames(txd::Edition edition);
+const std::vector<std::string>& IconNames(Edition edition);
 
 // Single-letter insertions, deletions and substitutions from a to b, ignoring
 // case: how far a name is from another, for "did you mean" suggestions.
@@ -38,9 +38,9 @@ std::size_t EditDistance(const std::string& a, const std::string& b);
 // the separator before it, ignoring case (the first in table order on a tie).
 // "radio_KDST copy" is nearest to "radio_KDST", "radio_kdst_grey" to
 // "radio_KDST_gray".
-const std::string& NearestIconName(txd::Edition edition, const std::string& name);
+const std::string& NearestIconName(Edition edition, const std::string& name);
 
 // The grey icon name of a colour icon name of the edition (ignoring case), or null.
-const std::string* GreyIconOf(txd::Edition edition, const std::string& colour);
+const std::string* GreyIconOf(Edition edition, const std::string& colour);
 
 }  // namespace naming

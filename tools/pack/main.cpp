@@ -138,7 +138,7 @@ std::string TheseAreNamesOf(const EditionFormat& edition) {
 // name of that index is (the colour icon of pair k at 2k, its grey one at
 // 2k + 1), the station named by the label of its default picture.
 std::string IconOfStation(const EditionFormat& edition, std::size_t index) {
-    const IconTable table = IconTableOf(static_cast<::Edition>(static_cast<int>(edition.edition)));
+    const IconTable table = IconTableOf(edition.edition);
     return std::string(index % 2 == 0 ? "the colour icon" : "the grey icon") + " of station " +
            table.labels[index / 2];
 }

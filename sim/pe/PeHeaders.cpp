@@ -1,0 +1,113 @@
+#include "sim/pe/PeHeaders.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pe {
+namespace {
+
+constexpr std::uint32_t kSignatureOffsetField = 0x3C;
+constexpr std::uint32_t kSignature = 0x00004550;  // "PE\0\0"
+
+// Little-endian reads from the bytes; each says whether the bytes hold it.
+class Span {
+public:
+    Span(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    bool Has(std::uint64_t offset, std::uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
+
+    bool U16(std::uint64_t offset, std::uint16_t* value) const {
+        if (!Has(offset, 2)) return false;
+        *value = static_cast<std::uint16_t>(data_[offset] | data_[offset + 1] << 8);
+        return true;
+    }
+
+    bool U32(std::uint64_t offset, std::uint32_t* value) const {
+        if (!Has(offset, 4)) return false;
+        std::memcpy(value, data_ + offset, 4);
+        return true;
+    }
+
+    bool U64(std::uint64_t offset, std::uint64_t* value) const {
+        if (!Has(offset, 8)) return false;
+        std::memcpy(value, data_ + offset, 8);
+        return true;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+// The fixed fields of a PE32 or PE32+ optional header, where the declared
+// size and the bytes hold them.
+void ReadFields(const Span& span, Headers* h) {
+    const bool wide = h->magic == kMagicPe32Plus;
+    if (h->magic != kMagicPe32 && !wide) return;
+    const std::uint32_t start = h->DirectoriesStart();
+    const std::uint64_t optional = h->OptionalOffset();
+    if (h->optionalSize < start || !span.Has(optional, start)) return;
+    span.U32(optional + 16, &h->entryRva);
+    if (wide) {
+        span.U64(optional + 24, &h->imageBase);
+    } else {
+        std::uint32_t base = 0;
+        span.U32(optional + 28, &base);
+        h->imageBase = base;
+    }
+    span.U32(optional + 56, &h->sizeOfImage);
+    span.U32(optional + 60, &h->sizeOfHeaders);
+    span.U16(optional + 70, &h->dllCharacteristics);
+    span.U32(optional + start - 4, &h->directoryCount);
+    h->hasFields = true;
+    const std::uint32_t held = std::min({h->directoryCount, kMaxDirectories, (h->optionalSize - start) / 8u});
+    for (std::uint32_t i = 0; i < held; ++i) {
+        Directory directory;
+        span.U32(optional + start + 8 * i, &directory.rva);
+        span.U32(optional + start + 8 * i + 4, &directory.size);
+        h->directories.push_back(directory);
+    }
+}
+
+}  // namespace
+
+HeadersRead ReadHeaders(const std::uint8_t* bytes, std::size_t size, Headers* headers) {
+    *headers = Headers{};
+    const Span span(bytes, size);
+    if (size < kDosHeaderSize || bytes[0] != 'M' || bytes[1] != 'Z') return HeadersRead::NoDosHeader;
+    span.U32(kSignatureOffsetField, &headers->signatureOffset);
+    std::uint32_t signature = 0;
+    if (!span.U32(headers->signatureOffset, &signature) || signature != kSignature) return HeadersRead::NoSignature;
+    const std::uint64_t file = headers->FileHeaderOffset();
+    span.U16(file, &headers->machine);
+    if (!span.Has(file, kFileHeaderSize)) return HeadersRead::FileHeaderCut;
+    span.U16(file + 2, &headers->sectionCount);
+    span.U16(file + 16, &headers->optionalSize);
+    span.U16(file + 18, &headers->characteristics);
+    headers->hasMagic = span.U16(headers->OptionalOffset(), &headers->magic);
+    headers->optionalWhole = span.Has(headers->OptionalOffset(), headers->optionalSize);
+    if (headers->hasMagic) ReadFields(span, headers);
+    return HeadersRead::Read;
+}
+
+std::vector<SectionHeader> ReadSectionTable(const std::uint8_t* bytes, std::size_t size, const Headers& headers,
+                                            std::uint32_t count) {
+    const Span span(bytes, size);
+    std::vector<SectionHeader> sections;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t at = headers.SectionTableOffset() + std::uint64_t{kSectionHeaderSize} * i;
+        if (!span.Has(at, kSectionHeaderSize)) break;
+        SectionHeader section;
+        const char* name = reinterpret_cast<const char*>(bytes + at);
+        section.name.assign(name, strnlen(name, 8));
+        span.U32(at + 8, &section.virtualSize);
+        span.U32(at + 12, &section.rva);
+        span.U32(at + 16, &section.rawSize);
+        span.U32(at + 20, &section.rawOffset);
+        span.U32(at + 36, &section.flags);
+        sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+}  // namespace pe
