@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/common/WineCommand.h"
@@ -101,27 +102,71 @@ void AddReleaseModule(std::vector<std::string>* arguments) {
     }
 }
 
+// The game process's executables this test has written, one per command line
+// that lays the executable out differently: the command line with the paths
+// of the run's own files (its game folder, log, module and script) left out,
+// which the executable does not depend on. Each run's game folder gets a link
+// to one. They go with the test's process.
+class GameImages {
+public:
+    ~GameImages() {
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+    // The executable for the command line, written the first time (empty where
+    // the program would not run it).
+    std::filesystem::path For(const std::vector<std::string>& arguments, const std::filesystem::path& script) {
+        std::string key;
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            const std::string& argument = arguments[i];
+            const bool ownFile = argument == "--game-dir" || argument == "--log" || argument == "--module";
+            key += (key.empty() ? "" : "\x1F") + (argument == script.string() ? std::string("<script>") : argument);
+            if (ownFile && i + 1 < arguments.size()) {
+                key += "\x1F<file>";
+                ++i;
+            }
+        }
+        if (const auto found = written_.find(key); found != written_.end()) return found->second;
+        if (folder_.empty()) {
+            char pattern[] = "/tmp/radio-slider-game-images-XXXXXX";
+            if (mkdtemp(pattern) == nullptr) return {};
+            folder_ = pattern;
+        }
+        const std::filesystem::path image = folder_ / (std::to_string(written_.size()) + ".exe");
+        std::string writer = ShellQuote(RADIO_SLIDER_GAME_IMAGE_WRITER) + " " + ShellQuote(image.string());
+        for (const std::string& argument : arguments) writer += " " + ShellQuote(argument);
+        writer += " </dev/null";
+        const int status = std::system(writer.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+        written_.emplace(key, image);
+        return image;
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::map<std::string, std::filesystem::path> written_;
+};
+GameImages gameImages;
+
 // The game process's command that the harness starts itself, with one start
-// of the 32-bit wine: the build's executable written into the game folder, as
-// the 32-bit program writes it before it starts the process. Empty where the
-// command line is one the program refuses, the game folder is no folder or a
-// file stands at the executable's name: the 32-bit program itself then runs,
-// and says so. The program bounds the process's end by its own budget; here
-// the whole run is bounded instead, at 120 s, far beyond any run of the suite.
-std::string GameProcessStartedByTheTest(const std::filesystem::path& game, const std::vector<std::string>& arguments,
+// of the 32-bit wine: the build's executable in the game folder, as the
+// 32-bit program writes it there before it starts the process. Empty where
+// the command line is one the program refuses or a file stands at the
+// executable's name: the 32-bit program itself then runs, and says so. The
+// program bounds the process's end by its own budget; here the whole run is
+// bounded instead, at 120 s, far beyond any run of the suite.
+std::string GameProcessStartedByTheTest(const std::filesystem::path& game, const std::filesystem::path& script,
+                                        const std::vector<std::string>& arguments,
                                         std::vector<std::filesystem::path>* written) {
     std::error_code ignored;
     const std::filesystem::path executable =
         game / (std::string(kGameExecutablePrefix) + std::to_string(getpid()) + ".exe");
     if (std::filesystem::exists(std::filesystem::symlink_status(executable, ignored))) return {};
-    std::string writer = ShellQuote(RADIO_SLIDER_GAME_IMAGE_WRITER) + " " + ShellQuote(executable.string());
-    for (const std::string& argument : arguments) writer += " " + ShellQuote(argument);
-    writer += " </dev/null";
-    const int status = std::system(writer.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::filesystem::remove(executable, ignored);
-        return {};
-    }
+    const std::filesystem::path image = gameImages.For(arguments, script);
+    if (image.empty()) return {};
+    std::error_code linked;
+    std::filesystem::create_hard_link(image, executable, linked);
+    if (linked && !std::filesystem::copy_file(image, executable, ignored)) return {};
     written->push_back(executable);
     // The executable finds the host's library in the 32-bit build's program folder.
     return "timeout -k 5 120 env WINEPATH=" + ShellQuote(WinePath(std::string(kReleaseBuild) + "/bin")) + " " +
@@ -158,7 +203,7 @@ std::string GameProcessCommand(const std::filesystem::path& folder, std::vector<
         }
     }
     if (gameProcessStart == GameProcessStart::ByTheTest && gameDirIsFolder) {
-        const std::string direct = GameProcessStartedByTheTest(game, *arguments, copies);
+        const std::string direct = GameProcessStartedByTheTest(game, folder / "script.txt", *arguments, copies);
         if (!direct.empty()) return direct;
     }
     return WineCommandPrefix(kWine32, kWine32Prefix) + " " +
