@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sim/emulated/Hex.h"
+#include "sim/pe/ByteSpan.h"
 #include "sim/pe/PeHeaders.h"
 
 namespace emulated {
@@ -19,43 +20,7 @@ constexpr std::uint32_t kSectionExecute = 0x20000000;
 constexpr std::uint32_t kSectionRead = 0x40000000;
 constexpr std::uint32_t kSectionWrite = 0x80000000;
 
-// Little-endian reads from a byte span; every read says whether it fit.
-class Span {
-public:
-    Span(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-    bool Has(std::uint64_t offset, std::uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
-
-    bool U16(std::uint64_t offset, std::uint16_t* value) const {
-        if (!Has(offset, 2)) return false;
-        *value = static_cast<std::uint16_t>(data_[offset] | data_[offset + 1] << 8);
-        return true;
-    }
-
-    bool U32(std::uint64_t offset, std::uint32_t* value) const {
-        if (!Has(offset, 4)) return false;
-        std::memcpy(value, data_ + offset, 4);
-        return true;
-    }
-
-    // The zero-ended text at offset, at most limit characters: read, outside
-    // the span (where it starts, or where it runs without its end), or longer
-    // than the limit.
-    enum class Text { kRead, kOutside, kTooLong };
-    Text ReadText(std::uint64_t offset, std::size_t limit, std::string* text) const {
-        if (!Has(offset, 1)) return Text::kOutside;
-        const std::size_t room = std::min<std::size_t>(limit + 1, size_ - offset);
-        const auto* begin = data_ + offset;
-        const auto* end = static_cast<const std::uint8_t*>(std::memchr(begin, 0, room));
-        if (end == nullptr) return room > limit ? Text::kTooLong : Text::kOutside;
-        text->assign(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-        return Text::kRead;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-};
+using Span = pe::ByteSpan;
 
 using Directory = pe::Directory;
 

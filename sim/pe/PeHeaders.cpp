@@ -3,41 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/pe/ByteSpan.h"
+
 namespace pe {
 namespace {
 
 constexpr std::uint32_t kSignatureOffsetField = 0x3C;
 constexpr std::uint32_t kSignature = 0x00004550;  // "PE\0\0"
 
-// Little-endian reads from the bytes; each says whether the bytes hold it.
-class Span {
-public:
-    Span(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-    bool Has(std::uint64_t offset, std::uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
-
-    bool U16(std::uint64_t offset, std::uint16_t* value) const {
-        if (!Has(offset, 2)) return false;
-        *value = static_cast<std::uint16_t>(data_[offset] | data_[offset + 1] << 8);
-        return true;
-    }
-
-    bool U32(std::uint64_t offset, std::uint32_t* value) const {
-        if (!Has(offset, 4)) return false;
-        std::memcpy(value, data_ + offset, 4);
-        return true;
-    }
-
-    bool U64(std::uint64_t offset, std::uint64_t* value) const {
-        if (!Has(offset, 8)) return false;
-        std::memcpy(value, data_ + offset, 8);
-        return true;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-};
+using Span = pe::ByteSpan;
 
 // The fixed fields of a PE32 or PE32+ optional header, where the declared
 // size and the bytes hold them.
