@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/pe/PeHeaders.h"
+#include "tests/common/ScratchFolder.h"
 #include "tests/scenario/SimRun.h"
 
 namespace {
@@ -33,26 +34,16 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // A game folder of its own, with the edition's default icon pack in place.
-class GameFolder {
+class GameFolder : public ScratchFolder {
 public:
-    explicit GameFolder(const std::string& edition) {
-        char pattern[] = "/tmp/radio-slider-emulated-XXXXXX";
-        path_ = mkdtemp(pattern);
-        fs::create_directories(path_ / "quarnsby_mods" / "Tovrala");
+    explicit GameFolder(const std::string& edition) : ScratchFolder("radio-slider-emulated") {
+        fs::create_directories(Path() / "quarnsby_mods" / "Tovrala");
         const std::string pack = "radio_" + edition + ".txd";
         std::error_code ignored;
-        fs::copy_file(kPacks / pack, path_ / "quarnsby_mods" / "Tovrala" / pack, ignored);
+        fs::copy_file(kPacks / pack, Path() / "quarnsby_mods" / "Tovrala" / pack, ignored);
     }
-    ~GameFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-    std::string Settings() const { return ReadFile(path_ / "quarnsby_mods" / "Tovrala" / "tovrala.ini"); }
-    bool HasSettings() const { return fs::exists(path_ / "quarnsby_mods" / "Tovrala" / "tovrala.ini"); }
-
-private:
-    fs::path path_;
+    std::string Settings() const { return ReadFile(Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini"); }
+    bool HasSettings() const { return fs::exists(Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini"); }
 };
 
 // One run of a module in a fresh game folder: its log and the settings file it left.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/ScratchFolder.h"
 #include "tests/common/WineCommand.h"
 #include "tests/scenario/SimRun.h"
 
@@ -53,20 +54,9 @@ bool Says(const std::string& text, const std::string& message) {
     return false;
 }
 
-class ProbeGameFolder {
+class ProbeGameFolder : public ScratchFolder {
 public:
-    ProbeGameFolder() {
-        char pattern[] = "/tmp/radio-slider-probe-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~ProbeGameFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
+    ProbeGameFolder() : ScratchFolder("radio-slider-probe") {}
 };
 
 SimRun RunProbe(const Probe& probe) {

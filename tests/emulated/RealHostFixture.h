@@ -14,6 +14,7 @@
 
 #include "sim/emulated/EmulatedModule.h"
 #include "sim/host/SimHost.h"
+#include "tests/common/ScratchFolder.h"
 
 namespace realhost {
 
@@ -26,21 +27,9 @@ inline std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-class GameFolder {
+class GameFolder : public ScratchFolder {
 public:
-    GameFolder() {
-        char pattern[] = "/tmp/radio-slider-real-XXXXXX";
-        path_ = mkdtemp(pattern);
-        fs::create_directories(path_ / "quarnsby_mods" / "Tovrala");
-    }
-    ~GameFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
+    GameFolder() : ScratchFolder("radio-slider-real") { fs::create_directories(Path() / "quarnsby_mods" / "Tovrala"); }
 };
 
 inline fs::path ReleaseModule(Edition edition) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/ScratchFolder.h"
 #include "tests/scenario/SimRun.h"
 
 namespace {
@@ -28,24 +29,15 @@ const bool kInGameProcess = [] {
 }();
 
 // A game folder with the edition's release module and, where given, a test module beside it.
-class GameFolder {
+class GameFolder : public ScratchFolder {
 public:
-    explicit GameFolder(const std::string& edition, const std::string& testModule = {}) {
-        char pattern[] = "/tmp/radio-slider-game32-XXXXXX";
-        path_ = mkdtemp(pattern);
-        fs::create_directories(path_ / "quarnsby_mods" / "Tovrala");
+    explicit GameFolder(const std::string& edition, const std::string& testModule = {})
+        : ScratchFolder("radio-slider-game32") {
+        fs::create_directories(Path() / "quarnsby_mods" / "Tovrala");
         const fs::path release = ModulePath(edition);
-        fs::copy_file(release, path_ / release.filename());
-        if (!testModule.empty()) fs::copy_file(kTestModules / testModule, path_ / testModule);
+        fs::copy_file(release, Path() / release.filename());
+        if (!testModule.empty()) fs::copy_file(kTestModules / testModule, Path() / testModule);
     }
-    ~GameFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
 };
 
 SimRun RunIn(const GameFolder& game, const std::string& edition, const std::string& script,
