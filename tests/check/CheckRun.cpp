@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "tests/common/WineCommand.h"
+#include "tests/common/WrittenImages.h"
 
 namespace checktest {
 namespace {
@@ -53,23 +53,18 @@ Command RunCommand(const std::string& line) {
 }
 
 bool WriteImage(const std::string& edition, int build, const std::vector<std::string>& hostBytes, const fs::path& file) {
-    // Each image is written by the simulated host once per test run, then copied.
-    static const Folder cache;
-    static std::map<std::string, fs::path> written;
+    static WrittenImages written("layout");
     std::vector<std::string> arguments = {"--edition", edition, "--host-layout", "real", "--build", std::to_string(build)};
     for (const std::string& bytes : hostBytes) arguments.insert(arguments.end(), {"--host-bytes", bytes});
-    const std::string key = Join(arguments);
-    auto found = written.find(key);
-    if (found == written.end()) {
-        const fs::path image = cache.Path() / (std::to_string(written.size()) + ".exe");
-        arguments.insert(arguments.end(), {"--write-image", image.string()});
-        const Command command = RunCommand(ShellQuote(RADIO_SLIDER_SIM) + Join(arguments));
+    const fs::path image = written.For(Join(arguments), [&arguments](const fs::path& to) {
+        const Command command =
+            RunCommand(ShellQuote(RADIO_SLIDER_SIM) + Join(arguments) + " --write-image " + ShellQuote(to.string()));
         EXPECT_EQ(command.exitCode, 0) << command.errors;
-        if (command.exitCode != 0) return false;
-        found = written.emplace(key, image).first;
-    }
+        return command.exitCode == 0;
+    });
+    if (image.empty()) return false;
     std::error_code code;
-    fs::copy_file(found->second, file, fs::copy_options::overwrite_existing, code);
+    fs::copy_file(image, file, fs::copy_options::overwrite_existing, code);
     EXPECT_FALSE(code) << code.message();
     return !code;
 }

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "tests/common/WineCommand.h"
+#include "tests/common/WrittenImages.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-std::filesystem::path ScratchFolder() {
+std::filesystem::path RunFolder() {
     char pattern[] = "/tmp/radio-slider-scenario-XXXXXX";
     const char* made = mkdtemp(pattern);
     return made != nullptr ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
@@ -102,19 +102,13 @@ void AddReleaseModule(std::vector<std::string>* arguments) {
     }
 }
 
-// The game process's executables this test has written, one per command line
-// that lays the executable out differently: the command line with the paths
-// of the run's own files (its game folder, log, module and script) left out,
-// which the executable does not depend on. Each run's game folder gets a link
-// to one. They go with the test's process.
+// The game process's executables, one per command line that lays the
+// executable out differently: the command line with the paths of the run's
+// own files (its game folder, log, module and script) left out, which the
+// executable does not depend on. Each run's game folder gets a link to one.
 class GameImages {
 public:
-    ~GameImages() {
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-    }
-    // The executable for the command line, written the first time (empty where
-    // the program would not run it).
+    // The executable for the command line (empty where the program would not run it).
     std::filesystem::path For(const std::vector<std::string>& arguments, const std::filesystem::path& script) {
         std::string key;
         for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -126,25 +120,17 @@ public:
                 ++i;
             }
         }
-        if (const auto found = written_.find(key); found != written_.end()) return found->second;
-        if (folder_.empty()) {
-            char pattern[] = "/tmp/radio-slider-game-images-XXXXXX";
-            if (mkdtemp(pattern) == nullptr) return {};
-            folder_ = pattern;
-        }
-        const std::filesystem::path image = folder_ / (std::to_string(written_.size()) + ".exe");
-        std::string writer = ShellQuote(RADIO_SLIDER_GAME_IMAGE_WRITER) + " " + ShellQuote(image.string());
-        for (const std::string& argument : arguments) writer += " " + ShellQuote(argument);
-        writer += " </dev/null";
-        const int status = std::system(writer.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-        written_.emplace(key, image);
-        return image;
+        return written_.For(key, [&arguments](const std::filesystem::path& image) {
+            std::string writer = ShellQuote(RADIO_SLIDER_GAME_IMAGE_WRITER) + " " + ShellQuote(image.string());
+            for (const std::string& argument : arguments) writer += " " + ShellQuote(argument);
+            writer += " </dev/null";
+            const int status = std::system(writer.c_str());
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        });
     }
 
 private:
-    std::filesystem::path folder_;
-    std::map<std::string, std::filesystem::path> written_;
+    WrittenImages written_{"game"};
 };
 GameImages gameImages;
 
@@ -264,13 +250,13 @@ SimRun Run(const std::filesystem::path& folder, std::vector<std::string> argumen
 
 }  // namespace
 
-SimRun RunSimArguments(const std::vector<std::string>& arguments) { return Run(ScratchFolder(), arguments); }
+SimRun RunSimArguments(const std::vector<std::string>& arguments) { return Run(RunFolder(), arguments); }
 
 namespace {
 
 SimRun RunScript(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments,
                  Disk disk) {
-    const std::filesystem::path folder = ScratchFolder();
+    const std::filesystem::path folder = RunFolder();
     const std::filesystem::path scriptFile = folder / "script.txt";
     std::ofstream(scriptFile, std::ios::binary) << script;
     std::vector<std::string> all = {"--edition", edition};
