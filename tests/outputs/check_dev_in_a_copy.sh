@@ -4,7 +4,8 @@
 # line that build/ was configured for A, configures it afresh and builds
 # there. B is then moved (C): ./dev there does the same, and a regeneration
 # of its build rules stays in C. Nothing in A changes, and C is not written
-# back into B's place.
+# back into B's place. The target built is a library of one file: what is
+# checked is where it is built.
 # Usage: check_dev_in_a_copy.sh SOURCE_DIR
 set -euo pipefail
 source_dir="$1"
@@ -38,10 +39,10 @@ one_line() {  # OUTPUT FROM TO: exactly one line says that build/ was configured
         grep -q -x -F "dev: build/ was configured for the source folder $2; configuring it afresh for $3" "$1"
 }
 
-"$b/dev" build radio-slider-icons >"$scratch/copied.txt" 2>&1 || { cat "$scratch/copied.txt"; exit 1; }
+"$b/dev" build radio_slider_pe >"$scratch/copied.txt" 2>&1 || { cat "$scratch/copied.txt"; exit 1; }
 check "the copy: no single line names the other source folder" one_line "$scratch/copied.txt" "$a" "$b"
 check "the copy: build/ is not configured for the copy" configured_for "$b/build" "$b"
-check "the copy: the target was not built there" test -x "$b/build/bin/radio-slider-icons"
+check "the copy: the target was not built there" test -f "$b/build/lib/libradio_slider_pe.a"
 
 mv "$b" "$c"
 "$c/dev" build rebuild_cache >"$scratch/moved.txt" 2>&1 || { cat "$scratch/moved.txt"; exit 1; }
@@ -50,7 +51,7 @@ check "the moved copy: build/ is not configured for its new place" configured_fo
 check "the moved copy: its old place was written" test ! -e "$b"
 
 check "the original tree changed" test "$(tree_state "$a")" = "$a_before"
-check "the original tree was built in" test ! -e "$a/build/bin/radio-slider-icons"
+check "the original tree was built in" test ! -e "$a/build/lib/libradio_slider_pe.a"
 if [ "$failed" -ne 0 ]; then
     cat "$scratch/copied.txt" "$scratch/moved.txt"
     exit 1
