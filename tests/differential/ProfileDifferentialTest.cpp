@@ -50,6 +50,7 @@ std::string Command(std::initializer_list<std::string> fields) {
 
 struct Outcome {
     int exitCode = -1;
+    bool ended = false;  // the probe's line that ends the scenario's answers came
     std::vector<std::string> answers;
     std::map<std::string, std::string> files;
 };
@@ -62,55 +63,71 @@ struct Scenario {
 
 class Differential : public testing::Test {
 protected:
-    // Each comparison in a folder of its own under the test's scratch folder.
-    Outcome Run(const Scenario& scenario, const fs::path& base, bool windows) {
-        const fs::path folder = base / (windows ? "windows" : "linux");
-        MakeFolders(folder.string());
-        for (const auto& [name, bytes] : scenario.files) {
-            MakeFolders((folder / name).parent_path().string());
-            WriteBytes((folder / name).string(), bytes);
+    // The scenarios through one side in one start of its probe, each in a
+    // folder of its own under base (the probe starts each from the built-in
+    // settings record, as a start of its own would).
+    std::vector<Outcome> Run(const std::vector<Scenario>& scenarios, const fs::path& base, bool windows) {
+        const std::string side = windows ? "windows" : "linux";
+        std::string line = windows ? WineCommandPrefix(RADIO_SLIDER_WINE, RADIO_SLIDER_WINE_PREFIX) + " " +
+                                         ShellQuote(RADIO_SLIDER_WINDOWS_PROFILE_PROBE)
+                                   : ShellQuote(RADIO_SLIDER_PROFILE_PROBE);
+        std::vector<fs::path> folders;
+        for (std::size_t i = 0; i < scenarios.size(); ++i) {
+            const fs::path folder = base / std::to_string(i) / side;
+            MakeFolders(folder.string());
+            for (const auto& [name, bytes] : scenarios[i].files) {
+                MakeFolders((folder / name).parent_path().string());
+                WriteBytes((folder / name).string(), bytes);
+            }
+            const fs::path commands = base / std::to_string(i) / "commands.txt";
+            WriteBytes(commands.string(), scenarios[i].commands);
+            line += " " + ShellQuote(windows ? WinePath(folder) : folder.string()) + " " +
+                    ShellQuote(windows ? WinePath(commands) : commands.string());
+            folders.push_back(folder);
         }
-        const fs::path commands = base / "commands.txt";
-        WriteBytes(commands.string(), scenario.commands);
-        const fs::path answers = base / (windows ? "windows.txt" : "linux.txt");
-        std::string line;
-        if (windows) {
-            line = WineCommandPrefix(RADIO_SLIDER_WINE, RADIO_SLIDER_WINE_PREFIX) + " " +
-                   ShellQuote(RADIO_SLIDER_WINDOWS_PROFILE_PROBE) + " " + ShellQuote(WinePath(folder)) + " " +
-                   ShellQuote(WinePath(commands));
-        } else {
-            line = ShellQuote(RADIO_SLIDER_PROFILE_PROBE) + " " + ShellQuote(folder.string()) + " " + ShellQuote(commands.string());
-        }
+        const fs::path answers = base / (side + ".txt");
         line += " >" + ShellQuote(answers.string()) + " </dev/null";
-        Outcome outcome;
         const int status = std::system(line.c_str());
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::vector<Outcome> outcomes(scenarios.size());
         std::istringstream lines(ReadBytes(answers.string()).value_or(""));
-        for (std::string answer; std::getline(lines, answer);) {
+        std::size_t scenario = 0;
+        for (std::string answer; std::getline(lines, answer) && scenario < scenarios.size();) {
             if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // Windows standard output is text mode
-            outcome.answers.push_back(answer);
+            if (answer == "=") {
+                ++scenario;
+                continue;
+            }
+            outcomes[scenario].answers.push_back(answer);
         }
-        outcome.files = Snapshot(folder.string());
-        return outcome;
+        for (std::size_t i = 0; i < scenarios.size(); ++i) {
+            outcomes[i].exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            outcomes[i].ended = i < scenario;
+            outcomes[i].files = Snapshot(folders[i].string());
+        }
+        return outcomes;
     }
 
-    // Runs the scenario both ways and compares; returns the Linux outcome.
-    Outcome Compare(const Scenario& scenario) {
-        SCOPED_TRACE(scenario.name);
+    // Runs the scenarios both ways and compares each; returns the Linux outcomes.
+    std::vector<Outcome> Compare(const std::vector<Scenario>& scenarios) {
         const fs::path base = fs::path(scratch_.Path()) / std::to_string(comparisons_++);
-        const Outcome linux = Run(scenario, base, false);
-        const Outcome windows = Run(scenario, base, true);
-        EXPECT_EQ(linux.exitCode, 0);
-        EXPECT_EQ(windows.exitCode, 0);
-        const std::size_t commands =
-            static_cast<std::size_t>(std::count(scenario.commands.begin(), scenario.commands.end(), '\n'));
-        EXPECT_EQ(linux.answers.size(), commands) << "one answer per command";
-        EXPECT_EQ(windows.answers.size(), commands) << "one answer per command";
-        for (std::size_t i = 0; i < std::min(linux.answers.size(), windows.answers.size()); ++i)
-            EXPECT_EQ(linux.answers[i], windows.answers[i]) << "command " << i + 1;
-        EXPECT_EQ(linux.files, windows.files) << "the files left behind";
+        const std::vector<Outcome> linux = Run(scenarios, base, false);
+        const std::vector<Outcome> windows = Run(scenarios, base, true);
+        for (std::size_t i = 0; i < scenarios.size(); ++i) {
+            SCOPED_TRACE(scenarios[i].name);
+            EXPECT_EQ(linux[i].exitCode, 0);
+            EXPECT_EQ(windows[i].exitCode, 0);
+            EXPECT_TRUE(linux[i].ended && windows[i].ended) << "each probe said where the scenario's answers end";
+            const std::string& commands = scenarios[i].commands;
+            const std::size_t count = static_cast<std::size_t>(std::count(commands.begin(), commands.end(), '\n'));
+            EXPECT_EQ(linux[i].answers.size(), count) << "one answer per command";
+            EXPECT_EQ(windows[i].answers.size(), count) << "one answer per command";
+            for (std::size_t j = 0; j < std::min(linux[i].answers.size(), windows[i].answers.size()); ++j)
+                EXPECT_EQ(linux[i].answers[j], windows[i].answers[j]) << "command " << j + 1;
+            EXPECT_EQ(linux[i].files, windows[i].files) << "the files left behind";
+        }
         return linux;
     }
+    Outcome Compare(const Scenario& scenario) { return Compare(std::vector<Scenario>{scenario})[0]; }
 
     TempFolder scratch_;
     int comparisons_ = 0;
@@ -148,12 +165,14 @@ TEST_F(Differential, OddValueTextsReadAlike) {
 }
 
 TEST_F(Differential, FilesOfOtherKindsReadAlike) {
+    std::vector<Scenario> scenarios;
     for (const settings_test::ProfileFileCase& c : settings_test::kProfileFileCases)
-        Compare({c.name, {{"kind.ini", std::string(c.bytes)}}, Command({"read", c.section, c.key, "-7", "kind.ini"})});
+        scenarios.push_back({c.name, {{"kind.ini", std::string(c.bytes)}}, Command({"read", c.section, c.key, "-7", "kind.ini"})});
+    Compare(scenarios);
 }
 
 TEST_F(Differential, FilesWithAByteOrderMarkAreWrittenInTheirEncoding) {
-    const Scenario scenarios[] = {
+    const std::vector<Scenario> scenarios = {
         {"UTF-8", {{"a.ini", "\xef\xbb\xbf[S]\r\nk=1\r\n"}}, Command({"write", "S", "k", "2", "a.ini"})},
         {"UTF-16 little-endian", {{"a.ini", std::string("\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0" "1\0\r\0\n\0", 22)}},
          Command({"write", "S", "k", "2", "a.ini"}) + Command({"write", "S", "j", "3", "a.ini"})},
@@ -161,7 +180,7 @@ TEST_F(Differential, FilesWithAByteOrderMarkAreWrittenInTheirEncoding) {
          Command({"write", "S", "k", "2", "a.ini"})},
         {"CR-only line ends", {{"a.ini", "[S]\rk=1\rj=2\r"}}, Command({"write", "S", "k", "3", "a.ini"})},
     };
-    for (const Scenario& scenario : scenarios) Compare(scenario);
+    Compare(scenarios);
 }
 
 TEST_F(Differential, SectionsAndKeysMatchInAnyCaseAndKeepTheirSpelling) {
@@ -186,7 +205,7 @@ TEST_F(Differential, WritesReplaceInPlaceOrAddAtTheEndOfTheSection) {
 }
 
 TEST_F(Differential, OddFileShapesAreReadAndWrittenAlike) {
-    const Scenario scenarios[] = {
+    const std::vector<Scenario> scenarios = {
         {"empty file", {{"a.ini", ""}},
          Command({"read", kSettings, "k", "-1", "a.ini"}) + Command({"write", kSettings, "k", "1", "a.ini"})},
         {"no final line end", {{"a.ini", "[Settings]\r\nk=1"}},
@@ -207,7 +226,7 @@ TEST_F(Differential, OddFileShapesAreReadAndWrittenAlike) {
         {"keys before any section", {{"a.ini", "k=1\r\n[Settings]\r\nj=2\r\n"}},
          Command({"read", kSettings, "k", "-1", "a.ini"}) + Command({"write", kSettings, "k", "3", "a.ini"})},
     };
-    for (const Scenario& scenario : scenarios) Compare(scenario);
+    Compare(scenarios);
 }
 
 TEST_F(Differential, MissingFilesFoldersAndFoldersInPlaceOfFiles) {

@@ -4,7 +4,11 @@
 // differential tests can run the same commands through both and compare the
 // answers and the files left behind.
 //
-//   radio-slider-profile-probe FOLDER COMMANDS
+//   radio-slider-profile-probe FOLDER COMMANDS [FOLDER COMMANDS]...
+//
+// Each FOLDER and COMMANDS pair runs from the built-in settings record, and
+// its answers end with a line holding only "=", which no answer is: a test
+// runs many pairs in one start, as many starts would run them.
 //
 // FOLDER is where the files live (a Windows path under wine). COMMANDS holds
 // one command a line, fields separated by tabs; inside fields a backslash
@@ -141,19 +145,15 @@ struct Probe {
     }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: radio-slider-profile-probe FOLDER COMMANDS\n");
-        return 2;
-    }
-    std::FILE* commands = std::fopen(argv[2], "rb");
+// Runs one pair's commands; false where COMMANDS cannot be read.
+bool RunPair(const char* folder, const char* commandsFile) {
+    std::FILE* commands = std::fopen(commandsFile, "rb");
     if (commands == nullptr) {
-        std::fprintf(stderr, "radio-slider-profile-probe: cannot read %s\n", argv[2]);
-        return 2;
+        std::fprintf(stderr, "radio-slider-profile-probe: cannot read %s\n", commandsFile);
+        return false;
     }
-    const Probe probe{argv[1]};
+    theSettings = SliderSettings{};
+    const Probe probe{folder};
     std::string line;
     for (int c = std::fgetc(commands);; c = std::fgetc(commands)) {
         if (c != EOF && c != '\n') {
@@ -165,5 +165,18 @@ int main(int argc, char** argv) {
         if (c == EOF) break;
     }
     std::fclose(commands);
+    std::printf("=\n");
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc % 2 != 1) {
+        std::fprintf(stderr, "usage: radio-slider-profile-probe FOLDER COMMANDS [FOLDER COMMANDS]...\n");
+        return 2;
+    }
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (!RunPair(argv[i], argv[i + 1])) return 2;
     return 0;
 }
