@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cairo.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/common/ScratchFolder.h"
 
 namespace render_test {
 
@@ -38,13 +39,11 @@ inline double MaxDifference(const Rgb& a, const Rgb& b) {
     return most;
 }
 
-// A scratch folder of this test process, made on first use.
+// A path in a scratch folder of this test process, made on first use and
+// removed at the process's end.
 inline std::string ScratchPath(const std::string& name) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("render_tests_" + std::to_string(getpid()));
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return (folder / name).string();
+    static const ScratchFolder folder("radio-slider-render-tests");
+    return (folder.Path() / name).string();
 }
 
 // Writes an opaque PNG of width × height whose pixel (x, y) is colourOf(x, y).
