@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "kit/BindingPlan.h"
+#include "os/SimProcess.h"
+#include "os/SystemPath.h"
 #include "os/Win32SystemMessage.h"
 #include "sim/emulated/HostRoutines.h"
 #include "sim/emulated/RealBuildTable.h"
 #include "sim/game32/GameImage.h"
+#include "sim/log/FileUseWatch.h"
 #include "sim/program/SimProgram.h"
 
 namespace {
@@ -213,9 +216,25 @@ std::string Hex(std::uint32_t value) {
 }
 
 // The files a module uses, reported to the log as the Linux stand-ins report
-// them: the module's imports of the system's file and profile calls lead
-// through these, set in its import table when the loader has mapped it and
-// bound its imports, before its DllMain runs.
+// them: the module's imports of the system's file and profile calls, narrow
+// and wide, lead through these, set in its import table when the loader has
+// mapped it and bound its imports, before its DllMain runs. A narrow path is
+// in the system's code page, a wide one in UTF-16.
+void ReportWideFileUse(const wchar_t* path, bool writing, bool opened) {
+    if (path == nullptr) return;
+    const std::u8string text = std::filesystem::path(path).u8string();
+    FileUseWatch::Report(SimProcess::HostFilePath(std::string(text.begin(), text.end()).c_str()), writing, opened);
+}
+
+HANDLE WINAPI WatchedCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE templateFile) {
+    HANDLE file = CreateFileW(path, access, share, security, disposition, flags, templateFile);
+    const DWORD error = GetLastError();
+    ReportWideFileUse(path, (access & GENERIC_WRITE) != 0, file != INVALID_HANDLE_VALUE);
+    SetLastError(error);
+    return file;
+}
+
 HANDLE WINAPI WatchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                 DWORD flags, HANDLE templateFile) {
     HANDLE file = CreateFileA(path, access, share, security, disposition, flags, templateFile);
@@ -235,6 +254,44 @@ DWORD WINAPI WatchedGetFileAttributes(LPCSTR path) {
     ReportModuleFileUse(path, 0, IsRegularFile(attributes));
     SetLastError(error);
     return attributes;
+}
+
+DWORD WINAPI WatchedGetFileAttributesW(LPCWSTR path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    const DWORD error = GetLastError();
+    ReportWideFileUse(path, false, IsRegularFile(attributes));
+    SetLastError(error);
+    return attributes;
+}
+
+UINT WINAPI WatchedGetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT fallback, LPCWSTR path) {
+    ReportWideFileUse(path, false, IsRegularFile(GetFileAttributesW(path)));
+    return GetPrivateProfileIntW(section, key, fallback, path);
+}
+
+BOOL WINAPI WatchedWritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR text, LPCWSTR path) {
+    const BOOL written = WritePrivateProfileStringW(section, key, text, path);
+    const DWORD error = GetLastError();
+    ReportWideFileUse(path, true, written != FALSE);
+    SetLastError(error);
+    return written;
+}
+
+// A second name and a move are uses of the name the file gets.
+BOOL WINAPI WatchedCreateHardLinkW(LPCWSTR name, LPCWSTR existing, LPSECURITY_ATTRIBUTES security) {
+    const BOOL linked = CreateHardLinkW(name, existing, security);
+    const DWORD error = GetLastError();
+    ReportWideFileUse(name, true, linked != FALSE);
+    SetLastError(error);
+    return linked;
+}
+
+BOOL WINAPI WatchedMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    const BOOL moved = MoveFileExW(from, to, flags);
+    const DWORD error = GetLastError();
+    ReportWideFileUse(to, true, moved != FALSE);
+    SetLastError(error);
+    return moved;
 }
 
 UINT WINAPI WatchedGetPrivateProfileInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path) {
@@ -272,17 +329,30 @@ std::FILE* __cdecl WatchedFopen(const char* path, const char* mode) {
     return file;
 }
 
+std::FILE* __cdecl WatchedWfopen(const wchar_t* path, const wchar_t* mode) {
+    std::FILE* file = _wfopen(path, mode);
+    ReportWideFileUse(path, mode != nullptr && mode[0] == L'w', file != nullptr);
+    return file;
+}
+
 const struct {
     const char* library;
     const char* name;
     void* watched;
 } kWatchedImports[] = {
     {"kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&WatchedCreateFile)},
+    {"kernel32.dll", "CreateFileW", reinterpret_cast<void*>(&WatchedCreateFileW)},
+    {"kernel32.dll", "CreateHardLinkW", reinterpret_cast<void*>(&WatchedCreateHardLinkW)},
     {"kernel32.dll", "GetFileAttributesA", reinterpret_cast<void*>(&WatchedGetFileAttributes)},
+    {"kernel32.dll", "GetFileAttributesW", reinterpret_cast<void*>(&WatchedGetFileAttributesW)},
     {"kernel32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(&WatchedGetPrivateProfileInt)},
+    {"kernel32.dll", "GetPrivateProfileIntW", reinterpret_cast<void*>(&WatchedGetPrivateProfileIntW)},
+    {"kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(&WatchedMoveFileExW)},
     {"kernel32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(&WatchedWritePrivateProfileString)},
+    {"kernel32.dll", "WritePrivateProfileStringW", reinterpret_cast<void*>(&WatchedWritePrivateProfileStringW)},
     {"kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(&WatchedGetProcAddress)},
     {"msvcrt.dll", "fopen", reinterpret_cast<void*>(&WatchedFopen)},
+    {"msvcrt.dll", "_wfopen", reinterpret_cast<void*>(&WatchedWfopen)},
 };
 
 // Leads a loaded module's imports of the watched calls through the watch.
@@ -636,18 +706,9 @@ extern "C" void RadioSliderGameMain() {
     AddVectoredExceptionHandler(1, &OnFirstChance);
     WatchModuleFiles();
     CloseHandle(CreateThread(nullptr, 0, &Watchdog, nullptr, 0, nullptr));
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    // In the system's code page, as the C runtime gives a program its arguments
-    // (and as its file calls read narrow paths).
-    std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
-        arguments.push_back(std::move(text));
-    }
-    LocalFree(wide);
+    // The wide command line as UTF-8, as the program takes its paths: a folder of any name.
+    std::vector<std::string> arguments = fileio::ProgramArguments(0, nullptr);
+    const int count = static_cast<int>(arguments.size());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,96 @@ TEST(SettingsFile, AFirstStartOnAFullDiskLeavesNoFileAndTheNextWritesIt) {
         ASSERT_EQ(room.exitCode, 0) << room.errors;
         EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);
     }
+}
+
+// The names the module writes a new settings file under before it takes its
+// own, left in the data folder.
+std::vector<std::string> FreshFilesLeft(const GameDirectory& game) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(game.DataFolder()))
+        if (entry.path().filename().string().rfind("tovrala.~", 0) == 0) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+// Whether the module's new file took the settings file's name: the log's
+// write of the settings file, which is the move into place.
+bool MovedIntoPlace(const SimRun& run) {
+    for (const nlohmann::json& line : run.lines)
+        if (line.value("event", "") == "settings" && line["writing"] == true) return line["opened"] == true;
+    return false;
+}
+
+// The player's own file, saved while the module writes its new one: at each
+// step of the module's making the file (the look-up, the new file made beside
+// with its keys, the header's pass reading and writing it, the values read
+// back, the move into place), the player's file appears right after it. It is
+// never replaced, cut or removed, nothing is left beside it, and the module
+// reads it. (After the move the player's save replaces the module's file, as
+// any save does.)
+TEST(SettingsFile, APlayersFileSavedWhileTheModuleWritesItsOwnIsKept) {
+    const std::string players = "[Settings]\r\nIconGap=6 #mine\r\n";
+    const std::string asScripted = "[Settings]\\r\\nIconGap=6 #mine\\r\\n";
+    constexpr int kCreationSteps = 6;  // the file-use lines of creating the settings file
+    for (int step = 1; step <= kCreationSteps; ++step) {
+        SCOPED_TRACE("after step " + std::to_string(step));
+        GameDirectory game;
+        const SimRun run = RunSim(
+            "vc",
+            "file-write-after-use " + std::to_string(step) + " quarnsby_mods/Tovrala/tovrala.ini " + asScripted +
+                "\nrenderer start\nenter car\nframes 13\n",
+            game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(MovedIntoPlace(run), step == kCreationSteps);  // before the move, the player's file is in the way
+        EXPECT_EQ(ReadBytes(game.Ini()), players);
+        EXPECT_EQ(FreshFilesLeft(game), std::vector<std::string>{});
+        EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 90.0f);  // IconGap 6 read: 1080 / 6 / 2
+    }
+}
+
+// Where something stands at the names the new file is written under, it is
+// left as it is: the module takes the next free name, and none at all when
+// all nine are taken.
+TEST(SettingsFile, WhatStandsAtTheNewFilesNamesIsLeftAlone) {
+    {
+        GameDirectory game;
+        WriteBytes(game.DataFolder() / "tovrala.~1", "a player's notes");
+        fs::create_directories(game.DataFolder() / "tovrala.~2");
+        const SimRun run = RunSim("iii", "renderer start\n", game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);
+        EXPECT_EQ(ReadBytes(game.DataFolder() / "tovrala.~1"), "a player's notes");
+        EXPECT_TRUE(fs::is_directory(game.DataFolder() / "tovrala.~2"));
+        EXPECT_EQ(FreshFilesLeft(game), (std::vector<std::string>{"tovrala.~1", "tovrala.~2"}));
+    }
+    {
+        GameDirectory game;
+        for (char digit = '1'; digit <= '9'; ++digit)
+            WriteBytes(game.DataFolder() / (std::string("tovrala.~") + digit), std::string("notes ") + digit);
+        const SimRun run = RunSim("sa", "renderer start\nenter car\nframes 13\n", game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_FALSE(fs::exists(game.Ini()));
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_EQ(ReadBytes(game.DataFolder() / (std::string("tovrala.~") + digit)), std::string("notes ") + digit);
+        EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 180.0f);
+    }
+}
+
+// A symbolic link at the settings file's path that points nowhere is not
+// followed: the module makes no file outside the game folder through it,
+// leaves the link as it is, and runs on its built-in values.
+TEST(SettingsFile, ALinkThatPointsNowhereIsNotFollowed) {
+    GameDirectory game;
+    const fs::path outside = game.Path().parent_path() / "outside";
+    fs::create_directories(outside);
+    fs::create_symlink(outside / "tovrala.ini", game.Ini());
+    const SimRun run = RunSim("iii", "renderer start\nenter car\nframes 13\n", game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::is_empty(outside));
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(game.Ini())));
+    EXPECT_EQ(fs::read_symlink(game.Ini()), outside / "tovrala.ini");
+    EXPECT_EQ(FreshFilesLeft(game), std::vector<std::string>{});
+    EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 180.0f);
 }
 
 // On Linux two files may differ only in letter case: file-write, naming the
