@@ -10,7 +10,7 @@
 
 #include "sim/emulated/HostBridge.h"
 #include "sim/emulated/Hex.h"
-#include "sim/emulated/RealImageBuilder.h"
+#include "sim/real/RealImageBuilder.h"
 #include "tools/check/ExecutableImage.h"
 
 namespace emulated {

@@ -10,8 +10,8 @@
 
 #include "kit/BindingPlan.h"
 #include "os/Win32SystemMessage.h"
-#include "sim/emulated/HostRoutines.h"
-#include "sim/emulated/RealBuildTable.h"
+#include "sim/real/HostRoutines.h"
+#include "sim/real/RealBuildTable.h"
 #include "sim/game32/GameImage.h"
 #include "sim/program/SimProgram.h"
 
