@@ -11,7 +11,7 @@
 #include "sim/emulated/HostBridge.h"
 #include "sim/emulated/Hex.h"
 #include "sim/real/RealImageBuilder.h"
-#include "tools/check/ExecutableImage.h"
+#include "sim/pe/ExecutableImage.h"
 
 namespace emulated {
 namespace {
