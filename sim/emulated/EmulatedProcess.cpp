@@ -1,6 +1,6 @@
 #include "sim/emulated/EmulatedProcess.h"
 
-#include "sim/emulated/RealImageBuilder.h"
+#include "sim/real/RealImageBuilder.h"
 
 #include <unicorn/unicorn.h>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/emulated/CallerMemory.h"
+#include "sim/real/CallerMemory.h"
 
 struct uc_struct;
 

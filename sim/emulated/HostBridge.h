@@ -30,9 +30,9 @@
 #include "sim/host/SimHost.h"
 #include "sim/emulated/EmulatedModule.h"
 #include "sim/emulated/EmulatedProcess.h"
-#include "sim/emulated/HostLink32.h"
-#include "sim/emulated/HostRoutines.h"
-#include "sim/emulated/RealBuildTable.h"
+#include "sim/real/HostLink32.h"
+#include "sim/real/HostRoutines.h"
+#include "sim/real/RealBuildTable.h"
 
 namespace emulated {
 

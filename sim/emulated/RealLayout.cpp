@@ -10,8 +10,8 @@
 
 #include "sim/emulated/HostBridge.h"
 #include "sim/emulated/Hex.h"
-#include "sim/emulated/RealImageBuilder.h"
-#include "tools/check/ExecutableImage.h"
+#include "sim/real/RealImageBuilder.h"
+#include "sim/pe/ExecutableImage.h"
 
 namespace emulated {
 namespace {

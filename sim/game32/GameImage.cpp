@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "sim/emulated/HostRoutines.h"
-#include "sim/emulated/RealImageBuilder.h"
+#include "sim/real/HostRoutines.h"
+#include "sim/real/RealImageBuilder.h"
 
 namespace game32 {
 namespace {

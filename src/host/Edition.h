@@ -1,5 +1,6 @@
-// The three editions of the host and everything in which they differ: one
-// table of traits per edition. ModuleEdition.h picks the module's own.
+// Everything in which the three editions of the host differ: one table of
+// traits per edition, in the rows of the kit's edition type (kit/Edition.h).
+// ModuleEdition.h picks the module's own.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +8,7 @@
 #include <string_view>
 
 #include "host/DataFolder.h"
-
-// The one edition type of the plugin, the simulated host and the tools. Its
-// value is the edition's row in every per-edition table (EditionIndex) and
-// the number a HostLink carries.
-enum class Edition : std::int32_t { III = 0, VC = 1, SA = 2 };
-
-// Headers name it ::kEditions, so that a list of the same name in a file of
-// a unity build (the tests') leaves them unambiguous.
-inline constexpr Edition kEditions[] = {Edition::III, Edition::VC, Edition::SA};
+#include "kit/Edition.h"
 
 struct RedirectSite {
     std::int32_t build;
@@ -172,16 +165,6 @@ inline constexpr EditionTraits kEditionTraits[std::size(::kEditions)] = {
         .destroysIconSlots = false,
     },
 };
-
-// The edition's row in per-edition tables, and its number in a HostLink.
-constexpr std::int32_t EditionIndex(Edition edition) { return static_cast<std::int32_t>(edition); }
-
-// The edition of a row or a HostLink's number; false for a number that is none.
-constexpr bool EditionAt(std::int32_t index, Edition* edition) {
-    if (index < 0 || index >= static_cast<std::int32_t>(std::size(::kEditions))) return false;
-    *edition = ::kEditions[index];
-    return true;
-}
 
 constexpr const EditionTraits& TraitsOf(Edition edition) { return kEditionTraits[EditionIndex(edition)]; }
 

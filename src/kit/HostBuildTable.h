@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "host/Edition.h"
+#include "kit/Edition.h"
 
 namespace Kit {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/Edition.h"
+#include "kit/Edition.h"
 #include "kit/HostLink.h"
 
 namespace Kit {

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/IniLines.h"
 #include "platform/Platform.h"
 #include "platform/PosixPath.h"
-#include "settings/IniLines.h"
 
 namespace Platform {
 namespace {

@@ -20,7 +20,7 @@
 #include "sim/host/SimHost.h"
 #include "sim/emulated/EmulatedProcess.h"
 #include "sim/emulated/HostBridge.h"
-#include "sim/emulated/RealImageBuilder.h"
+#include "sim/real/RealImageBuilder.h"
 #include "sim/pe/PeHeaders.h"
 #include "tests/emulated/RealHostFixture.h"
 #include "tests/scenario/SimRun.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "kit/BindingPlan.h"
-#include "tools/check/ExecutableImage.h"
+#include "sim/pe/ExecutableImage.h"
 #include "tools/check/FolderFiles.h"
 #include "tools/common/HexText.h"
 #include "tools/check/ModuleFile.h"

@@ -8,7 +8,7 @@
 #include "kit/BindingPlan.h"
 #include "settings/SliderSettings.h"
 #include "tools/check/CheckConsole.h"
-#include "tools/check/ExecutableImage.h"
+#include "sim/pe/ExecutableImage.h"
 #include "tools/check/FolderFiles.h"
 
 namespace check {

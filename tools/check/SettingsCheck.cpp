@@ -6,7 +6,7 @@
 #include <iterator>
 #include <map>
 
-#include "settings/IniLines.h"
+#include "platform/IniLines.h"
 #include "settings/SliderSettings.h"
 #include "tools/check/FolderFiles.h"
 #include "tools/names/IconTables.h"

@@ -1,4 +1,4 @@
-#include "tools/check/ExecutableImage.h"
+#include "sim/pe/ExecutableImage.h"
 
 #include <algorithm>
 #include <cstdio>

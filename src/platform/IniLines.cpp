@@ -1,4 +1,4 @@
-#include "settings/IniLines.h"
+#include "platform/IniLines.h"
 
 #include <cctype>
 

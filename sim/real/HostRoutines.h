@@ -10,9 +10,9 @@
 #include <string>
 
 #include "kit/HostLink.h"
-#include "sim/emulated/CallerMemory.h"
-#include "sim/emulated/HostLink32.h"
-#include "sim/emulated/RealBuildTable.h"
+#include "sim/real/CallerMemory.h"
+#include "sim/real/HostLink32.h"
+#include "sim/real/RealBuildTable.h"
 
 namespace emulated {
 

@@ -1,6 +1,6 @@
 // The host routines, one row each (HostRoutines.h): the one place a
 // routine's work is written, for the emulator's stubs and the game process's thunks.
-#include "sim/emulated/HostRoutines.h"
+#include "sim/real/HostRoutines.h"
 
 #include <cstddef>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/emulated/RealBuildTable.h"
+#include "sim/real/RealBuildTable.h"
 
 namespace emulated {
 

@@ -1,5 +1,5 @@
-// The INI file grammar that our profile-call stand-in reads, free of any
-// platform: a file's lines as its byte-order mark says (UTF-16 of either byte
+// The INI file grammar that our profile-call stand-in reads, with no call of
+// the system of its own: a file's lines as its byte-order mark says (UTF-16 of either byte
 // order as UTF-8, UTF-8 with or without a mark, or bytes), section headers and
 // key lines with their blanks and NUL characters as the Windows parser treats
 // them, and names matched without regard to case. The stand-in

@@ -1,4 +1,4 @@
-#include "sim/emulated/RealImageBuilder.h"
+#include "sim/real/RealImageBuilder.h"
 
 #include <algorithm>
 #include <cstring>
