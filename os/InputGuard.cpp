@@ -40,9 +40,11 @@ bool SamePlaceAnyCase(const fs::path& output, const fs::path& input) {
     const fs::path b = fs::weakly_canonical(fs::absolute(input, code), code);
     if (code) return false;
     const std::u8string x = a.generic_u8string(), y = b.generic_u8string();
-    const auto folded = [](char8_t c) { return c >= u8'A' && c <= u8'Z' ? static_cast<char8_t>(c - u8'A' + u8'a') : c; };
-    return x.size() == y.size() &&
-           std::equal(x.begin(), x.end(), y.begin(), [&folded](char8_t p, char8_t q) { return folded(p) == folded(q); });
+    const auto folded = [](char8_t c) {
+        return c >= u8'A' && c <= u8'Z' ? static_cast<char8_t>(c - u8'A' + u8'a') : c;
+    };
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(),
+                                              [&folded](char8_t p, char8_t q) { return folded(p) == folded(q); });
 }
 
 }  // namespace

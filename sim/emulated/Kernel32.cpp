@@ -145,8 +145,8 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
         const std::string key = TextArgument(s, 1, wide, name + "'s key");
         const std::string path = PathArgument(s, 3, wide, name + "'s file name");
         if (s.process_.Failed()) return 0;
-        return static_cast<std::uint32_t>(Platform::ReadProfileInt(section.c_str(), key.c_str(),
-                                                                   static_cast<std::int32_t>(s.Argument(2)), path.c_str()));
+        return static_cast<std::uint32_t>(Platform::ReadProfileInt(
+            section.c_str(), key.c_str(), static_cast<std::int32_t>(s.Argument(2)), path.c_str()));
     }
     static std::uint32_t GetPrivateProfileIntA(S& s) { return ProfileInt(s, false); }
     static std::uint32_t GetPrivateProfileIntW(S& s) { return ProfileInt(s, true); }
@@ -174,7 +174,9 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
         const int error = errno;
         Platform::ReportFileUse(target.c_str(), true, linked);
         if (linked) return 1;
-        s.SetLastError(error == EEXIST ? kErrorAlreadyExists : error == ENOENT ? kErrorPathNotFound : kErrorAccessDenied);
+        s.SetLastError(error == EEXIST   ? kErrorAlreadyExists
+                       : error == ENOENT ? kErrorPathNotFound
+                                         : kErrorAccessDenied);
         return 0;
     }
 
@@ -191,7 +193,9 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
         const int error = errno;
         Platform::ReportFileUse(target.c_str(), true, moved);
         if (moved) return 1;
-        s.SetLastError(error == EEXIST ? kErrorAlreadyExists : error == ENOENT ? kErrorFileNotFound : kErrorAccessDenied);
+        s.SetLastError(error == EEXIST   ? kErrorAlreadyExists
+                       : error == ENOENT ? kErrorFileNotFound
+                                         : kErrorAccessDenied);
         return 0;
     }
 
@@ -199,17 +203,20 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
     // no short names, so it is the path as given, for a file that exists.
     // Both as Windows answers: the length without the terminating zero, or,
     // where the buffer is too small, the units it needs with it.
-    static std::uint32_t StoreWide(S& s, const char* what, std::uint32_t buffer, std::uint32_t size, const std::string& text) {
+    static std::uint32_t StoreWide(S& s, const char* what, std::uint32_t buffer, std::uint32_t size,
+                                   const std::string& text) {
         std::u16string units(text.size() + 1, u'\0');
         Platform::ToUtf16(text.c_str(), units.data(), units.size());
         units.resize(std::char_traits<char16_t>::length(units.c_str()));
         if (size < units.size() + 1) return static_cast<std::uint32_t>(units.size() + 1);
-        return Store(s, what, buffer, units.c_str(), 2 * (units.size() + 1)) ? static_cast<std::uint32_t>(units.size()) : 0;
+        if (!Store(s, what, buffer, units.c_str(), 2 * (units.size() + 1))) return 0;
+        return static_cast<std::uint32_t>(units.size());
     }
     static std::uint32_t GetCurrentDirectoryW(S& s) {
         std::error_code code;
         const std::filesystem::path current = std::filesystem::current_path(code);
-        return StoreWide(s, "buffer", s.Argument(1), s.Argument(0), WindowsPath(code ? std::string("/") : current.string()));
+        const std::string folder = WindowsPath(code ? std::string("/") : current.string());
+        return StoreWide(s, "buffer", s.Argument(1), s.Argument(0), folder);
     }
     static std::uint32_t GetShortPathNameW(S& s) {
         const std::string path = s.WideText(s.Argument(0), "GetShortPathNameW's path");
@@ -368,8 +375,9 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
             length = static_cast<std::uint32_t>(path.size());
         }
         const std::uint32_t copied = std::min<std::uint32_t>(length, size - 1);
-        const bool stored = wide ? Store(s, "buffer", buffer, (units.substr(0, copied) + u'\0').data(), 2 * (copied + 1))
-                                 : Store(s, "buffer", buffer, (path.substr(0, copied) + '\0').data(), copied + 1);
+        const bool stored = wide
+                                ? Store(s, "buffer", buffer, (units.substr(0, copied) + u'\0').data(), 2 * (copied + 1))
+                                : Store(s, "buffer", buffer, (path.substr(0, copied) + '\0').data(), copied + 1);
         if (!stored) return 0;
         if (copied < length) {
             s.SetLastError(kErrorInsufficientBuffer);

@@ -159,7 +159,8 @@ struct SystemLibrary::Msvcrt : SystemLibrary::Handlers {
         for (std::uint32_t a = s.Argument(0), b = s.Argument(1);; a += 2, b += 2) {
             std::uint16_t x = 0, y = 0;
             if (!s.process_.Read(a, &x, 2) || !s.process_.Read(b, &y, 2)) {
-                s.process_.Fail("wcscmp's text runs into unmapped memory at " + HexAddress(s.process_.Read(a, &x, 2) ? b : a));
+                s.process_.Fail("wcscmp's text runs into unmapped memory at " +
+                                HexAddress(s.process_.Read(a, &x, 2) ? b : a));
                 return 0;
             }
             if (x != y) return x < y ? 0xFFFFFFFF : 1;

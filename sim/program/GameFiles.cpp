@@ -43,10 +43,12 @@ std::vector<std::string> CaseTwins(const std::filesystem::path& file) {
 }  // namespace
 
 void GuardModuleFiles(const std::filesystem::path& folder, fileio::InputGuard* inputs) {
-    inputs->AddFoundInAnyCase("the module's settings file", SimProcess::HostFilePath((Shown(folder) + "\\" + kSimSettingsFile.text).c_str()));
+    inputs->AddFoundInAnyCase("the module's settings file",
+                              SimProcess::HostFilePath((Shown(folder) + "\\" + kSimSettingsFile.text).c_str()));
     for (Edition edition : kEditions)
-        inputs->AddFoundInAnyCase(std::string("the ") + EditionName(edition) + " module's icon dictionary",
-                                  SimProcess::HostFilePath((Shown(folder) + "\\" + RecordsOf(edition).dictionaryFile).c_str()));
+        inputs->AddFoundInAnyCase(
+            std::string("the ") + EditionName(edition) + " module's icon dictionary",
+            SimProcess::HostFilePath((Shown(folder) + "\\" + RecordsOf(edition).dictionaryFile).c_str()));
 }
 
 GameFiles::GameFiles(std::filesystem::path folder, std::string scriptName, Edition edition)

@@ -92,7 +92,8 @@ bool FindGameFolder(const ProgramOptions& options, std::filesystem::path* folder
         std::cerr << "radio-slider-sim: --game-dir " << options.gameDir << " is not a folder\n";
         return false;
     }
-    *folder = options.gameDir.empty() ? SimProcess::ProgramPath().parent_path() : std::filesystem::absolute(given, folderError);
+    *folder = options.gameDir.empty() ? SimProcess::ProgramPath().parent_path()
+                                      : std::filesystem::absolute(given, folderError);
     return true;
 }
 

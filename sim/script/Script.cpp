@@ -448,16 +448,21 @@ const CommandRow kCommands[] = {
      }},
     // Irregular: the path, then the rest of the line as the text.
     {.name = "file-write", .arguments = {{.kind = Kind::RestOfLine}}, .usage = "PATH TEXT",
-     .read = [](const Line& l, Values, ScriptCommand* c) { return ParsePathAndText(l.p, l.name, l.raw, l.tokens[0], c); },
+     .read = [](const Line& l, Values, ScriptCommand* c) {
+         return ParsePathAndText(l.p, l.name, l.raw, l.tokens[0], c);
+     },
      .action = [](ScriptStage& s, const ScriptCommand& c, std::string* why) { return s.WriteGameFile(c, why); }},
     // The same, after the count of the module's file uses.
     {.name = "file-write-after-use", .arguments = {{.kind = Kind::RestOfLine}}, .usage = "N PATH TEXT",
      .read = [](const Line& l, Values, ScriptCommand* c) {
-         if (l.tokens.size() < 2) return l.p.Fail("'file-write-after-use' takes a count, a path and a text (N PATH TEXT)");
+         if (l.tokens.size() < 2)
+             return l.p.Fail("'file-write-after-use' takes a count, a path and a text (N PATH TEXT)");
          return l.p.Int(l.name, l.tokens[1], 1, kMaxFramesPerCommand, &c->value) &&
                 ParsePathAndText(l.p, l.name, l.raw, l.tokens[1], c);
      },
-     .action = [](ScriptStage& s, const ScriptCommand& c, std::string* why) { return s.WriteGameFileAfterUses(c, why); }},
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string* why) {
+         return s.WriteGameFileAfterUses(c, why);
+     }},
     {.name = "file-delete", .arguments = {{.kind = Kind::GamePath}}, .usage = "PATH",
      .read = [](const Line&, Values v, ScriptCommand* c) {
          c->path = v[0].path;

@@ -57,7 +57,8 @@ void IconAtlas::Load() {
     // check: the host never sees it. The check reads the file by its full
     // path; the host's own file calls take a narrow one (Kit::NarrowGamePath).
     const char* path = HostGame::GameDirectoryPath(kTraits.dictionaryFile);
-    const char* hostPath = path != nullptr && PassesCheck(path) ? HostGame::NarrowGamePath(kTraits.dictionaryFile) : nullptr;
+    const char* hostPath =
+        path != nullptr && PassesCheck(path) ? HostGame::NarrowGamePath(kTraits.dictionaryFile) : nullptr;
     if (hostPath == nullptr) dictionary = HostGame::CreateTextureDictionary();
     else if constexpr (kTraits.readsDictionaryFromStream) dictionary = ReadFromStream(hostPath);
     else dictionary = HostGame::LoadTextureDictionary(hostPath);

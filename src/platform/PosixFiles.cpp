@@ -61,7 +61,8 @@ bool MoveToFreeName(const char* from, const char* to) {
     const std::string source = NativePath(from), target = NativePath(to);
     bool moved = link(source.c_str(), target.c_str()) == 0;
     if (moved) unlink(source.c_str());
-    else if (errno != EEXIST) moved = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+    else if (errno != EEXIST)
+        moved = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
     ReportFileUse(to, true, moved);
     return moved;
 }

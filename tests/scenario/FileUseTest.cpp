@@ -170,8 +170,9 @@ const FileUseCase kCases[] = {
          game.WriteDictionary(game.IconNames());
      },
      [](const FileUseGame& game) {
-         return std::vector<Use>{kSettingsMissing, kFreshWritten,       kFreshRead,       kFreshWritten,
-                                 kFreshRead,       kSettingsNotWritten, kSettingsMissing, {"dictionary", game.DictionaryPath(), false, true}};
+         return std::vector<Use>{kSettingsMissing, kFreshWritten,       kFreshRead,
+                                 kFreshWritten,    kFreshRead,          kSettingsNotWritten,
+                                 kSettingsMissing, {"dictionary", game.DictionaryPath(), false, true}};
      },
      {}, true, false},
     {"a game folder without the data folder is warned of", kPacks[2], [](const FileUseGame&) {},

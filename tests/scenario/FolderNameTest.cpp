@@ -84,7 +84,8 @@ std::string ReadBytes(const fs::path& path) {
     return bytes.str();
 }
 
-constexpr const char* kScript = "renderer start\nenter car\nframes 13\npending 1\nframes 5\npending 0\nstation 2\nframes 20\n";
+constexpr const char* kScript =
+    "renderer start\nenter car\nframes 13\npending 1\nframes 5\npending 0\nstation 2\nframes 20\n";
 
 // Whether the host said why it could not open the dictionary by the path the module gave.
 bool HostSaidWhy(const SimRun& run) {

@@ -106,7 +106,8 @@ TEST(SettingsFile, AFirstStartOnAFullDiskLeavesNoFileAndTheNextWritesIt) {
 std::vector<std::string> FreshFilesLeft(const GameDirectory& game) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(game.DataFolder()))
-        if (entry.path().filename().string().rfind("tovrala.~", 0) == 0) left.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().rfind("tovrala.~", 0) == 0)
+            left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     return left;
 }

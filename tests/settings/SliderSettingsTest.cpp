@@ -494,7 +494,8 @@ TEST_F(GameDirectoryTest, CutAfterTheLaterOfTheLastBackslashAndTheLastSlash) {
 // on Linux is the narrow path itself, whatever the folder is called.
 TEST_F(GameDirectoryTest, TheHostsFileCallsGetAPathRelativeToTheCurrentFolder) {
     const char* relative = "quarnsby_mods\\Tovrala\\radio_iii.txd";
-    for (const std::string name : {"game", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"}) {
+    for (const std::string name :
+         {"game", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"}) {
         SCOPED_TRACE(name);
         const std::string directory = folder / name;
         MakeFolders(directory);
