@@ -1,6 +1,7 @@
 // The Win32 side of the kit layer's services: the main module's handle and
-// file name (GetModuleFileNameW, whole in any folder), symbols the host executable exports, the module's pin in the
-// process (GetModuleHandleExW with the pin flag), memory protection with
+// file name (GetModuleFileNameW, whole in a folder of any name), symbols the
+// host executable exports, the module's pin in the process
+// (GetModuleHandleExW with the pin flag), memory protection with
 // VirtualProtect, near allocations with VirtualAlloc, modules that are already
 // loaded, and the kit's message box.
 #include <windows.h>
