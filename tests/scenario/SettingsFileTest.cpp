@@ -1,5 +1,7 @@
 // The settings file and the hotkeys through the real modules in the simulated
-// host: creation at the first renderer start-up, reloads, the radio-off key.
+// host: creation at the first renderer start-up (whole, beside, and into
+// place only where nothing stands), reloads, the radio-off key, and a game
+// folder of any name.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "host/StationTables.h"
+#include "sim/txd/TextureDictionary.h"
 #include "tests/common/CreatedSettingsFile.h"
 #include "tests/scenario/SimRun.h"
 
@@ -432,6 +436,103 @@ TEST(Hotkeys, MissingKeyStateFunctionSilencesBoth) {
                                        "key-state-function present\nframes 1\n");
     EXPECT_TRUE(later.frames[1]["commands"].empty());
     EXPECT_FALSE(later.frames[2]["commands"].empty());
+}
+
+// ---------------------------------------------------------------- the game folder's name
+
+// The module in a game folder of any name. A folder whose path the system's
+// ANSI code page cannot hold (in Cyrillic, in Japanese) works as one in plain
+// letters: the settings file is made byte for byte and read back, the icons
+// are found, and every frame is the same, whether the game runs from its own
+// folder (the host's narrow file calls then get the dictionary's path relative
+// to it) or from another (the full path, or its short form). The emulated
+// system keeps no short names and has Windows-1252 as its code page: there,
+// from another folder, the host cannot open the dictionary, and its log says why.
+struct FolderName {
+    const char* script;
+    const char* name;  // UTF-8
+};
+const FolderName kNames[] = {
+    {"plain letters", "Game"},
+    {"Cyrillic", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0 \xD0\xB4\xD0\xBB\xD1\x8F \xD0\xB2\xD1\x81\xD0\xB5\xD1\x85"},
+    {"Japanese", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80"},
+};
+
+struct EditionUnderTest {
+    const char* name;
+    Edition edition;
+};
+// III loads its dictionary by path, VC through the host's stream routines.
+const EditionUnderTest kEditionsUnderTest[] = {{"iii", Edition::III}, {"vc", Edition::VC}};
+
+// A dictionary of every icon of the edition in the game folder's data folder.
+void WriteAllIcons(const GameDirectory& game, Edition edition) {
+    const IconTable table = IconTableOf(edition);
+    std::vector<txd::Image> images;
+    for (int i = 0; i < table.count; ++i)
+        images.push_back({table.names[i], 4, 4, std::vector<std::uint8_t>(64, static_cast<std::uint8_t>(16 * i))});
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(txd::Write(images, edition, txd::Encoding::B8G8R8A8, false, &bytes, &error)) << error;
+    std::ofstream(game.DataFolder() / DictionaryFileName(edition), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+constexpr const char* kScript =
+    "renderer start\nenter car\nframes 13\npending 1\nframes 5\npending 0\nstation 2\nframes 20\n";
+
+// Whether the host said why it could not open the dictionary by the path the module gave.
+bool HostSaidWhy(const SimRun& run) {
+    for (const nlohmann::json& line : run.lines)
+        if (line.value("event", "") == "dictionary" && line.contains("why") &&
+            line["why"].get<std::string>().find("'?' stands for a character of it that the system's code page lacks") !=
+                std::string::npos)
+            return true;
+    return false;
+}
+
+bool AllTextured(const SimRun& run) {
+    for (const nlohmann::json& frame : run.frames)
+        for (const DrawnSprite& draw : Draws(frame))
+            if (!draw.textured) return false;
+    return !run.frames.empty();
+}
+
+TEST(FolderName, AGameFolderOfAnyNameWorksAsOneInPlainLetters) {
+    for (const EditionUnderTest& e : kEditionsUnderTest) {
+        for (const bool fromTheGameFolder : {false, true}) {
+            std::vector<nlohmann::json> reference;
+            for (const FolderName& folder : kNames) {
+                SCOPED_TRACE(std::string(e.name) + ", a folder in " + folder.script +
+                             (fromTheGameFolder ? ", run from the game folder" : ", run from another folder"));
+                GameDirectory game(true, folder.name);
+                WriteAllIcons(game, e.edition);
+                const auto run = [&] {
+                    return fromTheGameFolder ? RunSimIn(game.Path().string(), e.name, kScript, game.Arguments())
+                                             : RunSim(e.name, kScript, game.Arguments());
+                };
+                const SimRun created = run();
+                ASSERT_EQ(created.exitCode, 0) << created.errors;
+                EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);
+                WriteBytes(game.Ini(), "[Settings]\r\nIconGap=6\r\n");
+                const SimRun read = run();
+                ASSERT_EQ(read.exitCode, 0) << read.errors;
+                ASSERT_FALSE(read.frames.empty());
+                EXPECT_FLOAT_EQ(Spacing(read.frames.back()), 90.0f) << "IconGap 6 read: 1080 / 6 / 2";
+
+                const bool plain = &folder == &kNames[0];
+                if (Emulated() && !fromTheGameFolder && !plain) {
+                    EXPECT_FALSE(AllTextured(created));
+                    EXPECT_TRUE(HostSaidWhy(created));
+                    continue;
+                }
+                EXPECT_TRUE(AllTextured(created));
+                EXPECT_FALSE(HostSaidWhy(created));
+                if (plain) reference = created.frames;
+                else EXPECT_EQ(created.frames, reference) << "the frames differ from those in a folder in plain letters";
+            }
+        }
+    }
 }
 
 }  // namespace
