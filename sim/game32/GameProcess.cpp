@@ -220,91 +220,85 @@ std::string Hex(std::uint32_t value) {
 // and wide, lead through these, set in its import table when the loader has
 // mapped it and bound its imports, before its DllMain runs. A narrow path is
 // in the system's code page, a wide one in UTF-16.
-void ReportWideFileUse(const wchar_t* path, bool writing, bool opened) {
-    if (path == nullptr) return;
-    const std::u8string text = std::filesystem::path(path).u8string();
-    FileUseWatch::Report(SimProcess::HostFilePath(std::string(text.begin(), text.end()).c_str()), writing, opened);
-}
-
-HANDLE WINAPI WatchedCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                 DWORD disposition, DWORD flags, HANDLE templateFile) {
-    HANDLE file = CreateFileW(path, access, share, security, disposition, flags, templateFile);
+// A use of the path, reported with whether the call went well; the call's
+// last error stays as the call left it, for its caller.
+void Report(const char* path, bool writing, bool opened) {
     const DWORD error = GetLastError();
-    ReportWideFileUse(path, (access & GENERIC_WRITE) != 0, file != INVALID_HANDLE_VALUE);
+    ReportModuleFileUse(path, writing, opened);
     SetLastError(error);
-    return file;
 }
-
-HANDLE WINAPI WatchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                                DWORD flags, HANDLE templateFile) {
-    HANDLE file = CreateFileA(path, access, share, security, disposition, flags, templateFile);
+void Report(const wchar_t* path, bool writing, bool opened) {
     const DWORD error = GetLastError();
-    ReportModuleFileUse(path, (access & GENERIC_WRITE) != 0, file != INVALID_HANDLE_VALUE);
+    if (path != nullptr) {
+        const std::u8string text = std::filesystem::path(path).u8string();
+        FileUseWatch::Report(SimProcess::HostFilePath(std::string(text.begin(), text.end()).c_str()), writing, opened);
+    }
     SetLastError(error);
-    return file;
 }
 
 bool IsRegularFile(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+HANDLE WINAPI WatchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                DWORD flags, HANDLE templateFile) {
+    HANDLE file = CreateFileA(path, access, share, security, disposition, flags, templateFile);
+    Report(path, (access & GENERIC_WRITE) != 0, file != INVALID_HANDLE_VALUE);
+    return file;
+}
+
+HANDLE WINAPI WatchedCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE templateFile) {
+    HANDLE file = CreateFileW(path, access, share, security, disposition, flags, templateFile);
+    Report(path, (access & GENERIC_WRITE) != 0, file != INVALID_HANDLE_VALUE);
+    return file;
+}
+
 DWORD WINAPI WatchedGetFileAttributes(LPCSTR path) {
     const DWORD attributes = GetFileAttributesA(path);
-    const DWORD error = GetLastError();
-    ReportModuleFileUse(path, 0, IsRegularFile(attributes));
-    SetLastError(error);
+    Report(path, false, IsRegularFile(attributes));
     return attributes;
 }
 
 DWORD WINAPI WatchedGetFileAttributesW(LPCWSTR path) {
     const DWORD attributes = GetFileAttributesW(path);
-    const DWORD error = GetLastError();
-    ReportWideFileUse(path, false, IsRegularFile(attributes));
-    SetLastError(error);
+    Report(path, false, IsRegularFile(attributes));
     return attributes;
 }
 
+UINT WINAPI WatchedGetPrivateProfileInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path) {
+    Report(path, false, IsRegularFile(GetFileAttributesA(path)));
+    return GetPrivateProfileIntA(section, key, fallback, path);
+}
+
 UINT WINAPI WatchedGetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT fallback, LPCWSTR path) {
-    ReportWideFileUse(path, false, IsRegularFile(GetFileAttributesW(path)));
+    Report(path, false, IsRegularFile(GetFileAttributesW(path)));
     return GetPrivateProfileIntW(section, key, fallback, path);
+}
+
+BOOL WINAPI WatchedWritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR path) {
+    const BOOL written = WritePrivateProfileStringA(section, key, text, path);
+    Report(path, true, written != FALSE);
+    return written;
 }
 
 BOOL WINAPI WatchedWritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR text, LPCWSTR path) {
     const BOOL written = WritePrivateProfileStringW(section, key, text, path);
-    const DWORD error = GetLastError();
-    ReportWideFileUse(path, true, written != FALSE);
-    SetLastError(error);
+    Report(path, true, written != FALSE);
     return written;
 }
 
 // A second name and a move are uses of the name the file gets.
 BOOL WINAPI WatchedCreateHardLinkW(LPCWSTR name, LPCWSTR existing, LPSECURITY_ATTRIBUTES security) {
     const BOOL linked = CreateHardLinkW(name, existing, security);
-    const DWORD error = GetLastError();
-    ReportWideFileUse(name, true, linked != FALSE);
-    SetLastError(error);
+    Report(name, true, linked != FALSE);
     return linked;
 }
 
 BOOL WINAPI WatchedMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     const BOOL moved = MoveFileExW(from, to, flags);
-    const DWORD error = GetLastError();
-    ReportWideFileUse(to, true, moved != FALSE);
-    SetLastError(error);
+    Report(to, true, moved != FALSE);
     return moved;
-}
-
-UINT WINAPI WatchedGetPrivateProfileInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path) {
-    ReportModuleFileUse(path, 0, IsRegularFile(GetFileAttributesA(path)));
-    return GetPrivateProfileIntA(section, key, fallback, path);
-}
-
-BOOL WINAPI WatchedWritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR path) {
-    const BOOL written = WritePrivateProfileStringA(section, key, text, path);
-    const DWORD error = GetLastError();
-    ReportModuleFileUse(path, 1, written != FALSE);
-    SetLastError(error);
-    return written;
 }
 
 // The key-state function the module looks up at run time: the host's, which
@@ -325,13 +319,13 @@ FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name) {
 // The C runtime's text files.
 std::FILE* __cdecl WatchedFopen(const char* path, const char* mode) {
     std::FILE* file = std::fopen(path, mode);
-    ReportModuleFileUse(path, mode != nullptr && mode[0] == 'w', file != nullptr);
+    Report(path, mode != nullptr && mode[0] == 'w', file != nullptr);
     return file;
 }
 
 std::FILE* __cdecl WatchedWfopen(const wchar_t* path, const wchar_t* mode) {
     std::FILE* file = _wfopen(path, mode);
-    ReportWideFileUse(path, mode != nullptr && mode[0] == L'w', file != nullptr);
+    Report(path, mode != nullptr && mode[0] == L'w', file != nullptr);
     return file;
 }
 
