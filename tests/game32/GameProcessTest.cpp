@@ -30,6 +30,11 @@ const bool kInGameProcess = [] {
     return SetSimTarget("wine32", &why);
 }();
 
+// The name of a game folder inside the scratch folder (UTF-8).
+struct Named {
+    const char* name;
+};
+
 // A game folder with the edition's release module and, where given, a test
 // module beside it; or, named, a game folder of that name inside the scratch
 // folder, with the edition's default icon pack too.
@@ -40,9 +45,9 @@ public:
         Fill(edition);
         if (!testModule.empty()) fs::copy_file(kTestModules / testModule, Path() / testModule);
     }
-    GameFolder(const std::string& edition, const char* name)
+    GameFolder(const std::string& edition, Named named)
         : ScratchFolder("radio-slider-game32"),
-          game_(ScratchFolder::Path() / fs::path(std::u8string(reinterpret_cast<const char8_t*>(name)))) {
+          game_(ScratchFolder::Path() / fs::path(std::u8string(reinterpret_cast<const char8_t*>(named.name)))) {
         Fill(edition);
         const std::string pack = "radio_" + edition + ".txd";
         fs::copy_file(fs::path(RADIO_SLIDER_PACK_DIR) / pack, Path() / "quarnsby_mods" / "Tovrala" / pack);
@@ -153,7 +158,7 @@ TEST(GameProcessLoader, TheProgramTakesAGameFolderOfAnyName) {
     std::vector<std::string> plain, plainRead;
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        const GameFolder game("vc", name);
+        const GameFolder game("vc", Named{name});
         const SimRun run = RunIn(game, "vc", kDrive);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         const fs::path ini = game.Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini";
