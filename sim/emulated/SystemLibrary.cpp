@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "sim/emulated/Hex.h"
+#include "sim/pe/Hex.h"
 #include "sim/emulated/SystemHandlers.h"
 
 namespace emulated {
@@ -91,11 +91,11 @@ std::string SystemLibrary::Text(std::uint32_t address, const char* what) {
     std::string text;
     if (process_.ReadText(address, kLimit, &text)) return text;
     if (text.size() > kLimit)
-        process_.Fail(std::string(what) + " at " + HexAddress(address) + " is longer than " + std::to_string(kLimit) +
+        process_.Fail(std::string(what) + " at " + pe::HexAddress(address) + " is longer than " + std::to_string(kLimit) +
                       " characters, more than the emulated host reads");
     else
-        process_.Fail(std::string(what) + " at " + HexAddress(address) + " runs into unmapped memory at " +
-                      HexAddress(address + static_cast<std::uint32_t>(text.size())));
+        process_.Fail(std::string(what) + " at " + pe::HexAddress(address) + " runs into unmapped memory at " +
+                      pe::HexAddress(address + static_cast<std::uint32_t>(text.size())));
     return text;
 }
 

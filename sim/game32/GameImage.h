@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/emulated/EmulatedModule.h"
 #include "sim/host/SimHost.h"
+#include "sim/real/HostLayout.h"
 
 namespace game32 {
 
@@ -54,7 +54,7 @@ inline constexpr unsigned kEndingBudgetMs = 5000;
 inline constexpr const char* kGameExecutablePrefix = "radio-slider-game-";
 
 // The executable file of the build, or false with the reason.
-bool BuildGameImage(Edition edition, std::int32_t build, const EmulatedHostOptions& options,
+bool BuildGameImage(Edition edition, std::int32_t build, const HostLayoutOptions& options,
                     std::vector<std::uint8_t>* file, std::string* error);
 
 }  // namespace game32

@@ -17,12 +17,12 @@
 
 namespace {
 
-using emulated::CallerMemory;
-using emulated::HostObject;
-using emulated::HostRoutine;
-using emulated::RealBuild;
-using emulated::RealEvent;
-using emulated::RoutineInputs;
+using real::CallerMemory;
+using real::HostObject;
+using real::HostRoutine;
+using real::RealBuild;
+using real::RealEvent;
+using real::RoutineInputs;
 
 constexpr std::uint32_t kResultGarbage = 0x5A5A5A00;
 constexpr std::size_t kSiteBytes = 16;
@@ -343,10 +343,10 @@ class GameModule;
 GameModule* current = nullptr;
 
 // The host's side in the game process, and the module loaded into it.
-class GameModule final : public LoadedModule, public emulated::RoutineHost {
+class GameModule final : public LoadedModule, public real::RoutineHost {
 public:
-    GameModule(std::filesystem::path file, const EmulatedHostOptions& options, Edition edition, std::int32_t build)
-        : file_(std::move(file)), options_(options), real_(emulated::FindRealBuild(edition, build)), view_(*this) {
+    GameModule(std::filesystem::path file, const HostLayoutOptions& options, Edition edition, std::int32_t build)
+        : file_(std::move(file)), options_(options), real_(real::FindRealBuild(edition, build)), view_(*this) {
         current = this;
     }
     ~GameModule() override { current = nullptr; }
@@ -369,7 +369,7 @@ public:
             return false;
         }
         if (real_ != nullptr) {
-            mirrors_ = emulated::MirrorsOf(*real_, host.Memory());
+            mirrors_ = real::MirrorsOf(*real_, host.Memory());
             // VC: the host's own call of its restore-input routine loads the controls record into ECX.
             const std::uint32_t controls = To32(&host.Memory().controls);
             if (real_->restoreInputCall != 0 && !WriteImage(real_->restoreInputCall - 4, &controls, 4, why)) return false;
@@ -465,9 +465,9 @@ public:
             result = EventRoutine(number - game32::kEventThunks);
         } else {
             std::uint32_t index = 0;
-            for (const HostRoutine& row : emulated::kHostRoutineRows) {
+            for (const HostRoutine& row : real::kHostRoutineRows) {
                 if (index++ != number) continue;
-                const bool thiscall = (real_->routines.*row.realRoutine).convention != emulated::RealConvention::Cdecl;
+                const bool thiscall = (real_->routines.*row.realRoutine).convention != real::RealConvention::Cdecl;
                 NativeCaller caller(arguments, &failure_);
                 result = row.work(*this, RoutineInputs{caller, thiscall ? self : 0, 0});
             }
@@ -550,11 +550,11 @@ private:
     }
 
     void SyncToImage() {
-        for (const emulated::RealMirror& mirror : mirrors_)
+        for (const real::RealMirror& mirror : mirrors_)
             std::memcpy(reinterpret_cast<void*>(mirror.address), mirror.native, mirror.size);
     }
     void SyncToHost() {
-        for (const emulated::RealMirror& mirror : mirrors_)
+        for (const real::RealMirror& mirror : mirrors_)
             std::memcpy(mirror.native, reinterpret_cast<const void*>(mirror.address), mirror.size);
     }
 
@@ -570,7 +570,7 @@ private:
     }
     // The routine holding the moment's call, given the moment as its argument.
     void CallMoment(RealEvent moment) {
-        static constexpr const char* kWhat[emulated::kRealEvents] = {
+        static constexpr const char* kWhat[real::kRealEvents] = {
             "the renderer start-up call", "the frame-processing call", "the renderer shut-down call"};
         if (real_ == nullptr) return;
         auto* result = reinterpret_cast<volatile std::uint32_t*>(game32::kStartupResult);
@@ -583,7 +583,7 @@ private:
         const auto callee = static_cast<HostCallee>(event);
         ++calls_[event];
         if (order_.size() < 4096) order_.push_back(callee);
-        if (event >= static_cast<std::uint32_t>(emulated::kRealEvents)) return 0;
+        if (event >= static_cast<std::uint32_t>(real::kRealEvents)) return 0;
         if (real_->enginePointer != 0) {
             auto* engine = reinterpret_cast<std::uint32_t*>(real_->enginePointer);
             if (callee == HostCallee::RendererStartup) *engine = real_->engineBlock;
@@ -593,11 +593,11 @@ private:
     }
 
     std::filesystem::path file_;
-    EmulatedHostOptions options_;
+    HostLayoutOptions options_;
     const RealBuild* real_;
     View view_;
     SimHost* host_ = nullptr;
-    std::vector<emulated::RealMirror> mirrors_;
+    std::vector<real::RealMirror> mirrors_;
     HMODULE module_ = nullptr;
     bool held_ = false;
     bool redirected_ = false;
@@ -620,7 +620,7 @@ HostLink gameLink;
 
 }  // namespace
 
-std::unique_ptr<LoadedModule> OpenGameModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
+std::unique_ptr<LoadedModule> OpenGameModule(const std::filesystem::path& file, const HostLayoutOptions& options,
                                              Edition edition, std::int32_t build, std::string*) {
     return std::make_unique<GameModule>(file, options, edition, build);
 }

@@ -14,7 +14,7 @@
 #include "sim/program/LoadedModule.h"
 
 // The module in file, for the host's executable that this process runs.
-std::unique_ptr<LoadedModule> OpenGameModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
+std::unique_ptr<LoadedModule> OpenGameModule(const std::filesystem::path& file, const HostLayoutOptions& options,
                                              Edition edition, std::int32_t build, std::string* why);
 
 // The game process's entry, which the image's entry part calls: runs the

@@ -112,7 +112,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
+std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const HostLayoutOptions& options,
                                          Edition edition, std::int32_t build, const HostCode& code,
                                          const std::string& programPath, std::string* why) {
     std::error_code statusError;

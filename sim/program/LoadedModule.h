@@ -51,6 +51,6 @@ public:
 // 32-bit Windows module where this system's loader does not take those, else
 // a native one. Nothing is loaded yet. Null with the reason when the emulator
 // cannot be had. programPath is the host executable's path the module is told.
-std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
+std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const HostLayoutOptions& options,
                                          Edition edition, std::int32_t build, const HostCode& code,
                                          const std::string& programPath, std::string* why);

@@ -9,12 +9,13 @@
 
 #include "os/SimProcess.h"
 #include "sim/program/SimPictures.h"
+#include "sim/real/RealBuildTable.h"
 
 namespace {
 
 // ADDR=HEX of --host-bytes: a hexadecimal address (0x optional) and an even
 // number of hexadecimal digits, every byte inside the host's image.
-bool ParseHostBytes(const std::string& text, EmulatedHostOptions::Bytes* out, std::string* why) {
+bool ParseHostBytes(const std::string& text, HostLayoutOptions::Bytes* out, std::string* why) {
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos) {
         *why = "is not ADDR=HEX";
@@ -97,12 +98,12 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode)
         }
     }
 
-    EmulatedHostOptions& hostOptions = options->host;
+    HostLayoutOptions& hostOptions = options->host;
     hostOptions.realLayout = hostLayout == "real";
     hostOptions.startupAnswer = static_cast<std::uint8_t>(startupAnswer);
     hostOptions.foreignFrameHook = foreignFrameHook;
     for (const std::string& text : hostBytes) {
-        EmulatedHostOptions::Bytes change;
+        HostLayoutOptions::Bytes change;
         std::string why;
         if (!ParseHostBytes(text, &change, &why)) {
             std::cerr << "radio-slider-sim: --host-bytes " << text << ": " << why << '\n';

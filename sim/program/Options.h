@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/emulated/EmulatedModule.h"
 #include "sim/host/HostRecords.h"
+#include "sim/real/HostLayout.h"
 
 struct ProgramOptions {
     std::string editionName;  // iii, vc or sa
@@ -18,7 +18,7 @@ struct ProgramOptions {
     std::string background;
     std::string scriptPath;   // "-": standard input; empty with --write-image
     std::string writeImage;   // --write-image: the file the real layout's executable is written to
-    EmulatedHostOptions host;  // --host-layout and the options that go with it
+    HostLayoutOptions host;  // --host-layout and the options that go with it
 };
 
 // Reads the command line into *options. False when the program ends here:

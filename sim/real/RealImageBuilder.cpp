@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "sim/emulated/Hex.h"
+#include "sim/pe/Hex.h"
 #include "sim/host/HostRecords.h"
 
-namespace emulated {
+namespace real {
 namespace {
 
 constexpr std::uint8_t kNop = 0x90, kRet = 0xC3, kInt3 = 0xCC;
@@ -25,13 +25,13 @@ public:
 
     bool Place(std::uint32_t address, const std::vector<std::uint8_t>& code, const char* what, std::string* error) {
         if (address < kRealImageBase || std::uint64_t{address} + code.size() > kRealImageEnd) {
-            *error = std::string(what) + " at " + HexAddress(address) + " lies outside the host's image";
+            *error = std::string(what) + " at " + pe::HexAddress(address) + " lies outside the host's image";
             return false;
         }
         const std::uint32_t at = address - kRealImageBase;
         for (std::size_t i = 0; i < code.size(); ++i)
             if (used_[at + i] && bytes_[at + i] != code[i]) {
-                *error = std::string(what) + " at " + HexAddress(address) + " overlaps another item of the host's image";
+                *error = std::string(what) + " at " + pe::HexAddress(address) + " overlaps another item of the host's image";
                 return false;
             }
         std::copy(code.begin(), code.end(), bytes_.begin() + at);
@@ -147,7 +147,7 @@ bool PlaceRoutine(ImageBuilder& image, std::uint32_t start, const std::vector<Ca
     }
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (at() > calls[i].site) {
-            *error = std::string(what) + ": the call at " + HexAddress(calls[i].site) + " leaves no room before it";
+            *error = std::string(what) + ": the call at " + pe::HexAddress(calls[i].site) + " leaves no room before it";
             return false;
         }
         if (i == 1) {
@@ -216,7 +216,7 @@ bool PlaceTwoDimensionalPass(ImageBuilder& image, const RealBuild& build, std::s
     const std::uint32_t end = (build.hudCall != 0 ? build.hudCall : build.stationNameCall) + 5;
     const std::uint32_t objectLoad = build.stationNameObject != 0 ? build.stationNameCall - 5 : build.stationNameCall;
     if (start >= objectLoad || (build.hudCall != 0 && build.hudCall < build.stationNameCall + 5)) {
-        *error = "the 2D pass at " + HexAddress(start) + " leaves no room for its calls";
+        *error = "the 2D pass at " + pe::HexAddress(start) + " leaves no room for its calls";
         return false;
     }
     std::vector<std::uint8_t> code;
@@ -303,7 +303,7 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
     };
     for (const auto& region : regions) {
         if (region.address != 0 && region.address < build.codeEnd) {
-            *error = std::string(region.what) + " at " + HexAddress(region.address) + " lies in the code part";
+            *error = std::string(region.what) + " at " + pe::HexAddress(region.address) + " lies in the code part";
             return false;
         }
         if (!image.Reserve(region.address, region.size, region.what, error)) return false;
@@ -311,7 +311,7 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
     if (!PlaceRestoreInputCall(image, build, links, error)) return false;
     for (const RealRoutineStub& routine : links.routines) {
         if (routine.address >= build.codeEnd) {
-            *error = "a host routine at " + HexAddress(routine.address) + " lies in the data part";
+            *error = "a host routine at " + pe::HexAddress(routine.address) + " lies in the data part";
             return false;
         }
         if (!image.Place(routine.address, ImageBuilder::Relative(0xE9, routine.address, routine.stub), "a host routine",
@@ -340,4 +340,4 @@ bool BuildRealImage(const RealBuild* build, Edition, std::uint32_t site, const R
     return true;
 }
 
-}  // namespace emulated
+}  // namespace real

@@ -7,14 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "sim/real/RealBuildTable.h"
 
-namespace emulated {
-
-class EmulatedProcess;
+namespace real {
 
 // A routine in the image that is no host routine: another module's hook of
 // the frame call, laid out on request.
@@ -55,14 +52,5 @@ struct RealImageLinks {
 // the reason when a table item does not fit.
 bool BuildRealImage(const RealBuild* build, Edition edition, std::uint32_t site, const RealImageLinks& links,
                     std::vector<std::uint8_t>* bytes, std::string* error);
-// Maps built image bytes at 0x400000 into the emulated process (EmulatedProcess.cpp).
-bool MapRealImage(EmulatedProcess& process, const RealBuild* build, std::vector<std::uint8_t> bytes,
-                  std::string* error);
-inline bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, Edition edition, std::uint32_t site,
-                            const RealImageLinks& links, std::string* error) {
-    std::vector<std::uint8_t> bytes;
-    return BuildRealImage(build, edition, site, links, &bytes, error) &&
-           MapRealImage(process, build, std::move(bytes), error);
-}
 
-}  // namespace emulated
+}  // namespace real
