@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sim/real/HostRoutines.h"
+#include "sim/real/RealHostRules.h"
 #include "sim/real/RealImageBuilder.h"
 
 namespace game32 {
@@ -93,11 +94,9 @@ bool BuildGameImage(Edition edition, std::int32_t build, const HostLayoutOptions
         if (realBuild != nullptr) {
             const real::RealRoutine& routine = realBuild->routines.*row.realRoutine;
             if (routine.address != 0) {
-                const bool thiscall = routine.convention != real::RealConvention::Cdecl;
                 links.routines.push_back({routine.address, ThunkAddress(number)});
-                links.pieces.push_back({ThunkAddress(number),
-                                        Thunk(number, thiscall ? static_cast<std::uint16_t>(4 * routine.stackArguments) : 0),
-                                        "a host routine's thunk"});
+                links.pieces.push_back(
+                    {ThunkAddress(number), Thunk(number, real::PoppedBytes(routine)), "a host routine's thunk"});
             }
         }
         ++number;

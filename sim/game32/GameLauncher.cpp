@@ -30,14 +30,9 @@ int RunGameLauncher(int argc, char** argv) {
         }
         return 0;
     }
+    std::filesystem::path folder;
+    if (!FindGameFolder(options, &folder)) return 2;
     const std::filesystem::path program = SimProcess::ProgramPath();
-    std::error_code folderError;
-    if (!options.gameDir.empty() && !std::filesystem::is_directory(options.gameDir, folderError)) {
-        std::cerr << "radio-slider-sim: --game-dir " << options.gameDir << " is not a folder\n";
-        return 2;
-    }
-    const std::filesystem::path folder =
-        options.gameDir.empty() ? program.parent_path() : std::filesystem::absolute(options.gameDir, folderError);
     const std::filesystem::path executable =
         folder / (game32::kGameExecutablePrefix + std::to_string(GetCurrentProcessId()) + ".exe");
     std::error_code existing;

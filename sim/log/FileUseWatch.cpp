@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "os/SimProcess.h"
+
 namespace {
 
 // A path as the uses are compared: with '/' between its parts (Windows paths have '\\').
@@ -51,4 +53,9 @@ void FileUseWatch::Log(const Use& use) {
     const std::string name = LowerFileName(use.path);
     const char* kind = name == settingsName_ ? "settings" : name == dictionaryName_ ? "dictionary" : "file";
     log_->FileUse(kind, use.path, use.writing, use.opened);
+}
+
+void ReportModuleFileUse(const char* path, int writing, int opened) {
+    if (path == nullptr) return;
+    FileUseWatch::Report(SimProcess::HostFilePath(path), writing != 0, opened != 0);
 }

@@ -42,3 +42,9 @@ private:
     bool stopped_ = false;
     std::vector<Use> waiting_;
 };
+
+// A file the module looked for, opened or failed to open, by the path the
+// module named it by, as the Linux stand-ins, the emulated system library and
+// the game process's watch of a module's imports report it (the Linux program
+// exports this as RadioSliderFileUse): to the watch while one lives.
+void ReportModuleFileUse(const char* path, int writing, int opened);

@@ -147,3 +147,13 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode)
     return true;
 }
 
+bool FindGameFolder(const ProgramOptions& options, std::filesystem::path* folder) {
+    std::error_code folderError;
+    if (!options.gameDir.empty() && !std::filesystem::is_directory(options.gameDir, folderError)) {
+        std::cerr << "radio-slider-sim: --game-dir " << options.gameDir << " is not a folder\n";
+        return false;
+    }
+    *folder = options.gameDir.empty() ? SimProcess::ProgramPath().parent_path()
+                                      : std::filesystem::absolute(options.gameDir, folderError);
+    return true;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "sim/host/HostRecords.h"
@@ -25,3 +26,7 @@ struct ProgramOptions {
 // *exitCode is 0 after --help or --version, 2 for a bad command line (the
 // message is on standard error).
 bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode);
+
+// The game folder: --game-dir, or the program's own folder. False, with the
+// error shown, when --game-dir names no folder (exit status 2).
+bool FindGameFolder(const ProgramOptions& options, std::filesystem::path* folder);
