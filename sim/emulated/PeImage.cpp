@@ -12,13 +12,8 @@ namespace emulated {
 namespace {
 
 constexpr std::uint32_t kMaxImageSize = 64u << 20;  // far beyond any plugin module
-constexpr std::uint32_t kMaxSections = 96;
 constexpr std::uint32_t kMaxImports = 4096;
 constexpr std::size_t kMaxNameLength = 255;  // of an imported module or function
-
-constexpr std::uint32_t kSectionExecute = 0x20000000;
-constexpr std::uint32_t kSectionRead = 0x40000000;
-constexpr std::uint32_t kSectionWrite = 0x80000000;
 
 using Span = pe::ByteSpan;
 
@@ -170,7 +165,7 @@ bool ReadPeImage(const std::vector<std::uint8_t>& file, PeImage* image, std::str
     std::memcpy(image->bytes.data(), file.data(), headersCopied);
 
     const std::uint32_t sectionCount = headers.sectionCount;
-    if (sectionCount == 0 || sectionCount > kMaxSections)
+    if (sectionCount == 0 || sectionCount > pe::kMaxSections)
         return Fail(error, "the module has " + std::to_string(sectionCount) + " sections");
     const std::vector<pe::SectionHeader> table = pe::ReadSectionTable(file.data(), file.size(), headers, sectionCount);
     for (std::uint32_t i = 0; i < sectionCount; ++i) {
@@ -191,8 +186,8 @@ bool ReadPeImage(const std::vector<std::uint8_t>& file, PeImage* image, std::str
                                    std::to_string(file.size()) + " bytes");
         const std::uint32_t copied = std::min(rawSize, size);
         if (copied > 0) std::memcpy(image->bytes.data() + rva, file.data() + rawOffset, copied);
-        image->sections.push_back({name, rva, size, (flags & kSectionRead) != 0, (flags & kSectionWrite) != 0,
-                                   (flags & kSectionExecute) != 0});
+        image->sections.push_back({name, rva, size, (flags & pe::kSectionRead) != 0, (flags & pe::kSectionWrite) != 0,
+                                   (flags & pe::kSectionExecute) != 0});
     }
     if (image->entryRva >= image->sizeOfImage) return Fail(error, "the entry point lies outside the image");
 

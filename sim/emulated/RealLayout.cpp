@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "sim/emulated/HostBridge.h"
-#include "sim/pe/Hex.h"
 #include "sim/pe/ExecutableImage.h"
+#include "sim/pe/Hex.h"
+#include "sim/pe/PeHeaders.h"
 #include "sim/real/RealHostRules.h"
 #include "sim/real/RealImageBuilder.h"
 
@@ -39,8 +40,6 @@ namespace {
 // The image covers the host's addresses: its host data and records lie far above.
 constexpr std::uint32_t kMemoryAddress = 0x30000000;
 constexpr std::uint32_t kDataAddress = 0x30100000;
-// The image's first page holds the program's headers and section table.
-constexpr std::uint32_t kHeaderPage = 0x1000;
 // Player 0's controls record, where the host's memory is mapped.
 constexpr std::uint32_t kControlsRecord = kMemoryAddress + static_cast<std::uint32_t>(offsetof(HostMemory, controls));
 
@@ -87,7 +86,7 @@ public:
                 *error = "the bytes at " + pe::HexAddress(change.address) + " lie outside the host's image";
                 return false;
             }
-            headerChanged = headerChanged || change.address < kRealImageBase + kHeaderPage;
+            headerChanged = headerChanged || change.address < kRealImageBase + pe::kHeaderPage;
         }
         if (headerChanged && !LayOutByTheHeader(error)) return false;
         if (real_ == nullptr) return true;
@@ -169,7 +168,7 @@ private:
             *error = "the host's image cannot be read back";
             return false;
         }
-        check::ExecutableImage image;
+        pe::ExecutableImage image;
         std::string why;
         if (!image.ReadBytes(file_.data(), file_.size(), &why)) {
             *error = "the host's executable, as --host-bytes changes its header, would not start: " + why;
@@ -230,8 +229,8 @@ bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, Edition e
     // The image's bytes become the process's memory as they are: nothing is
     // copied, and the module's protecting of a code page copies nothing.
     if (!process.MapOwned(kRealImageBase, std::move(bytes),
-                          {{.size = kHeaderPage, .protection = kRead},
-                           {.size = codeEnd - kRealImageBase - kHeaderPage, .protection = kRead | kExecute},
+                          {{.size = pe::kHeaderPage, .protection = kRead},
+                           {.size = codeEnd - kRealImageBase - pe::kHeaderPage, .protection = kRead | kExecute},
                            {.size = kRealImageEnd - codeEnd, .protection = kRead | kWrite}})) {
         *error = "the emulated process cannot map the host's image";
         return false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "sim/pe/PeHeaders.h"
 #include "sim/real/HostRoutines.h"
 #include "sim/real/RealHostRules.h"
 #include "sim/real/RealImageBuilder.h"
@@ -69,17 +70,6 @@ std::vector<std::uint8_t> Thunk(std::uint32_t number, std::uint16_t popBytes) {
 
 std::uint32_t ThunkAddress(std::uint32_t number) { return kThunks + kThunkSize * number; }
 
-// The header's fields the entry part changes: the entry point and the import directory.
-void SetHeader(std::vector<std::uint8_t>& file) {
-    constexpr std::size_t optional = 0x80 + 24;
-    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(file.data() + at, &v, 4); };
-    put32(optional + 16, kEntry - kHostImageBase);
-    put32(optional + 96 + 8, kGameData + kImportDirectory - kHostImageBase);
-    put32(optional + 96 + 12, 40);
-    put32(optional + 96 + 12 * 8, kGameData + kAddressTable - kHostImageBase);  // the address table's directory
-    put32(optional + 96 + 12 * 8 + 4, 8);
-}
-
 }  // namespace
 
 bool BuildGameImage(Edition edition, std::int32_t build, const HostLayoutOptions& options,
@@ -114,8 +104,10 @@ bool BuildGameImage(Edition edition, std::int32_t build, const HostLayoutOptions
     entry.push_back(0xC3);
     links.pieces.push_back({kEntry, entry, "the entry part"});
     links.pieces.push_back({kGameData, DataPage(), "the entry part's data"});
+    links.entryPoint = kEntry;
+    links.directories = {{.slot = pe::kImportDirectory, .address = kGameData + kImportDirectory, .size = 40},
+                         {.slot = pe::kImportAddressDirectory, .address = kGameData + kAddressTable, .size = 8}};
     if (!real::BuildRealImage(realBuild, edition, StationNameSite(edition, build), links, file, error)) return false;
-    SetHeader(*file);
     if (realBuild != nullptr && realBuild->engineBlock != 0) {
         const std::uint32_t setter = realBuild->routines.setRenderState.address;
         std::memcpy(file->data() + (realBuild->engineBlock + real::kEngineSetter - kHostImageBase), &setter, 4);

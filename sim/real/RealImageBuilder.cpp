@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/pe/Hex.h"
+#include "sim/pe/PeHeaders.h"
 #include "sim/host/HostRecords.h"
 
 namespace real {
@@ -62,48 +63,29 @@ private:
 // the file where they lie in the image (the file is the image), so that the
 // image can also be written out as the program file it stands for: the code
 // part (read and execute) and the data part (read and write).
-std::vector<std::uint8_t> Header(std::uint32_t entryPoint, std::uint32_t codeEnd) {
-    std::vector<std::uint8_t> header(0x400, 0);
-    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(header.data() + at, &v, 2); };
-    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(header.data() + at, &v, 4); };
-    constexpr std::size_t pe = 0x80, optional = pe + 24, sections = optional + 0xE0;
-    constexpr std::uint32_t kFirstSection = 0x1000;
-    const bool hasData = codeEnd < kRealImageEnd;
-    header[0] = 'M';
-    header[1] = 'Z';
-    put32(0x3C, pe);
-    std::memcpy(header.data() + pe, "PE\0\0", 4);
-    put16(pe + 4, 0x14C);   // i386
-    put16(pe + 6, hasData ? 2 : 1);  // sections
-    put16(pe + 20, 0xE0);   // optional header size
-    put16(pe + 22, 0x010F); // executable, 32-bit, no relocations
-    put16(optional, 0x10B);
-    put32(optional + 16, entryPoint == 0 ? 0 : entryPoint - kRealImageBase);
-    put32(optional + 28, kRealImageBase);
-    put32(optional + 32, 0x1000);  // section alignment
-    put32(optional + 36, 0x1000);  // file alignment: each section lies in the file where it lies in the image
-    put32(optional + 56, kRealImageEnd - kRealImageBase);  // size of image
-    put32(optional + 60, kFirstSection);  // size of headers
-    put16(optional + 68, 2);       // windowed program
-    put32(optional + 92, 16);      // data directories
+std::vector<std::uint8_t> Header(std::uint32_t entryPoint, std::uint32_t codeEnd, const RealImageLinks& links) {
+    constexpr std::uint32_t kFirstSection = pe::kHeaderPage;
+    pe::ProgramHeaders headers;
+    headers.imageBase = kRealImageBase;
+    headers.imageSize = kRealImageEnd - kRealImageBase;
+    headers.entryRva = entryPoint == 0 ? 0 : entryPoint - kRealImageBase;
+    headers.headersSize = kFirstSection;
+    headers.fileAlignment = 0x1000;  // each section lies in the file where it lies in the image
     const struct {
         const char* name;
         std::uint32_t begin, end, flags;
     } parts[] = {
-        {".text", kRealImageBase + kFirstSection, codeEnd, 0x60000020},  // code, execute, read
-        {".data", codeEnd, kRealImageEnd, 0xC0000040},                   // initialised data, read, write
+        {".text", kRealImageBase + kFirstSection, codeEnd, pe::kSectionCode | pe::kSectionExecute | pe::kSectionRead},
+        {".data", codeEnd, kRealImageEnd, pe::kSectionInitialisedData | pe::kSectionRead | pe::kSectionWrite},
     };
-    for (int i = 0; i < (hasData ? 2 : 1); ++i) {
-        const std::size_t entry = sections + 40 * static_cast<std::size_t>(i);
-        std::memcpy(header.data() + entry, parts[i].name, std::strlen(parts[i].name));
+    for (int i = 0; i < (codeEnd < kRealImageEnd ? 2 : 1); ++i) {
         const std::uint32_t rva = parts[i].begin - kRealImageBase, size = parts[i].end - parts[i].begin;
-        put32(entry + 8, size);    // virtual size
-        put32(entry + 12, rva);
-        put32(entry + 16, size);   // raw size
-        put32(entry + 20, rva);    // raw offset
-        put32(entry + 36, parts[i].flags);
+        headers.sections.push_back(
+            {.name = parts[i].name, .virtualSize = size, .rva = rva, .rawSize = size, .rawOffset = rva, .flags = parts[i].flags});
     }
-    return header;
+    for (const RealImageDirectory& directory : links.directories)
+        headers.directories[directory.slot] = {.rva = directory.address - kRealImageBase, .size = directory.size};
+    return pe::WriteProgramHeaders(headers, 0x400);
 }
 
 // The host's own station-name routine: (VC 100: a read of the pending steps,
@@ -326,9 +308,9 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
 bool BuildRealImage(const RealBuild* build, Edition, std::uint32_t site, const RealImageLinks& links,
                     std::vector<std::uint8_t>* bytes, std::string* error) {
     ImageBuilder image;
-    const std::uint32_t entry = build != nullptr ? build->entryPoint : 0;
+    const std::uint32_t entry = links.entryPoint != 0 ? links.entryPoint : build != nullptr ? build->entryPoint : 0;
     const std::uint32_t end = build != nullptr ? build->codeEnd : kRealImageEnd;
-    if (!image.Place(kRealImageBase, Header(entry, end), "the header", error)) return false;
+    if (!image.Place(kRealImageBase, Header(entry, end, links), "the header", error)) return false;
     if (build != nullptr) {
         if (!PlaceBuild(image, *build, links, error)) return false;
     } else if (!image.Place(site, StationNameRoutine(nullptr, links.ownDisplayFlag), "the station-name routine", error)) {

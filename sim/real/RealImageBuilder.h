@@ -4,6 +4,7 @@
 // emulated process maps it, the game process writes it as its executable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +33,14 @@ struct RealImagePiece {
     const char* what;
 };
 
+// A data directory of the image's header: its slot (pe::kImportDirectory and
+// the like) and where in the image it lies.
+struct RealImageDirectory {
+    std::size_t slot;
+    std::uint32_t address;
+    std::uint32_t size;
+};
+
 // What the image's routines reach in the host: the words the host's own code
 // writes, and the stub address of each host routine.
 struct RealImageLinks {
@@ -42,6 +51,8 @@ struct RealImageLinks {
     std::vector<RealRoutineStub> routines;           // the build's host routines (bound builds)
     std::uint32_t foreignStub = 0;  // the stub the foreign hook calls first; 0: no foreign hook
     std::vector<RealImagePiece> pieces;  // code or data of the host's own beyond the table's, placed as given
+    std::uint32_t entryPoint = 0;  // where the image starts when not at the build's own entry point
+    std::vector<RealImageDirectory> directories;  // the header's data directories that pieces hold
 };
 
 // Lays out the image of a build at 0x400000: its header, detection values,
