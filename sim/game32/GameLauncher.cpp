@@ -10,6 +10,7 @@
 #include "os/OutputFile.h"
 #include "os/SimProcess.h"
 #include "os/SystemPath.h"
+#include "os/Win32SystemMessage.h"
 #include "sim/game32/GameImage.h"
 #include "sim/program/Options.h"
 
@@ -70,9 +71,8 @@ int RunGameLauncher(int argc, char** argv) {
     DWORD status = 1;
     if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        const DWORD error = GetLastError();
-        std::cerr << "radio-slider-sim: cannot start the host's executable " << fileio::TextOf(executable) << ": system error "
-                  << error << '\n';
+        std::cerr << "radio-slider-sim: cannot start the host's executable " << fileio::TextOf(executable) << ": "
+                  << Win32SystemMessage(GetLastError()) << '\n';
     } else {
         // Every call into the module runs within the game process's own time
         // budget; its end (DLL_PROCESS_DETACH at the process's exit) within this one.

@@ -147,12 +147,13 @@ int RefuseOverwrites(const ProgramOptions& options, const std::filesystem::path&
 // Where the log goes: standard output, or the file --log names, opened here.
 class LogOutput {
 public:
-    // False, with the error shown, when the log file cannot be opened.
+    // False, with the error shown, when the log file cannot be opened: a bad
+    // command line, before any module loads.
     bool Open(const std::string& path) {
         if (path.empty() || path == "-") return true;
         owned_.reset(std::fopen(path.c_str(), "w"));
         if (!owned_) {
-            std::cerr << "radio-slider-sim: cannot write the log " << path << ": " << std::strerror(errno) << '\n';
+            std::cerr << "radio-slider-sim: --log " << path << " cannot be opened: " << std::strerror(errno) << '\n';
             return false;
         }
         file_ = owned_.get();
