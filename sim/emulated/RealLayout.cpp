@@ -22,7 +22,6 @@ using real::EventOf;
 using real::FindRealBuild;
 using real::HostObject;
 using real::HostRoutine;
-using real::kEngineSetter;
 using real::kHostRoutineRows;
 using real::kLateForeignHook;
 using real::kRealEvents;
@@ -77,8 +76,6 @@ public:
         }
         links.callee = [&callees](RealEvent event) { return callees[static_cast<int>(event)]; };
         if (!LayOutRealImage(process, real_, host.Edition(), bridge_.Site(), links, error)) return false;
-        if (real_ != nullptr && real_->engineBlock != 0)
-            process.WriteU32(real_->engineBlock + kEngineSetter, real_->routines.setRenderState.address);
         bool headerChanged = false;
         for (const HostLayoutOptions::Bytes& change : options.hostBytes) {
             if (change.address < kRealImageBase || change.address + change.bytes.size() > kRealImageEnd ||

@@ -108,10 +108,6 @@ bool BuildGameImage(Edition edition, std::int32_t build, const HostLayoutOptions
     links.directories = {{.slot = pe::kImportDirectory, .address = kGameData + kImportDirectory, .size = 40},
                          {.slot = pe::kImportAddressDirectory, .address = kGameData + kAddressTable, .size = 8}};
     if (!real::BuildRealImage(realBuild, edition, StationNameSite(edition, build), links, file, error)) return false;
-    if (realBuild != nullptr && realBuild->engineBlock != 0) {
-        const std::uint32_t setter = realBuild->routines.setRenderState.address;
-        std::memcpy(file->data() + (realBuild->engineBlock + real::kEngineSetter - kHostImageBase), &setter, 4);
-    }
     for (const HostLayoutOptions::Bytes& change : options.hostBytes) {
         if (change.address < kHostImageBase || change.address + change.bytes.size() > kHostImageEnd) {
             *error = "the bytes at a place outside the host's image";

@@ -5,17 +5,21 @@
 #include <utility>
 #include <vector>
 
+#include "sim/host/HostRecords.h"
 #include "sim/pe/Hex.h"
 #include "sim/pe/PeHeaders.h"
-#include "sim/host/HostRecords.h"
 
 namespace real {
 namespace {
 
 constexpr std::uint8_t kNop = 0x90, kRet = 0xC3, kInt3 = 0xCC;
+constexpr std::uint32_t kEngineBlockSize = 0x40;
 
 void Put32(std::vector<std::uint8_t>& code, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) code.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+void Put32At(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // The image as it is built: its bytes, and which of them a table item holds,
@@ -281,14 +285,21 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
         {build.audioObject, 1, "the audio object"},
         {build.radioTuner, kObjectSize, "the radio tuner"},
         {build.enginePointer, 4, "the engine pointer"},
-        {build.engineBlock, 0x40, "the engine block"},
+        {build.engineBlock, kEngineBlockSize, "the engine block"},
     };
     for (const auto& region : regions) {
         if (region.address != 0 && region.address < build.codeEnd) {
             *error = std::string(region.what) + " at " + pe::HexAddress(region.address) + " lies in the code part";
             return false;
         }
-        if (!image.Reserve(region.address, region.size, region.what, error)) return false;
+        // SA: the engine block holds the host's own render-state setter.
+        if (region.address != 0 && region.address == build.engineBlock) {
+            std::vector<std::uint8_t> block(kEngineBlockSize, 0);
+            Put32At(block, kEngineSetter, build.routines.setRenderState.address);
+            if (!image.Place(region.address, block, region.what, error)) return false;
+        } else if (!image.Reserve(region.address, region.size, region.what, error)) {
+            return false;
+        }
     }
     if (!PlaceRestoreInputCall(image, build, links, error)) return false;
     for (const RealRoutineStub& routine : links.routines) {

@@ -57,8 +57,9 @@ struct RealImageLinks {
 
 // Lays out the image of a build at 0x400000: its header, detection values,
 // event calls and their routines, the station-name routine and its caller,
-// each routine as a jump to its stub, the code part read+execute only and the
-// data part read+write. For a build the table does not hold (build null) the
+// each routine as a jump to its stub, the places of its variables and objects
+// (SA: the engine block holding the host's render-state setter), the code
+// part read+execute only and the data part read+write. For a build the table does not hold (build null) the
 // image is the header and the station-name routine at site only. False with
 // the reason when a table item does not fit.
 bool BuildRealImage(const RealBuild* build, Edition edition, std::uint32_t site, const RealImageLinks& links,
