@@ -189,6 +189,26 @@ inline void WriteLyingPng(const fs::path& path, std::uint32_t width, std::uint32
                                           << PngChunk("IDAT", data) << PngChunk("IEND", "");
 }
 
+// A PNG bomb: a small file whose header claims a picture of width x height
+// pixels, one bit of grey each, all black (8192 x 8192 packs into about 8 KB
+// and unpacks to 256 MiB of RGBA).
+inline void WriteBomb(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row((width + 7) / 8, 0);
+    for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
 // The text with each "{dir}" replaced by the folder.
 inline std::string Expand(std::string text, const fs::path& dir) {
     for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.string());
