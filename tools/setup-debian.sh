@@ -253,6 +253,21 @@ install_qemu() {
     [ -n "$major" ] && [ "$major" -ge 8 ] || fail "$QEMU is not QEMU 8 or later after its install"
 }
 
+# The enabled binfmt_misc entry for 32-bit programs that runs through a QEMU
+# older than 8, or nothing.
+old_qemu_entry() {
+    local name major
+    for name in $(i386_entries); do
+        [ "$(sed -n 1p "$BINFMT/$name")" = enabled ] || continue
+        major="$(qemu_major "$(field "$name" interpreter)")"
+        if [ -n "$major" ] && [ "$major" -lt 8 ]; then
+            echo "$name"
+            return 0
+        fi
+    done
+    return 0
+}
+
 # Some kernels are built or started with their 32-bit program support switched
 # off ("32-bit emulation disabled" in the kernel log), and then no i386 program
 # starts, the 32-bit wine among them ("Exec format error"). There, 32-bit
@@ -268,20 +283,17 @@ ensure_32bit_programs() {
     write_probe "$probes/kernel" '\x01'
     write_probe "$probes/any" '\x00'
     runs "$probes/kernel" && return 0
-    local entry="" name
-    for name in $(i386_entries); do
-        [ "$(sed -n 1p "$BINFMT/$name")" = enabled ] && entry="$name"
-    done
+    local old name
+    old="$(old_qemu_entry)"
     if runs "$probes/any"; then
-        [ -n "$entry" ] || return 0  # something else runs them: kept
-        local major
-        major="$(qemu_major "$(field "$entry" interpreter)")"
-        [ -z "$major" ] || [ "$major" -ge 8 ] && return 0
-        say "this kernel runs no 32-bit programs; its binfmt_misc entry $entry runs them through QEMU $major, with which each start of the 32-bit wine takes about 50 s"
+        [ -n "$old" ] || return 0  # an entry runs them: kept
+        say "this kernel runs no 32-bit programs; its binfmt_misc entry $old runs them through QEMU $(qemu_major "$(field "$old" interpreter)"), with which each start of the 32-bit wine takes about 50 s"
     else
         say "this kernel runs no 32-bit programs; running them through QEMU's user-mode emulator"
     fi
     install_qemu
+    # The emulator's package may have registered itself.
+    runs "$probes/any" && [ -z "$(old_qemu_entry)" ] && return 0
     [ -f "$BINFMT/register" ] || as_root mount -t binfmt_misc binfmt_misc "$BINFMT"
     for name in $(i386_entries); do
         say "replacing the kernel's binfmt_misc entry $name ($(field "$name" interpreter), $(sed -n 1p "$BINFMT/$name")) with $QEMU; to undo: $(undo_command "$name")"

@@ -218,9 +218,14 @@ bool Write(const std::vector<Image>& images, Edition edition, Encoding encoding,
     if (!error->empty()) return false;
     const Target target = TargetOf(edition);
     // One block of the file's size, filled in place.
+    const std::uint64_t size = FileBytes(images, layout, mipmaps);
+    if (size > file->max_size()) {
+        *error = "the images are too large for this build to hold as one dictionary";
+        return false;
+    }
     file->clear();
     file->shrink_to_fit();
-    file->reserve(FileBytes(images, layout, mipmaps));
+    file->reserve(std::size_t(size));
     const std::size_t dictionary = BeginChunk(file, format::kTextureDictionary, target.stamp);
     std::vector<std::uint8_t> header;
     bytes::PutU16(&header, static_cast<std::uint32_t>(images.size()));

@@ -75,6 +75,12 @@ inline std::string Slurp(const fs::path& path) {
     return text.str();
 }
 
+// A way of packing a folder: its name and pack's options.
+struct PackForm {
+    const char* label;
+    const char* options;
+};
+
 class PackTool : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,6 +113,25 @@ protected:
                    ShellQuote(RADIO_SLIDER_PACK_WIN32);
         windows_ = true;
 #endif
+    }
+
+    // The folder packed with the options by the Linux build, then by the
+    // Windows build (into LABEL_linux.txd and LABEL_windows.txd): the same
+    // lines and the same bytes. The runs after it are the Linux build's.
+    void ExpectTheSamePackOnWindows(const PackForm& form, const std::string& folder) {
+        const std::string linux = std::string(form.label) + "_linux.txd";
+        const std::string windows = std::string(form.label) + "_windows.txd";
+        const std::string args = std::string("pack ") + form.options + " " + Path(folder) + " ";
+        const ToolRun onLinux = Tool(args + Path(linux));
+        ASSERT_EQ(onLinux.status, 0) << form.label << ": " << onLinux.err;
+        UseWindowsBuild();
+        const ToolRun onWindows = Tool(args + Path(windows));
+        program_ = ShellQuote(RADIO_SLIDER_PACK);
+        windows_ = false;
+        ASSERT_EQ(onWindows.status, 0) << form.label << ": " << onWindows.err;
+        EXPECT_EQ(onWindows.out, onLinux.out) << form.label;
+        EXPECT_EQ(onWindows.err, onLinux.err) << form.label;
+        EXPECT_TRUE(Slurp(dir_ / windows) == Slurp(dir_ / linux)) << form.label << ": the dictionaries differ";
     }
 
     ToolRun Tool(const std::string& args) {

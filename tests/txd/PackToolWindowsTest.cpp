@@ -142,19 +142,15 @@ TEST_F(WindowsPackTool, ReadsDxtBlocksAsTheLinuxBuildDoes) {
 // alpha, a smooth opaque gradient, holes of alpha 0 in an opaque picture
 // (DXT1's transparent texels), one colour throughout, and a size of several
 // levels; each packed in each form by both builds, one start of the Windows
-// build a form.
-struct DxtPackForm {
-    const char* label;
-    const char* options;
-};
-
-const DxtPackForm kDxtPackForms[] = {
+// build a form. Every edition's icon names are vc's here: --force packs them
+// for the others.
+const PackForm kDxtPackForms[] = {
     {"dxt1_vc", "--edition vc --dxt1"},
-    {"dxt1_mipmaps_sa", "--edition sa --dxt1 --mipmaps"},
+    {"dxt1_mipmaps_sa", "--force --edition sa --dxt1 --mipmaps"},
     {"dxt3_mipmaps_vc", "--edition vc --dxt3 --mipmaps"},
-    {"dxt3_sa", "--edition sa --dxt3"},
-    {"dxt5_iii", "--edition iii --dxt5"},
-    {"dxt5_mipmaps_sa", "--edition sa --dxt5 --mipmaps"},
+    {"dxt3_sa", "--force --edition sa --dxt3"},
+    {"dxt5_iii", "--force --edition iii --dxt5"},
+    {"dxt5_mipmaps_sa", "--force --edition sa --dxt5 --mipmaps"},
 };
 
 Png Gradient(std::uint32_t width, std::uint32_t height) {
@@ -179,19 +175,7 @@ TEST_F(WindowsPackTool, PacksDxtToTheSameBytesAsTheLinuxBuild) {
     WritePng(dir_ / "icons" / "fever_gray.png", Png{8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 200)});
     WritePng(dir_ / "icons" / "wave.png", RandomPng(128, 64, 61));
 
-    for (const DxtPackForm& form : kDxtPackForms) {
-        const std::string linux = std::string(form.label) + "_linux.txd";
-        const std::string windows = std::string(form.label) + "_windows.txd";
-        // Every edition's icon names are vc's here: --force packs them for the others.
-        const std::string args = std::string("pack --force ") + form.options + " " + Path("icons") + " ";
-        const ToolRun onLinux = LinuxTool(args + Path(linux));
-        ASSERT_EQ(onLinux.status, 0) << form.label << ": " << onLinux.err;
-        UseWindowsBuild();
-        const ToolRun onWindows = Tool(args + Path(windows));
-        ASSERT_EQ(onWindows.status, 0) << form.label << ": " << onWindows.err;
-        EXPECT_EQ(onWindows.out, onLinux.out) << form.label;
-        EXPECT_TRUE(Slurp(dir_ / windows) == Slurp(dir_ / linux)) << form.label << ": the dictionaries differ";
-    }
+    for (const PackForm& form : kDxtPackForms) ExpectTheSamePackOnWindows(form, "icons");
 }
 
 // One picture of the largest size, with its whole mipmap chain: its pixels

@@ -120,25 +120,34 @@ bool HoldPixels(PngInput& input, std::uint32_t width, std::uint32_t height, bool
     }
 }
 
+// A libpng reader of the input, past its signature: false with the error when
+// its memory cannot be had. Its caller sets the jump back before it reads.
+bool OpenReader(PngInput& input, png_structp* png, png_infop* info, std::string* error) {
+    *png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, OnError, OnWarning);
+    *info = *png != nullptr ? png_create_info_struct(*png) : nullptr;
+    if (*info == nullptr) {
+        png_destroy_read_struct(png, nullptr, nullptr);
+        *error = OutOfMemory(input.facts.width, input.facts.height);
+        return false;
+    }
+    png_set_read_fn(*png, &input, ReadBytes);
+    png_set_sig_bytes(*png, kSignatureBytes);
+    return true;
+}
+
 // The highest palette index of a palette picture's pixels, read as they are
 // stored (libpng's own check of the indices passes over some pixels, and
 // none once the palette is expanded): false with the error for a picture
 // libpng cannot read, or whose indices' memory cannot be had.
 bool HighestPaletteIndex(PngInput& input, std::uint32_t* highest, std::string* error) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, OnError, OnWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        *error = OutOfMemory(input.facts.width, input.facts.height);
-        return false;
-    }
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (!OpenReader(input, &png, &info, error)) return false;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         *error = input.error;
         return false;
     }
-    png_set_read_fn(png, &input, ReadBytes);
-    png_set_sig_bytes(png, kSignatureBytes);
     png_read_info(png, info);
     png_set_packing(png);  // one index a byte
     png_set_interlace_handling(png);
@@ -165,21 +174,14 @@ bool HighestPaletteIndex(PngInput& input, std::uint32_t* highest, std::string* e
 // this function's frame (in input and image), so the jump back finds it as
 // it was.
 bool ReadCheckedPng(PngInput& input, txd::Image* image, std::string* error) {
-    const PngFacts& facts = input.facts;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, OnError, OnWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        *error = OutOfMemory(facts.width, facts.height);
-        return false;
-    }
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (!OpenReader(input, &png, &info, error)) return false;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         *error = input.error;
         return false;
     }
-    png_set_read_fn(png, &input, ReadBytes);
-    png_set_sig_bytes(png, kSignatureBytes);
     png_read_info(png, info);
     const std::uint32_t width = png_get_image_width(png, info);
     const std::uint32_t height = png_get_image_height(png, info);
