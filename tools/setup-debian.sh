@@ -135,6 +135,13 @@ debian_suites() {  # CODENAME MIRROR
         }'
 }
 
+# Writes an apt source file of our own; one of that name that is there
+# already is never replaced.
+write_source_file() {  # FILE (the entry on standard input)
+    [ ! -e "$1" ] || fail "$1 is there already, but apt takes nothing from it that is needed here: see what it holds"
+    as_root tee "$1" >/dev/null
+}
+
 signed_by() {
     local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     [ -f "$keyring" ] && echo "Signed-By: $keyring"
@@ -149,10 +156,11 @@ ensure_debian_sources() {
     codename="$(release)"
     mirror="$(debian_mirror "$codename")"
     suites="$(debian_suites "$codename" "$mirror")"
+    [ -n "$suites" ] || suites="$codename"
     file="/etc/apt/sources.list.d/$codename-src.sources"
     say "adding Debian's source packages of $codename (deb-src $mirror $suites main) in $file, for libsquish's source"
     printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n%s\n' "$mirror" "$suites" "$(signed_by)" |
-        as_root tee "$file" >/dev/null
+        write_source_file "$file"
     apt_update
     apt-cache showsrc libsquish 2>/dev/null | grep -q '^Package: libsquish' ||
         fail "apt still knows no source package of libsquish (see $file)"
@@ -243,7 +251,7 @@ install_qemu() {
             mirror="$(debian_mirror "$codename")"
             say "adding $codename-backports (from $mirror) in $file, for QEMU's user-mode emulator"
             printf 'Types: deb\nURIs: %s\nSuites: %s-backports\nComponents: main\n%s\n' "$mirror" "$codename" "$(signed_by)" |
-                as_root tee "$file" >/dev/null
+                write_source_file "$file"
             apt_update
         fi
         say "installing qemu-user-static from $codename-backports"

@@ -19,8 +19,9 @@ constexpr std::size_t kSignatureBytes = 8;
 // What libpng's callbacks share with the reader: the file's bytes (walked
 // already) and how far libpng has read them, the first error (the reader's
 // own message, or libpng's behind "the picture is damaged: "), the
-// warnings, and the picture's rows while they are read and what a gamma
-// conversion needs.
+// warnings, and the picture's rows while they are read, and the samples the
+// rows hold where they are not the picture's RGBA: 16-bit samples for a
+// gamma conversion, or a palette picture's indices.
 struct PngInput {
     const std::vector<std::uint8_t>& bytes;
     const PngFacts& facts;
@@ -28,7 +29,7 @@ struct PngInput {
     std::string error;
     std::vector<std::string>* warnings;
     std::vector<png_bytep> rows;
-    std::vector<png_byte> wide;  // 16-bit samples, for a gamma conversion
+    std::vector<png_byte> samples;
 };
 
 // libpng's errors end in a jump back to the reader's setjmp; nothing with a
@@ -106,8 +107,8 @@ bool HoldPixels(PngInput& input, std::uint32_t width, std::uint32_t height, bool
         image->rgba.assign(std::size_t(width) * height * 4, 0);
         png_byte* pixels = image->rgba.data();
         if (wide) {
-            input.wide.assign(image->rgba.size() * 2, 0);
-            pixels = input.wide.data();
+            input.samples.assign(image->rgba.size() * 2, 0);
+            pixels = input.samples.data();
         }
         const std::size_t rowBytes = std::size_t(width) * 4 * (wide ? 2 : 1);
         input.rows.resize(height);
@@ -115,7 +116,7 @@ bool HoldPixels(PngInput& input, std::uint32_t width, std::uint32_t height, bool
         return true;
     } catch (const std::bad_alloc&) {
         image->rgba = {};
-        input.wide = {};
+        input.samples = {};
         return false;
     }
 }
@@ -154,18 +155,18 @@ bool HighestPaletteIndex(PngInput& input, std::uint32_t* highest, std::string* e
     png_read_update_info(png, info);
     const std::uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     try {
-        input.wide.assign(std::size_t(width) * height, 0);
+        input.samples.assign(std::size_t(width) * height, 0);
         input.rows.resize(height);
     } catch (const std::bad_alloc&) {
         png_destroy_read_struct(&png, &info, nullptr);
         *error = OutOfMemory(width, height);
         return false;
     }
-    for (std::uint32_t y = 0; y < height; ++y) input.rows[y] = input.wide.data() + std::size_t(y) * width;
+    for (std::uint32_t y = 0; y < height; ++y) input.rows[y] = input.samples.data() + std::size_t(y) * width;
     png_read_image(png, input.rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
-    *highest = *std::max_element(input.wide.begin(), input.wide.end());
-    input.wide = {};
+    *highest = *std::max_element(input.samples.begin(), input.samples.end());
+    input.samples = {};
     return true;
 }
 
@@ -198,7 +199,7 @@ bool ReadCheckedPng(PngInput& input, txd::Image* image, std::string* error) {
     png_read_image(png, input.rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    if (wide) ConvertGamma(input.wide, exponent, &image->rgba);
+    if (wide) ConvertGamma(input.samples, exponent, &image->rgba);
     return true;
 }
 
