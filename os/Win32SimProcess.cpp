@@ -65,7 +65,7 @@ bool UnloadModule(void* module, const std::filesystem::path& path) {
 }
 
 // The game process answers the module's look-up of the key-state function
-// itself from the host's (sim/game32/GameProcess.cpp), and can withdraw it.
+// itself from the host's (sim/game32/ImportWatch.cpp), and can withdraw it.
 void PublishKeyStateFunction(std::int16_t (*)(std::int32_t key)) {}
 
 void PublishKeys(const std::array<bool, 256>& down) {

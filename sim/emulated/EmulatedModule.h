@@ -3,7 +3,8 @@
 // drives it through the same SimHost, script and log as a module of its own
 // platform. Where this build of the simulated host has no emulator,
 // CreateEmulatedModule says so (EmulatorUnavailable.cpp); elsewhere it gives
-// the one implementation, UnicornModule.cpp.
+// the one implementation, UnicornModule.cpp. In the real layout it is also
+// what the program reads of the host's executable it plays (RealHostView.h).
 #pragma once
 
 #include <cstdint>
@@ -12,36 +13,10 @@
 #include <vector>
 
 #include "sim/host/SimHost.h"
+#include "sim/real/HostLayout.h"
+#include "sim/real/RealHostView.h"
 
-// The real layout's image of the host's executable: [base, end).
-inline constexpr std::uint32_t kHostImageBase = 0x00400000;
-inline constexpr std::uint32_t kHostImageEnd = 0x00D00000;
-
-// How the emulated host lays itself out for the module.
-struct EmulatedHostOptions {
-    // false: the host publishes its link table (found by name) at a place of
-    // its own; true: no link table, and the image at 0x400000 looks like the
-    // host's own executable of the build, with everything at its fixed address.
-    bool realLayout = false;
-    // Bytes written over the laid-out image before the module loads (real
-    // layout), to play a changed executable.
-    struct Bytes {
-        std::uint32_t address;
-        std::vector<std::uint8_t> bytes;
-    };
-    std::vector<Bytes> hostBytes;
-    // What the host's renderer start-up routine answers in AL (real layout).
-    std::uint8_t startupAnswer = 1;
-    // Another module's hook at the frame call, laid out before the module
-    // loads (real layout): it runs, then calls the host's routine.
-    bool foreignFrameHook = false;
-};
-
-// The host routines of the three events and the foreign hook, as counted and
-// ordered in the real layout.
-enum class HostCallee : int { RendererStartup = 0, FrameProcess = 1, RendererShutdown = 2, ForeignHook = 3 };
-
-class EmulatedModule {
+class EmulatedModule : public RealHostView {
 public:
     virtual ~EmulatedModule() = default;
 
@@ -60,10 +35,6 @@ public:
     virtual bool WriteHostImage(SimHost& host, const std::string& path, std::string* error) = 0;
     // Whether the module overwrote the station-name routine while loading.
     virtual bool Redirected() const = 0;
-    // Real layout: whether the kit's own checks, run for the host's edition
-    // on the image as the module found it, bind it; if not, why ("0x82457C
-    // holds 0x00000000, expected 0x000094BF").
-    virtual bool KitBinds(std::string* refused) const = 0;
     // DLL_PROCESS_DETACH as the process ends (lpReserved 1), as at the end of a run.
     virtual void Unload() = 0;
     // The module freed while the process goes on: DLL_PROCESS_DETACH
@@ -78,12 +49,9 @@ public:
     // Writes over the host's memory whatever its protection, as another
     // module that lifted it would; false outside mapped memory.
     virtual bool WriteHostMemory(std::uint32_t address, const void* data, std::size_t size) = 0;
-    // Real layout: how often each host routine ran, the order they ran in
-    // (the first 4096 calls), the last EAX the start-up routine got back
-    // from its call, and the answer of the host's start-up routine.
-    virtual std::uint32_t CalleeCalls(HostCallee callee) const = 0;
+    // Real layout: the order the host routines ran in (the first 4096
+    // calls), and the answer of the host's start-up routine.
     virtual const std::vector<HostCallee>& CalleeOrder() const = 0;
-    virtual std::uint32_t LastStartupResult() const = 0;
     virtual void SetStartupAnswer(std::uint8_t answer) = 0;
     // Real layout: another module that loads after this one hooks the frame
     // call and chains to what it finds there; false with the reason.
@@ -96,9 +64,6 @@ public:
 };
 
 // A module for the station-name routine at site, or null with the reason.
-std::unique_ptr<EmulatedModule> CreateEmulatedModule(std::uint32_t stationNameSite, const EmulatedHostOptions& options,
+std::unique_ptr<EmulatedModule> CreateEmulatedModule(std::uint32_t stationNameSite, const HostLayoutOptions& options,
                                                      std::string* why);
 
-// The builds of the edition whose real executable the emulated host lays out
-// (--host-layout real), ascending; none in a build without the emulator.
-std::vector<std::int32_t> RealLayoutBuilds(Edition edition);

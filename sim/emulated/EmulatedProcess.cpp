@@ -1,7 +1,5 @@
 #include "sim/emulated/EmulatedProcess.h"
 
-#include "sim/real/RealImageBuilder.h"
-
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -10,8 +8,8 @@
 #include <utility>
 
 #include "platform/Utf16Text.h"
-#include "sim/emulated/Hex.h"
 #include "sim/emulated/UserFaults.h"
+#include "sim/pe/Hex.h"
 
 namespace emulated {
 namespace {
@@ -481,7 +479,7 @@ void EmulatedProcess::OnInvalidMemory(int type, std::uint64_t address) {
     if (std::string(access) == "jumped to") {
         culprit = HostJumpTo(static_cast<std::uint32_t>(address), &instruction) ? "the host's code" : "the module";
     }
-    Fail(culprit + " " + access + " " + kind + " memory at " + HexAddress(static_cast<std::uint32_t>(address)) +
+    Fail(culprit + " " + access + " " + kind + " memory at " + pe::HexAddress(static_cast<std::uint32_t>(address)) +
          " (instruction at " + Where(instruction) + ")");
 }
 
@@ -552,8 +550,8 @@ std::string EmulatedProcess::Where(std::uint32_t address) const {
         std::snprintf(offset, sizeof offset, "+0x%X", address - codeBase_);
         return codeName_ + offset;
     }
-    if (InHostImage(address)) return HexAddress(address) + ", in the host's image";
-    return HexAddress(address) + ", outside the module";
+    if (InHostImage(address)) return pe::HexAddress(address) + ", in the host's image";
+    return pe::HexAddress(address) + ", outside the module";
 }
 
 void EmulatedProcess::Fail(const std::string& reason) {
@@ -620,23 +618,6 @@ bool EmulatedProcess::CallWithThis(std::uint32_t address, std::uint32_t thisArgu
     if (toHost_) toHost_();
     if (Failed()) return false;
     if (result != nullptr) *result = Register(UC_X86_REG_EAX);
-    return true;
-}
-
-// The real layout's image (RealImageBuilder.h) as the emulated process's memory.
-bool MapRealImage(EmulatedProcess& process, const RealBuild* build, std::vector<std::uint8_t> bytes,
-                  std::string* error) {
-    const std::uint32_t codeEnd = build != nullptr ? build->codeEnd : kRealImageEnd;
-    constexpr std::uint32_t kHeaderPage = 0x1000;
-    // The image's bytes become the process's memory as they are: nothing is
-    // copied, and the module's protecting of a code page copies nothing.
-    if (!process.MapOwned(kRealImageBase, std::move(bytes),
-                          {{.size = kHeaderPage, .protection = kRead},
-                           {.size = codeEnd - kRealImageBase - kHeaderPage, .protection = kRead | kExecute},
-                           {.size = kRealImageEnd - codeEnd, .protection = kRead | kWrite}})) {
-        *error = "the emulated process cannot map the host's image";
-        return false;
-    }
     return true;
 }
 

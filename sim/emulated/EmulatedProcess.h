@@ -40,12 +40,11 @@ inline constexpr std::uint32_t kStubs = 0x00300000;
 inline constexpr std::uint32_t kStubsSize = 0x00010000;
 }  // namespace addresses
 
-// Memory protections, as Unicorn's UC_PROT_* bits.
-inline constexpr std::uint32_t kRead = 1;
-inline constexpr std::uint32_t kWrite = 2;
-inline constexpr std::uint32_t kExecute = 4;
+using real::kExecute;
+using real::kRead;
+using real::kWrite;
 
-class EmulatedProcess final : public CallerMemory {
+class EmulatedProcess final : public real::CallerMemory {
 public:
     // A stub's host-side work: reads its arguments through Argument and
     // returns what it leaves in EAX.

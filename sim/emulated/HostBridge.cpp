@@ -4,13 +4,15 @@
 #include <cstring>
 #include <iterator>
 
-#include "sim/emulated/Hex.h"
+#include "sim/pe/Hex.h"
 #include "sim/emulated/SystemLibrary.h"
 
 namespace emulated {
+
+using real::RealEvent;
+
 namespace {
 
-constexpr std::size_t kMaxCalleeOrder = 4096;
 // Objects handed to the module by handle, 16 bytes apart.
 constexpr std::uint32_t kHandles = 0xE0000000;
 constexpr std::uint32_t kMaxHandles = 0x01000000;
@@ -19,23 +21,19 @@ constexpr std::uint32_t kMaxHandles = 0x01000000;
 
 HostBridge* HostBridge::current_ = nullptr;
 
-HostBridge::HostBridge(EmulatedProcess& process, std::uint32_t stationNameSite, const EmulatedHostOptions& options)
+HostBridge::HostBridge(EmulatedProcess& process, std::uint32_t stationNameSite, const HostLayoutOptions& options)
     : process_(process),
       site_(stationNameSite),
       options_(options),
       layout_(options.realLayout ? MakeRealLayout(*this) : MakeLinkLayout(*this)),
       memoryAddress_(layout_->MemoryAddress()),
-      data_(std::make_unique<HostData>()) {
+      data_(std::make_unique<HostData>()),
+      events_(options.startupAnswer) {
     current_ = this;
 }
 
 HostBridge::~HostBridge() {
     if (current_ == this) current_ = nullptr;
-}
-
-void HostBridge::Count(HostCallee callee) {
-    ++calleeCalls_[static_cast<int>(callee)];
-    if (calleeOrder_.size() < kMaxCalleeOrder) calleeOrder_.push_back(callee);
 }
 
 bool HostBridge::Install(SimHost& host, std::string* error) {
@@ -89,7 +87,7 @@ void* HostBridge::ToNative(std::uint32_t address, const char* routine) {
     const std::uint32_t index = (address - kHandles) / 16;
     if (address >= kHandles && (address - kHandles) % 16 == 0 && index < handles_.size() && handles_[index] != nullptr)
         return const_cast<void*>(handles_[index]);
-    process_.Fail(std::string("the module passed ") + HexAddress(address) + " to " + routine +
+    process_.Fail(std::string("the module passed ") + pe::HexAddress(address) + " to " + routine +
                   ", where the host expects one of its own objects");
     return nullptr;
 }

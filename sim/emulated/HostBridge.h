@@ -33,12 +33,14 @@
 #include "sim/real/HostLink32.h"
 #include "sim/real/HostRoutines.h"
 #include "sim/real/RealBuildTable.h"
+#include "sim/real/RealHostRules.h"
+#include "sim/real/RealImageBuilder.h"
 
 namespace emulated {
 
 // The host's data page, shared by the SimHost and the emulated process.
 struct alignas(4096) HostData {
-    HostLink32 link;
+    real::HostLink32 link;
     std::int32_t ownDisplayRan;  // set by the host's own station-name routine
     std::uint32_t startupResult;  // real layout: EAX after the start-up call
 };
@@ -59,12 +61,12 @@ public:
     virtual void Publish() = 0;
     // Where GetProcAddress finds the link under its name; 0 where none is published.
     virtual std::uint32_t LinkAddress() const = 0;
-    virtual void CallMoment(RealEvent moment) = 0;
+    virtual void CallMoment(real::RealEvent moment) = 0;
     virtual void CallStationName() = 0;
     // The host object a routine was given; null after failing the run.
-    virtual void* Object(const RoutineInputs& in, HostObject kind, const char* routine) = 0;
+    virtual void* Object(const real::RoutineInputs& in, real::HostObject kind, const char* routine) = 0;
     // Whether a sprite routine was given a slot the host takes; false after failing the run.
-    virtual bool SpriteSlot(const RoutineInputs& in, const char* routine) = 0;
+    virtual bool SpriteSlot(const real::RoutineInputs& in, const char* routine) = 0;
     virtual bool ChainForeignFrameHook(std::string* error) = 0;
     // The program file the image stands for, where it differs from the image
     // (a header the command line changed lays the file out anew); null where
@@ -75,11 +77,17 @@ public:
 std::unique_ptr<EmulatedLayout> MakeLinkLayout(HostBridge& bridge);
 std::unique_ptr<EmulatedLayout> MakeRealLayout(HostBridge& bridge);
 
-class HostBridge final : public RoutineHost {
+// The real layout's image of a build (real::BuildRealImage) as the emulated
+// process's memory at 0x400000: its header page read only, its code part read
+// and execute, its data part read and write. False with the reason.
+bool LayOutRealImage(EmulatedProcess& process, const real::RealBuild* build, Edition edition, std::uint32_t site,
+                     const real::RealImageLinks& links, std::string* error);
+
+class HostBridge final : public real::RoutineHost {
 public:
     static constexpr std::uint32_t kImageBase = 0x00400000;
 
-    HostBridge(EmulatedProcess& process, std::uint32_t stationNameSite, const EmulatedHostOptions& options);
+    HostBridge(EmulatedProcess& process, std::uint32_t stationNameSite, const HostLayoutOptions& options);
     ~HostBridge();
     HostBridge(const HostBridge&) = delete;
     HostBridge& operator=(const HostBridge&) = delete;
@@ -97,11 +105,9 @@ public:
     // The first bytes of the station-name routine as they are now.
     bool SiteBytes(std::uint8_t* out, std::size_t size) const { return process_.Read(site_, out, size); }
 
-    // Real layout: the host routines' calls, their order, the start-up result.
-    std::uint32_t CalleeCalls(HostCallee callee) const { return calleeCalls_[static_cast<int>(callee)]; }
-    const std::vector<HostCallee>& CalleeOrder() const { return calleeOrder_; }
-    std::uint32_t LastStartupResult() const { return lastStartupResult_; }
-    void SetStartupAnswer(std::uint8_t answer) { options_.startupAnswer = answer; }
+    // Real layout: the host's moments, its own routines of them and their calls.
+    real::HostEvents& Events() { return events_; }
+    const real::HostEvents& Events() const { return events_; }
     // Real layout: another module, loaded after the module, hooks the frame
     // call as the public kit's modules do: its hook runs, then calls whatever
     // the call led to (the module's relay). False with the reason.
@@ -113,16 +119,14 @@ public:
     SimHost& Host() { return *host_; }
     const HostLink& Link() const override { return host_->Link(); }
     HostData& Data() { return *data_; }
-    const EmulatedHostOptions& Options() const { return options_; }
+    const HostLayoutOptions& Options() const { return options_; }
     std::uint32_t Site() const { return site_; }
     std::uint32_t MemoryAddress() const { return memoryAddress_; }
-    void* Object(const RoutineInputs& in, HostObject kind, const char* routine) override {
+    void* Object(const real::RoutineInputs& in, real::HostObject kind, const char* routine) override {
         return layout_->Object(in, kind, routine);
     }
-    bool SpriteSlot(const RoutineInputs& in, const char* routine) override { return layout_->SpriteSlot(in, routine); }
+    bool SpriteSlot(const real::RoutineInputs& in, const char* routine) override { return layout_->SpriteSlot(in, routine); }
     std::string HostPath(const std::string& modulePath) const override;
-    void Count(HostCallee callee);
-    void SetLastStartupResult(std::uint32_t result) { lastStartupResult_ = result; }
     // A native pointer as the module sees it (the host's memory mapped, or a
     // handle), and back; ToNative fails the run for anything else.
     std::uint32_t To32(const void* native) override;
@@ -134,14 +138,12 @@ private:
 
     EmulatedProcess& process_;
     std::uint32_t site_;
-    EmulatedHostOptions options_;
+    HostLayoutOptions options_;
     std::unique_ptr<EmulatedLayout> layout_;
     std::uint32_t memoryAddress_;
     SimHost* host_ = nullptr;
     std::unique_ptr<HostData> data_;
-    std::uint32_t calleeCalls_[4] = {};
-    std::vector<HostCallee> calleeOrder_;
-    std::uint32_t lastStartupResult_ = 0;
+    real::HostEvents events_;
     std::vector<const void*> handles_;
     std::unordered_map<const void*, std::uint32_t> handleOf_;
 };

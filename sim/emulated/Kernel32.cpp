@@ -336,7 +336,7 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
             module = ModuleHandle(s, name, true);
         }
         if (!s.process_.WriteU32(out, module)) {
-            s.process_.Fail("GetModuleHandleExW was given a result in unmapped memory at " + HexAddress(out));
+            s.process_.Fail("GetModuleHandleExW was given a result in unmapped memory at " + pe::HexAddress(out));
             return 0;
         }
         if (module == 0) return 0;

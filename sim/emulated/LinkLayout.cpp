@@ -9,9 +9,17 @@
 #include <vector>
 
 #include "sim/emulated/HostBridge.h"
-#include "sim/emulated/Hex.h"
+#include "sim/pe/Hex.h"
 
 namespace emulated {
+
+using real::HostLink32;
+using real::HostObject;
+using real::HostRoutine;
+using real::kHostRoutineRows;
+using real::RealEvent;
+using real::RoutineInputs;
+
 namespace {
 
 constexpr std::uint32_t kImageSize = 0x00200000;
@@ -34,7 +42,7 @@ public:
         const std::uint32_t site = bridge_.Site();
         const std::uint32_t base = HostBridge::kImageBase;
         if (site < base + 0x2000 || site > base + kImageSize - 16) {
-            *error = "the station-name site " + HexAddress(site) + " lies outside the emulated host's image";
+            *error = "the station-name site " + pe::HexAddress(site) + " lies outside the emulated host's image";
             return false;
         }
         std::vector<std::uint8_t> image(kImageSize, 0xCC);

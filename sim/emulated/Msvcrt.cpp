@@ -60,7 +60,8 @@ struct SystemLibrary::Msvcrt : SystemLibrary::Handlers {
     }
     static std::uint32_t Free(S& s) {
         const std::uint32_t block = s.Argument(0);
-        if (block != 0 && !s.heap_.Free(block)) s.process_.Fail("the module freed " + HexAddress(block) + ", which is no heap block");
+        if (block != 0 && !s.heap_.Free(block))
+            s.process_.Fail("the module freed " + pe::HexAddress(block) + ", which is no heap block");
         return 0;
     }
     static std::uint32_t Realloc(S& s) {
@@ -68,7 +69,7 @@ struct SystemLibrary::Msvcrt : SystemLibrary::Handlers {
         if (block == 0) return s.heap_.Allocate(size);
         std::uint32_t old = 0;
         if (!s.heap_.SizeOf(block, &old)) {
-            s.process_.Fail("the module reallocated " + HexAddress(block) + ", which is no heap block");
+            s.process_.Fail("the module reallocated " + pe::HexAddress(block) + ", which is no heap block");
             return 0;
         }
         if (size == 0) {
@@ -160,7 +161,7 @@ struct SystemLibrary::Msvcrt : SystemLibrary::Handlers {
             std::uint16_t x = 0, y = 0;
             if (!s.process_.Read(a, &x, 2) || !s.process_.Read(b, &y, 2)) {
                 s.process_.Fail("wcscmp's text runs into unmapped memory at " +
-                                HexAddress(s.process_.Read(a, &x, 2) ? b : a));
+                                pe::HexAddress(s.process_.Read(a, &x, 2) ? b : a));
                 return 0;
             }
             if (x != y) return x < y ? 0xFFFFFFFF : 1;
@@ -258,7 +259,7 @@ struct SystemLibrary::Msvcrt : SystemLibrary::Handlers {
         const std::int32_t size = static_cast<std::int32_t>(s.Argument(1));
         Platform::TextFile* file = File(s, s.Argument(2));
         if (file == nullptr) {
-            s.process_.Fail("fgets was given " + HexAddress(s.Argument(2)) + ", which is no open file");
+            s.process_.Fail("fgets was given " + pe::HexAddress(s.Argument(2)) + ", which is no open file");
             return 0;
         }
         if (size <= 0) return 0;
@@ -289,7 +290,7 @@ struct SystemLibrary::Msvcrt : SystemLibrary::Handlers {
         }
         Platform::TextFile* file = File(s, s.Argument(1));
         if (file == nullptr) {
-            s.process_.Fail("fputs was given " + HexAddress(s.Argument(1)) + ", which is no open file");
+            s.process_.Fail("fputs was given " + pe::HexAddress(s.Argument(1)) + ", which is no open file");
             return 0xFFFFFFFF;
         }
         return Platform::WriteText(file, text.c_str()) ? 0 : 0xFFFFFFFF;
@@ -326,7 +327,7 @@ struct SystemLibrary::Msvcrt : SystemLibrary::Handlers {
         const std::uint32_t handle = s.Argument(0);
         Platform::TextFile* file = File(s, handle);
         if (file == nullptr) {
-            s.process_.Fail("fclose was given " + HexAddress(handle) + ", which is no open file");
+            s.process_.Fail("fclose was given " + pe::HexAddress(handle) + ", which is no open file");
             return 0xFFFFFFFF;
         }
         s.files_[(handle - kFileHandles) / kFileStructSize] = nullptr;

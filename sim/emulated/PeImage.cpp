@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/emulated/Hex.h"
+#include "sim/pe/Hex.h"
 #include "sim/pe/ByteSpan.h"
 #include "sim/pe/PeHeaders.h"
 
@@ -12,13 +12,8 @@ namespace emulated {
 namespace {
 
 constexpr std::uint32_t kMaxImageSize = 64u << 20;  // far beyond any plugin module
-constexpr std::uint32_t kMaxSections = 96;
 constexpr std::uint32_t kMaxImports = 4096;
 constexpr std::size_t kMaxNameLength = 255;  // of an imported module or function
-
-constexpr std::uint32_t kSectionExecute = 0x20000000;
-constexpr std::uint32_t kSectionRead = 0x40000000;
-constexpr std::uint32_t kSectionWrite = 0x80000000;
 
 using Span = pe::ByteSpan;
 
@@ -42,12 +37,12 @@ bool ReadImports(const Span& image, Directory directory, std::vector<PeImport>* 
         std::uint32_t lookup = 0, nameRva = 0, slots = 0;
         if (!image.U32(descriptor, &lookup) || !image.U32(descriptor + 12, &nameRva) ||
             !image.U32(descriptor + 16, &slots))
-            return Fail(error, "the import table at " + Hex(directory.rva) + " runs past the end of the image");
+            return Fail(error, "the import table at " + pe::Hex(directory.rva) + " runs past the end of the image");
         if (lookup == 0 && nameRva == 0 && slots == 0) return true;
         std::string module;
         const Span::Text moduleName = image.ReadText(nameRva, kMaxNameLength, &module);
         if (moduleName != Span::Text::kRead)
-            return Fail(error, "an imported module's name at " + Hex(nameRva) + NameFault(moduleName));
+            return Fail(error, "an imported module's name at " + pe::Hex(nameRva) + NameFault(moduleName));
         const std::uint32_t names = lookup != 0 ? lookup : slots;
         for (std::uint64_t i = 0;; ++i) {
             std::uint32_t entry = 0;
@@ -63,7 +58,7 @@ bool ReadImports(const Span& image, Directory directory, std::vector<PeImport>* 
                                             ? image.ReadText(std::uint64_t{entry} + 2, kMaxNameLength, &import.name)
                                             : Span::Text::kOutside;
                 if (name != Span::Text::kRead)
-                    return Fail(error, "an import name of " + module + " at " + Hex(entry) + NameFault(name));
+                    return Fail(error, "an import name of " + module + " at " + pe::Hex(entry) + NameFault(name));
             }
             imports->push_back(import);
         }
@@ -74,7 +69,7 @@ bool ReadRelocations(const Span& image, Directory directory, std::vector<std::ui
                      std::string* error) {
     if (directory.rva == 0 || directory.size == 0) return true;
     if (!image.Has(directory.rva, directory.size))
-        return Fail(error, "the relocation table at " + Hex(directory.rva) + " runs past the end of the image");
+        return Fail(error, "the relocation table at " + pe::Hex(directory.rva) + " runs past the end of the image");
     std::uint64_t block = directory.rva;
     const std::uint64_t end = std::uint64_t{directory.rva} + directory.size;
     while (block + 8 <= end) {
@@ -82,7 +77,7 @@ bool ReadRelocations(const Span& image, Directory directory, std::vector<std::ui
         image.U32(block, &page);
         image.U32(block + 4, &size);
         if (size < 8 || block + size > end)
-            return Fail(error, "a relocation block at " + Hex(block) + " claims " + std::to_string(size) +
+            return Fail(error, "a relocation block at " + pe::Hex(block) + " claims " + std::to_string(size) +
                                    " bytes, past the end of its table");
         for (std::uint64_t entry = block + 8; entry + 2 <= block + size; entry += 2) {
             std::uint16_t fixup = 0;
@@ -91,7 +86,7 @@ bool ReadRelocations(const Span& image, Directory directory, std::vector<std::ui
             if (type == 0) continue;  // padding
             if (type != 3) return Fail(error, "a relocation of type " + std::to_string(type) + " is not one of i386");
             const std::uint64_t at = std::uint64_t{page} + (fixup & 0xFFF);
-            if (!image.Has(at, 4)) return Fail(error, "a relocation at " + Hex(at) + " lies outside the image");
+            if (!image.Has(at, 4)) return Fail(error, "a relocation at " + pe::Hex(at) + " lies outside the image");
             relocations->push_back(static_cast<std::uint32_t>(at));
         }
         block += size;
@@ -147,7 +142,7 @@ bool ReadPeImage(const std::vector<std::uint8_t>& file, PeImage* image, std::str
     pe::HeadersRead read;
     if (!ReadModuleHeaders(file, &headers, &read)) return Fail(error, "not a Windows module (no MZ and PE headers)");
     if (headers.machine != pe::kMachineI386)
-        return Fail(error, "a Windows module for machine " + Hex(headers.machine) + ", not for i386 (0x14C)");
+        return Fail(error, "a Windows module for machine " + pe::Hex(headers.machine) + ", not for i386 (0x14C)");
     if (read != pe::HeadersRead::Read) return Fail(error, "the file header is cut short");
     image->characteristics = headers.characteristics;
     if (!headers.hasMagic || headers.magic != pe::kMagicPe32)
@@ -170,7 +165,7 @@ bool ReadPeImage(const std::vector<std::uint8_t>& file, PeImage* image, std::str
     std::memcpy(image->bytes.data(), file.data(), headersCopied);
 
     const std::uint32_t sectionCount = headers.sectionCount;
-    if (sectionCount == 0 || sectionCount > kMaxSections)
+    if (sectionCount == 0 || sectionCount > pe::kMaxSections)
         return Fail(error, "the module has " + std::to_string(sectionCount) + " sections");
     const std::vector<pe::SectionHeader> table = pe::ReadSectionTable(file.data(), file.size(), headers, sectionCount);
     for (std::uint32_t i = 0; i < sectionCount; ++i) {
@@ -186,13 +181,13 @@ bool ReadPeImage(const std::vector<std::uint8_t>& file, PeImage* image, std::str
         // refused rather than read in part.
         if (rawSize > 0 && !span.Has(rawOffset, rawSize))
             return Fail(error, "section " + name + " runs past the end of the file: its " +
-                                   std::to_string(rawSize) + " bytes at offset " + Hex(rawOffset) + " end at " +
-                                   Hex(std::uint64_t{rawOffset} + rawSize) + ", the file has " +
+                                   std::to_string(rawSize) + " bytes at offset " + pe::Hex(rawOffset) + " end at " +
+                                   pe::Hex(std::uint64_t{rawOffset} + rawSize) + ", the file has " +
                                    std::to_string(file.size()) + " bytes");
         const std::uint32_t copied = std::min(rawSize, size);
         if (copied > 0) std::memcpy(image->bytes.data() + rva, file.data() + rawOffset, copied);
-        image->sections.push_back({name, rva, size, (flags & kSectionRead) != 0, (flags & kSectionWrite) != 0,
-                                   (flags & kSectionExecute) != 0});
+        image->sections.push_back({name, rva, size, (flags & pe::kSectionRead) != 0, (flags & pe::kSectionWrite) != 0,
+                                   (flags & pe::kSectionExecute) != 0});
     }
     if (image->entryRva >= image->sizeOfImage) return Fail(error, "the entry point lies outside the image");
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "sim/emulated/Hex.h"
+#include "sim/pe/Hex.h"
 #include "sim/emulated/SystemLibrary.h"
 
 namespace emulated {
@@ -91,10 +91,10 @@ struct SystemLibrary::Handlers {
         const std::string where =
             at > 0xFFFFFFFFull ? std::string("runs past the end of the address space")
             : reach.mapped     ? std::string("runs into ") + (access == kWrite ? "write-protected" : "unreadable") +
-                                     " memory at " + HexAddress(static_cast<std::uint32_t>(at))
-                               : "runs into unmapped memory at " + HexAddress(static_cast<std::uint32_t>(at));
+                                     " memory at " + pe::HexAddress(static_cast<std::uint32_t>(at))
+                               : "runs into unmapped memory at " + pe::HexAddress(static_cast<std::uint32_t>(at));
         s.process_.Fail(s.process_.StubName() + "'s " + what + " (" + std::to_string(size) + " bytes at " +
-                        HexAddress(address) + ") " + where);
+                        pe::HexAddress(address) + ") " + where);
     }
     static bool Reachable(S& s, const char* what, std::uint32_t address, std::uint64_t size, std::uint32_t access) {
         const Reach reach = ReachOf(s, address, size, access);

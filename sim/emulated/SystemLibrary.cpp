@@ -7,7 +7,7 @@
 
 #include "platform/Platform.h"
 #include "platform/Utf16Text.h"
-#include "sim/emulated/Hex.h"
+#include "sim/pe/Hex.h"
 #include "sim/emulated/SystemHandlers.h"
 
 namespace emulated {
@@ -94,11 +94,11 @@ std::string SystemLibrary::Text(std::uint32_t address, const char* what) {
     std::string text;
     if (process_.ReadText(address, kLimit, &text)) return text;
     if (text.size() > kLimit)
-        process_.Fail(std::string(what) + " at " + HexAddress(address) + " is longer than " + std::to_string(kLimit) +
+        process_.Fail(std::string(what) + " at " + pe::HexAddress(address) + " is longer than " + std::to_string(kLimit) +
                       " characters, more than the emulated host reads");
     else
-        process_.Fail(std::string(what) + " at " + HexAddress(address) + " runs into unmapped memory at " +
-                      HexAddress(address + static_cast<std::uint32_t>(text.size())));
+        process_.Fail(std::string(what) + " at " + pe::HexAddress(address) + " runs into unmapped memory at " +
+                      pe::HexAddress(address + static_cast<std::uint32_t>(text.size())));
     return text;
 }
 
@@ -106,7 +106,7 @@ std::string SystemLibrary::WideText(std::uint32_t address, const char* what) {
     constexpr std::size_t kLimit = 1u << 15;
     std::string text;
     if (process_.ReadWideText(address, kLimit, &text)) return text;
-    process_.Fail(std::string(what) + " at " + HexAddress(address) + " runs into unmapped memory or is longer than " +
+    process_.Fail(std::string(what) + " at " + pe::HexAddress(address) + " runs into unmapped memory or is longer than " +
                   std::to_string(kLimit) + " characters, more than the emulated host reads");
     return text;
 }

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
+#include "sim/pe/PeHeaders.h"
 #include "sim/real/HostRoutines.h"
+#include "sim/real/RealHostRules.h"
 #include "sim/real/RealImageBuilder.h"
 
 namespace game32 {
 namespace {
 
-using emulated::RealBuild;
+using real::RealBuild;
 
 void Put32(std::vector<std::uint8_t>& code, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) code.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -68,45 +70,32 @@ std::vector<std::uint8_t> Thunk(std::uint32_t number, std::uint16_t popBytes) {
 
 std::uint32_t ThunkAddress(std::uint32_t number) { return kThunks + kThunkSize * number; }
 
-// The header's fields the entry part changes: the entry point and the import directory.
-void SetHeader(std::vector<std::uint8_t>& file) {
-    constexpr std::size_t optional = 0x80 + 24;
-    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(file.data() + at, &v, 4); };
-    put32(optional + 16, kEntry - kHostImageBase);
-    put32(optional + 96 + 8, kGameData + kImportDirectory - kHostImageBase);
-    put32(optional + 96 + 12, 40);
-    put32(optional + 96 + 12 * 8, kGameData + kAddressTable - kHostImageBase);  // the address table's directory
-    put32(optional + 96 + 12 * 8 + 4, 8);
-}
-
 }  // namespace
 
-bool BuildGameImage(Edition edition, std::int32_t build, const EmulatedHostOptions& options,
+bool BuildGameImage(Edition edition, std::int32_t build, const HostLayoutOptions& options,
                     std::vector<std::uint8_t>* file, std::string* error) {
-    const RealBuild* real = emulated::FindRealBuild(edition, build);
-    emulated::RealImageLinks links;
+    const RealBuild* realBuild = real::FindRealBuild(edition, build);
+    real::RealImageLinks links;
     links.ownDisplayFlag = kOwnDisplayFlag;
     links.startupResult = kStartupResult;
     links.controlsRecord = 0;  // the game process writes the record's address there once it knows it
     std::uint32_t number = 0;
-    for (const emulated::HostRoutine& row : emulated::kHostRoutineRows) {
-        if (real != nullptr) {
-            const emulated::RealRoutine& routine = real->routines.*row.realRoutine;
+    for (const real::HostRoutine& row : real::kHostRoutineRows) {
+        if (realBuild != nullptr) {
+            const real::RealRoutine& routine = realBuild->routines.*row.realRoutine;
             if (routine.address != 0) {
-                const bool thiscall = routine.convention != emulated::RealConvention::Cdecl;
                 links.routines.push_back({routine.address, ThunkAddress(number)});
-                links.pieces.push_back({ThunkAddress(number),
-                                        Thunk(number, thiscall ? static_cast<std::uint16_t>(4 * routine.stackArguments) : 0),
-                                        "a host routine's thunk"});
+                links.pieces.push_back(
+                    {ThunkAddress(number), Thunk(number, real::PoppedBytes(routine)), "a host routine's thunk"});
             }
         }
         ++number;
     }
-    for (std::uint32_t event = 0; event < emulated::kRealEvents; ++event)
+    for (std::uint32_t event = 0; event < real::kRealEvents; ++event)
         links.pieces.push_back({ThunkAddress(kEventThunks + event), Thunk(kEventThunks + event, 0),
                                 "an event routine's thunk"});
-    links.callee = [](emulated::RealEvent event) { return ThunkAddress(kEventThunks + static_cast<std::uint32_t>(event)); };
-    if (options.foreignFrameHook && real != nullptr) {
+    links.callee = [](real::RealEvent event) { return ThunkAddress(kEventThunks + static_cast<std::uint32_t>(event)); };
+    if (options.foreignFrameHook && realBuild != nullptr) {
         links.foreignStub = ThunkAddress(kForeignHookThunk);
         links.pieces.push_back({links.foreignStub, Thunk(kForeignHookThunk, 0), "another module's hook's thunk"});
     }
@@ -115,13 +104,11 @@ bool BuildGameImage(Edition edition, std::int32_t build, const EmulatedHostOptio
     entry.push_back(0xC3);
     links.pieces.push_back({kEntry, entry, "the entry part"});
     links.pieces.push_back({kGameData, DataPage(), "the entry part's data"});
-    if (!emulated::BuildRealImage(real, edition, StationNameSite(edition, build), links, file, error)) return false;
-    SetHeader(*file);
-    if (real != nullptr && real->engineBlock != 0) {
-        const std::uint32_t setter = real->routines.setRenderState.address;
-        std::memcpy(file->data() + (real->engineBlock + emulated::kEngineSetter - kHostImageBase), &setter, 4);
-    }
-    for (const EmulatedHostOptions::Bytes& change : options.hostBytes) {
+    links.entryPoint = kEntry;
+    links.directories = {{.slot = pe::kImportDirectory, .address = kGameData + kImportDirectory, .size = 40},
+                         {.slot = pe::kImportAddressDirectory, .address = kGameData + kAddressTable, .size = 8}};
+    if (!real::BuildRealImage(realBuild, edition, StationNameSite(edition, build), links, file, error)) return false;
+    for (const HostLayoutOptions::Bytes& change : options.hostBytes) {
         if (change.address < kHostImageBase || change.address + change.bytes.size() > kHostImageEnd) {
             *error = "the bytes at a place outside the host's image";
             return false;

@@ -20,8 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/emulated/EmulatedModule.h"
 #include "sim/host/SimHost.h"
+#include "sim/real/HostLayout.h"
+#include "sim/real/HostRoutines.h"
 
 namespace game32 {
 
@@ -35,7 +36,9 @@ inline constexpr std::uint32_t kStartupResult = kGameData + 4;
 // Thunk numbers: the host routine rows first (in their order), then the
 // event routines of the host, then another module's hook.
 inline constexpr std::uint32_t kEventThunks = 64;
-inline constexpr std::uint32_t kForeignHookThunk = kEventThunks + 3;
+inline constexpr std::uint32_t kForeignHookThunk = kEventThunks + real::kRealEvents;
+static_assert(real::kHostRoutineCount <= kEventThunks, "the host routine rows' thunks run into the event routines'");
+static_assert(kThunks + kThunkSize * (kForeignHookThunk + 1) <= kEntry, "the thunks run into the entry part");
 
 // The host's library the image imports, and what it takes from it.
 inline constexpr const char* kHostLibrary = "radio_slider_host.dll";
@@ -54,7 +57,7 @@ inline constexpr unsigned kEndingBudgetMs = 5000;
 inline constexpr const char* kGameExecutablePrefix = "radio-slider-game-";
 
 // The executable file of the build, or false with the reason.
-bool BuildGameImage(Edition edition, std::int32_t build, const EmulatedHostOptions& options,
+bool BuildGameImage(Edition edition, std::int32_t build, const HostLayoutOptions& options,
                     std::vector<std::uint8_t>* file, std::string* error);
 
 }  // namespace game32

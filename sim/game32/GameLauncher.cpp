@@ -11,6 +11,7 @@
 #include "os/OutputFile.h"
 #include "os/SimProcess.h"
 #include "os/SystemPath.h"
+#include "os/Win32SystemMessage.h"
 #include "sim/game32/GameImage.h"
 #include "sim/program/GameFiles.h"
 #include "sim/program/Options.h"
@@ -30,15 +31,9 @@ int RunGameLauncher(int argc, char** argv) {
         std::cerr << "radio-slider-sim: the host's executable cannot be laid out: " << why << '\n';
         return 1;
     }
+    std::filesystem::path folder;
+    if (!FindGameFolder(options, &folder)) return 2;
     const std::filesystem::path program = SimProcess::ProgramPath();
-    std::error_code folderError;
-    const std::filesystem::path given = fileio::PathOf(options.gameDir);
-    if (!options.gameDir.empty() && !std::filesystem::is_directory(given, folderError)) {
-        std::cerr << "radio-slider-sim: --game-dir " << options.gameDir << " is not a folder\n";
-        return 2;
-    }
-    const std::filesystem::path folder =
-        options.gameDir.empty() ? program.parent_path() : std::filesystem::absolute(given, folderError);
     if (!options.writeImage.empty()) {
         fileio::InputGuard inputs;
         GuardModuleFiles(folder, &inputs);
@@ -89,9 +84,8 @@ int RunGameLauncher(int argc, char** argv) {
     DWORD status = 1;
     if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        const DWORD error = GetLastError();
-        std::cerr << "radio-slider-sim: cannot start the host's executable " << fileio::TextOf(executable) << ": system error "
-                  << error << '\n';
+        std::cerr << "radio-slider-sim: cannot start the host's executable " << fileio::TextOf(executable) << ": "
+                  << Win32SystemMessage(GetLastError()) << '\n';
     } else {
         // Every call into the module runs within the game process's own time
         // budget; its end (DLL_PROCESS_DETACH at the process's exit) within this one.

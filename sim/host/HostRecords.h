@@ -1,5 +1,7 @@
-// Where the simulated host keeps the fields that plugins read, per edition:
-// the host's own record layout, written down independently of the plugin.
+// What the simulated host knows of each edition, written down independently
+// of the plugin: the module's files it names, where its records keep the
+// fields that plugins read, its default build and station, the sizes of its
+// records, and the sites of its station-name routines per build.
 #pragma once
 
 #include <cstdint>

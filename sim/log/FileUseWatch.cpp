@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "os/SimProcess.h"
+
 namespace {
 
 // A path as the uses are compared: with '/' between its parts (Windows paths have '\\').
@@ -73,4 +75,9 @@ bool FileUseWatch::Log(const Use& use) {
     const std::string name = LowerFileName(use.path);
     const char* kind = name == settingsName_ ? "settings" : name == dictionaryName_ ? "dictionary" : "file";
     return log_->FileUse(kind, use.path, use.writing, use.opened, use.why);
+}
+
+void ReportModuleFileUse(const char* path, int writing, int opened) {
+    if (path == nullptr) return;
+    FileUseWatch::Report(SimProcess::HostFilePath(SimProcess::FromNarrowPath(path).c_str()), writing != 0, opened != 0);
 }

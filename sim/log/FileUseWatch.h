@@ -58,3 +58,10 @@ private:
     std::int64_t usesToAction_ = 0;
     std::function<void()> action_;
 };
+
+// A file the module looked for, opened or failed to open, by the path the
+// module named it by (narrow, in the system's code page), as the Linux
+// stand-ins, the emulated system library and the game process's watch of a
+// module's imports report it (the Linux program exports this as
+// RadioSliderFileUse): to the watch while one lives.
+void ReportModuleFileUse(const char* path, int writing, int opened);

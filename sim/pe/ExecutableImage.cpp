@@ -5,16 +5,11 @@
 #include <cstring>
 #include <fstream>
 
+#include "sim/pe/Hex.h"
 #include "sim/pe/PeHeaders.h"
-#include "tools/common/HexText.h"
 
-namespace check {
+namespace pe {
 namespace {
-
-constexpr std::uint32_t kHeaderPage = 0x1000;
-constexpr std::uint32_t kSectionExecute = 0x20000000;
-constexpr std::uint32_t kSectionCode = 0x00000020;
-constexpr std::uint32_t kMaxSections = 96;
 
 // The headers of a 32-bit program, from the file's first page.
 bool ReadHeaders(const std::uint8_t* page, std::size_t size, pe::Headers* headers, std::string* error) {
@@ -28,7 +23,7 @@ bool ReadHeaders(const std::uint8_t* page, std::size_t size, pe::Headers* header
         return false;
     }
     if (headers->machine != pe::kMachineI386) {
-        *error = "a Windows program for machine " + HexText(headers->machine) + ", not a 32-bit one (0x14C)";
+        *error = "a Windows program for machine " + Hex(headers->machine) + ", not a 32-bit one (0x14C)";
         return false;
     }
     if (headers->optionalSize < 96 || !headers->optionalWhole) {
@@ -154,12 +149,12 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
         return false;
     }
     if (headers.sizeOfImage < kHeaderPage) {
-        *error = "its header declares an image of " + HexText(headers.sizeOfImage) + " bytes, smaller than its headers";
+        *error = "its header declares an image of " + Hex(headers.sizeOfImage) + " bytes, smaller than its headers";
         return false;
     }
     if (headers.sizeOfImage > kMaxImageSize) {
-        *error = "its header declares an image of " + HexText(headers.sizeOfImage) +
-                 " bytes, more than a 32-bit process can hold (" + HexText(kMaxImageSize) + "): it is not laid out";
+        *error = "its header declares an image of " + Hex(headers.sizeOfImage) +
+                 " bytes, more than a 32-bit process can hold (" + Hex(kMaxImageSize) + "): it is not laid out";
         return false;
     }
     if (headers.sectionCount > kMaxSections) {
@@ -174,7 +169,7 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
 
     std::uint8_t* bytes = static_cast<std::uint8_t*>(std::calloc(headers.sizeOfImage, 1));
     if (bytes == nullptr) {
-        *error = "its image of " + HexText(headers.sizeOfImage) + " bytes does not fit this process's memory";
+        *error = "its image of " + Hex(headers.sizeOfImage) + " bytes does not fit this process's memory";
         return false;
     }
     bytes_.reset(bytes);
@@ -196,8 +191,8 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
         section.executable = (flags & (kSectionExecute | kSectionCode)) != 0;
         const std::string which = "section " + std::to_string(i + 1) + " (" + section.name + ")";
         if (section.rva > size_ || section.size > size_ - section.rva) {
-            *error = which + " at " + HexText(section.rva) + " of " + HexText(section.size) +
-                     " bytes runs past the image its header declares (" + HexText(size_) + " bytes)";
+            *error = which + " at " + Hex(section.rva) + " of " + Hex(section.size) +
+                     " bytes runs past the image its header declares (" + Hex(size_) + " bytes)";
             return false;
         }
         const std::uint32_t copied = std::min(rawSize, section.size);
@@ -206,8 +201,8 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
             continue;
         }
         if (rawOffset > fileSize || copied > fileSize - rawOffset) {
-            *error = which + " holds " + HexText(copied) + " bytes from file offset " + HexText(rawOffset) +
-                     ", past the end of the file (" + HexText(fileSize) + " bytes): the file is cut short";
+            *error = which + " holds " + Hex(copied) + " bytes from file offset " + Hex(rawOffset) +
+                     ", past the end of the file (" + Hex(fileSize) + " bytes): the file is cut short";
             return false;
         }
         if (source.Read(rawOffset, bytes + section.rva, copied) != copied) {
@@ -219,4 +214,4 @@ bool ExecutableImage::Lay(FileSource& source, std::uint64_t fileSize, std::strin
     return true;
 }
 
-}  // namespace check
+}  // namespace pe

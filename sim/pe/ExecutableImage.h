@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace check {
+namespace pe {
 
 // The most a 32-bit process could hold: its 2 GiB of user address space.
 inline constexpr std::uint32_t kMaxImageSize = 0x80000000u;
@@ -79,4 +79,4 @@ std::vector<std::string> OverlappingSections(const ExecutableImage& image);
 // [begin, end) merged where they overlap or touch, in address order.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> CodeRanges(const ExecutableImage& image);
 
-}  // namespace check
+}  // namespace pe

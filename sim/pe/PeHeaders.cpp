@@ -10,6 +10,10 @@ namespace {
 
 constexpr std::uint32_t kSignatureOffsetField = 0x3C;
 constexpr std::uint32_t kSignature = 0x00004550;  // "PE\0\0"
+// Where a written program's PE header begins, and the size of its PE32
+// optional header with all its data directories.
+constexpr std::uint32_t kWrittenSignatureOffset = 0x80;
+constexpr std::uint32_t kPe32OptionalSize = 96 + 8 * kMaxDirectories;
 
 using Span = pe::ByteSpan;
 
@@ -82,6 +86,47 @@ std::vector<SectionHeader> ReadSectionTable(const std::uint8_t* bytes, std::size
         sections.push_back(std::move(section));
     }
     return sections;
+}
+
+std::vector<std::uint8_t> WriteProgramHeaders(const ProgramHeaders& headers, std::size_t size) {
+    constexpr std::uint32_t file = kWrittenSignatureOffset + 4, optional = file + kFileHeaderSize;
+    constexpr std::uint32_t sectionTable = optional + kPe32OptionalSize;
+    if (size < sectionTable + std::uint64_t{kSectionHeaderSize} * headers.sections.size()) return {};
+    std::vector<std::uint8_t> bytes(size, 0);
+    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(bytes.data() + at, &v, 2); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    put32(kSignatureOffsetField, kWrittenSignatureOffset);
+    put32(kWrittenSignatureOffset, kSignature);
+    put16(file, kMachineI386);
+    put16(file + 2, static_cast<std::uint16_t>(headers.sections.size()));
+    put16(file + 16, kPe32OptionalSize);
+    put16(file + 18, headers.characteristics);
+    put16(optional, kMagicPe32);
+    put32(optional + 16, headers.entryRva);
+    put32(optional + 28, headers.imageBase);
+    put32(optional + 32, headers.sectionAlignment);
+    put32(optional + 36, headers.fileAlignment);
+    put32(optional + 56, headers.imageSize);
+    put32(optional + 60, headers.headersSize);
+    put16(optional + 68, headers.subsystem);
+    put32(optional + 92, kMaxDirectories);
+    for (std::uint32_t i = 0; i < kMaxDirectories; ++i) {
+        put32(optional + 96 + 8 * i, headers.directories[i].rva);
+        put32(optional + 96 + 8 * i + 4, headers.directories[i].size);
+    }
+    for (std::size_t i = 0; i < headers.sections.size(); ++i) {
+        const SectionHeader& section = headers.sections[i];
+        const std::size_t entry = sectionTable + kSectionHeaderSize * i;
+        std::memcpy(bytes.data() + entry, section.name.data(), std::min<std::size_t>(section.name.size(), 8));
+        put32(entry + 8, section.virtualSize);
+        put32(entry + 12, section.rva);
+        put32(entry + 16, section.rawSize);
+        put32(entry + 20, section.rawOffset);
+        put32(entry + 36, section.flags);
+    }
+    return bytes;
 }
 
 }  // namespace pe

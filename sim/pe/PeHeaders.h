@@ -1,6 +1,6 @@
 // The headers of a Windows program or module file (PE): the DOS header, the
 // file header, the optional header with its data directories, and the section
-// table, read from the file's first bytes. Every field is read only where the
+// table, read from the file's first bytes, and a 32-bit program's written. Every field is read only where the
 // bytes hold it, so a cut, oversized or hostile file is told apart by how far
 // its headers go, never read past. What a header's values mean for a program
 // (a loader's limits, its words for a refusal) is the caller's: the
@@ -26,6 +26,21 @@ inline constexpr std::uint16_t kMachineArm64 = 0xAA64;
 inline constexpr std::uint16_t kMagicPe32 = 0x10B;
 inline constexpr std::uint16_t kMagicPe32Plus = 0x20B;
 inline constexpr std::uint16_t kCharacteristicDll = 0x2000;
+// A program for a 32-bit machine without relocations, line numbers or symbols.
+inline constexpr std::uint16_t kCharacteristicsFixedProgram32 = 0x010F;
+inline constexpr std::uint16_t kSubsystemWindows = 2;
+
+// A program's or module's headers and section table lie in its first page.
+inline constexpr std::uint32_t kHeaderPage = 0x1000;
+// The most sections a program or module has: the Windows loader's limit.
+inline constexpr std::uint32_t kMaxSections = 96;
+
+// Section flags.
+inline constexpr std::uint32_t kSectionCode = 0x00000020;
+inline constexpr std::uint32_t kSectionInitialisedData = 0x00000040;
+inline constexpr std::uint32_t kSectionExecute = 0x20000000;
+inline constexpr std::uint32_t kSectionRead = 0x40000000;
+inline constexpr std::uint32_t kSectionWrite = 0x80000000;
 
 // Data directory slots.
 inline constexpr std::size_t kExportDirectory = 0;
@@ -33,6 +48,7 @@ inline constexpr std::size_t kImportDirectory = 1;
 inline constexpr std::size_t kResourceDirectory = 2;
 inline constexpr std::size_t kRelocationDirectory = 5;
 inline constexpr std::size_t kTlsDirectory = 9;
+inline constexpr std::size_t kImportAddressDirectory = 12;
 
 struct Directory {
     std::uint32_t rva = 0;
@@ -96,5 +112,26 @@ HeadersRead ReadHeaders(const std::uint8_t* bytes, std::size_t size, Headers* he
 // when the bytes end within the table.
 std::vector<SectionHeader> ReadSectionTable(const std::uint8_t* bytes, std::size_t size, const Headers& headers,
                                             std::uint32_t count);
+
+// A 32-bit program's headers as they are written: where it is mapped, how
+// large its image is, where it starts, and its sections and data directories.
+struct ProgramHeaders {
+    std::uint32_t imageBase = 0;
+    std::uint32_t imageSize = 0;
+    std::uint32_t entryRva = 0;  // 0: no entry point
+    std::uint32_t headersSize = kHeaderPage;
+    std::uint32_t sectionAlignment = 0x1000;
+    std::uint32_t fileAlignment = 0x200;
+    std::uint16_t characteristics = kCharacteristicsFixedProgram32;
+    std::uint16_t subsystem = kSubsystemWindows;
+    std::vector<SectionHeader> sections;
+    Directory directories[kMaxDirectories] = {};
+};
+
+// The headers as size bytes of a program file (i386, PE32): the DOS header
+// pointing at the PE header, the file header, the optional header with all
+// its data directories and the section table; empty when size cannot hold
+// them.
+std::vector<std::uint8_t> WriteProgramHeaders(const ProgramHeaders& headers, std::size_t size);
 
 }  // namespace pe

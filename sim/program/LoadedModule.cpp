@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "os/SimProcess.h"
-#if defined(_WIN32)
-#include "sim/game32/GameProcess.h"
-#endif
+#include "sim/emulated/EmulatedModule.h"
 
 namespace {
 
@@ -66,7 +64,7 @@ public:
     // it does at the end runs then.
     void Unload() override { FreeWhileRunning(); }
     std::string Failure() const override { return {}; }
-    EmulatedModule* RealLayout() override { return nullptr; }
+    RealHostView* RealLayout() override { return nullptr; }
 
 private:
     static constexpr std::size_t kRoutineBytes = 16;
@@ -100,7 +98,7 @@ public:
     bool FreeWhileRunning() override { return module_->UnloadWhileRunning(); }
     void Unload() override { module_->Unload(); }
     std::string Failure() const override { return module_->Failure(); }
-    EmulatedModule* RealLayout() override { return realLayout_ ? module_.get() : nullptr; }
+    RealHostView* RealLayout() override { return realLayout_ ? module_.get() : nullptr; }
 
 private:
     std::unique_ptr<EmulatedModule> module_;
@@ -112,19 +110,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
+std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const HostLayoutOptions& options,
                                          Edition edition, std::int32_t build, const HostCode& code,
                                          const std::string& programPath, std::string* why) {
-    std::error_code statusError;
-    const std::filesystem::file_status status = std::filesystem::status(file, statusError);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        *why = "it is not a regular file";  // never opened: a pipe would be waited on
-        return nullptr;
-    }
-#if defined(_WIN32)
-    // The Windows game process: the module loads into the host's executable itself.
-    return OpenGameModule(file, options, edition, build, why);
-#endif
     std::vector<std::uint8_t> bytes;
     if (ReadWindowsModule(file, &bytes)) {
         std::unique_ptr<EmulatedModule> emulated = CreateEmulatedModule(StationNameSite(edition, build), options, why);

@@ -1,6 +1,8 @@
-// The module radio-slider-sim loads, behind one interface with two sides: a
-// module of this system's own, loaded by its loader and run natively, and a
-// 32-bit Windows module run in the CPU emulator (sim/emulated/).
+// The module radio-slider-sim loads, behind one interface: a module of this
+// system's own, loaded by its loader and run natively; a 32-bit Windows
+// module run in the CPU emulator (sim/emulated/); or, in the 32-bit Windows
+// game process, a module loaded into the host's executable itself
+// (sim/game32/).
 #pragma once
 
 #include <cstdint>
@@ -8,16 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "sim/emulated/EmulatedModule.h"
 #include "sim/host/SimHost.h"
+#include "sim/real/HostLayout.h"
+#include "sim/real/RealHostView.h"
 
-// The host's own code in the program's image (sim/program/HostCode.S and
-// main.cpp): its station-name display routine per edition and build, the flag
-// those routines set when they run, and the host link the program publishes.
+// The host's own code in the Linux program's image (sim/program/HostCode.S
+// and main.cpp): its station-name display routine per edition and build, and
+// the flag those routines set when they run.
 struct HostCode {
     void (*(*stationNameRoutine)(Edition edition, std::int32_t build))();
     volatile std::int32_t* ownDisplayRan;
-    HostLink* link;
 };
 
 class LoadedModule {
@@ -42,15 +44,24 @@ public:
     // Why the module stopped the run; empty while it runs (a native module
     // never stops it).
     virtual std::string Failure() const = 0;
-    // The emulated module when it plays the host's real executable
-    // (--host-layout real), for what the log says of that layout; else null.
-    virtual EmulatedModule* RealLayout() = 0;
+    // The host's real executable the module runs in (--host-layout real), for
+    // what the log says of that layout; else null.
+    virtual RealHostView* RealLayout() = 0;
 };
+
+// How the executable around the program opens the module in file (a regular
+// file or none) for the host of edition and build: the Linux program's, by
+// OpenModule below, or the game process's own. Nothing is loaded yet. Null
+// with the reason. programPath is the host executable's path the module is told.
+using ModuleOpener = std::unique_ptr<LoadedModule> (*)(const std::filesystem::path& file,
+                                                      const HostLayoutOptions& options, Edition edition,
+                                                      std::int32_t build, const std::string& programPath,
+                                                      std::string* why);
 
 // The module in file for the host of edition and build: an emulated one for a
 // 32-bit Windows module where this system's loader does not take those, else
-// a native one. Nothing is loaded yet. Null with the reason when the emulator
-// cannot be had. programPath is the host executable's path the module is told.
-std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const EmulatedHostOptions& options,
+// a native one with the host's own code. Null with the reason when the
+// emulator cannot be had.
+std::unique_ptr<LoadedModule> OpenModule(const std::filesystem::path& file, const HostLayoutOptions& options,
                                          Edition edition, std::int32_t build, const HostCode& code,
                                          const std::string& programPath, std::string* why);

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "os/SimProcess.h"
+#include "os/SystemPath.h"
 #include "sim/program/SimPictures.h"
+#include "sim/real/RealBuildTable.h"
 
 namespace {
 
 // ADDR=HEX of --host-bytes: a hexadecimal address (0x optional) and an even
 // number of hexadecimal digits, every byte inside the host's image.
-bool ParseHostBytes(const std::string& text, EmulatedHostOptions::Bytes* out, std::string* why) {
+bool ParseHostBytes(const std::string& text, HostLayoutOptions::Bytes* out, std::string* why) {
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos) {
         *why = "is not ADDR=HEX";
@@ -97,12 +99,12 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode)
         }
     }
 
-    EmulatedHostOptions& hostOptions = options->host;
+    HostLayoutOptions& hostOptions = options->host;
     hostOptions.realLayout = hostLayout == "real";
     hostOptions.startupAnswer = static_cast<std::uint8_t>(startupAnswer);
     hostOptions.foreignFrameHook = foreignFrameHook;
     for (const std::string& text : hostBytes) {
-        EmulatedHostOptions::Bytes change;
+        HostLayoutOptions::Bytes change;
         std::string why;
         if (!ParseHostBytes(text, &change, &why)) {
             std::cerr << "radio-slider-sim: --host-bytes " << text << ": " << why << '\n';
@@ -146,3 +148,14 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode)
     return true;
 }
 
+bool FindGameFolder(const ProgramOptions& options, std::filesystem::path* folder) {
+    std::error_code folderError;
+    const std::filesystem::path given = fileio::PathOf(options.gameDir);
+    if (!options.gameDir.empty() && !std::filesystem::is_directory(given, folderError)) {
+        std::cerr << "radio-slider-sim: --game-dir " << options.gameDir << " is not a folder\n";
+        return false;
+    }
+    *folder = options.gameDir.empty() ? SimProcess::ProgramPath().parent_path()
+                                      : std::filesystem::absolute(given, folderError);
+    return true;
+}

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
-#include "sim/emulated/EmulatedModule.h"
 #include "sim/host/HostRecords.h"
+#include "sim/real/HostLayout.h"
 
 struct ProgramOptions {
     std::string editionName;  // iii, vc or sa
@@ -18,10 +19,14 @@ struct ProgramOptions {
     std::string background;
     std::string scriptPath;   // "-": standard input; empty with --write-image
     std::string writeImage;   // --write-image: the file the real layout's executable is written to
-    EmulatedHostOptions host;  // --host-layout and the options that go with it
+    HostLayoutOptions host;  // --host-layout and the options that go with it
 };
 
 // Reads the command line into *options. False when the program ends here:
 // *exitCode is 0 after --help or --version, 2 for a bad command line (the
 // message is on standard error).
 bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode);
+
+// The game folder: --game-dir, or the program's own folder. False, with the
+// error shown, when --game-dir names no folder (exit status 2).
+bool FindGameFolder(const ProgramOptions& options, std::filesystem::path* folder);

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-#include "sim/emulated/EmulatedModule.h"
 #include "sim/program/SimPictures.h"
 
 void ScriptRun::StartRenderer() {
-    EmulatedModule* real = module_.RealLayout();
+    RealHostView* real = module_.RealLayout();
     const std::uint32_t calls = real != nullptr ? real->CalleeCalls(HostCallee::RendererStartup) : 0;
     host_.TakeTextureLookups();  // only the names looked up while the renderer starts
     host_.StartRenderer();

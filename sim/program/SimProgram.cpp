@@ -83,20 +83,6 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     return true;
 }
 
-// The game folder: --game-dir, or the program's own folder. False, with the
-// error shown, when --game-dir names no folder.
-bool FindGameFolder(const ProgramOptions& options, std::filesystem::path* folder) {
-    std::error_code folderError;
-    const std::filesystem::path given = fileio::PathOf(options.gameDir);
-    if (!options.gameDir.empty() && !std::filesystem::is_directory(given, folderError)) {
-        std::cerr << "radio-slider-sim: --game-dir " << options.gameDir << " is not a folder\n";
-        return false;
-    }
-    *folder = options.gameDir.empty() ? SimProcess::ProgramPath().parent_path()
-                                      : std::filesystem::absolute(given, folderError);
-    return true;
-}
-
 // The real layout's image of the build, written as its program file, never
 // over one of the module's files in the game folder.
 int WriteHostImage(const ProgramOptions& options) {
@@ -175,12 +161,13 @@ int RefuseOverwrites(const ProgramOptions& options, const std::filesystem::path&
 // Where the log goes: standard output, or the file --log names, opened here.
 class LogOutput {
 public:
-    // False, with the error shown, when the log file cannot be opened.
+    // False, with the error shown, when the log file cannot be opened: a bad
+    // command line, before any module loads.
     bool Open(const std::string& path) {
         if (path.empty() || path == "-") return true;
         owned_.reset(fileio::OpenFile(path, "w"));
         if (!owned_) {
-            std::cerr << "radio-slider-sim: cannot write the log " << path << ": " << std::strerror(errno) << '\n';
+            std::cerr << "radio-slider-sim: --log " << path << " cannot be opened: " << std::strerror(errno) << '\n';
             return false;
         }
         file_ = owned_.get();
@@ -209,7 +196,7 @@ private:
 // redirected the host's display, and (real layout) whether the kit binds it.
 void LogLoad(FrameLog& log, const ProgramOptions& options, LoadedModule& module) {
     const char* edition = EditionName(options.edition);
-    if (EmulatedModule* real = module.RealLayout(); real != nullptr) {
+    if (RealHostView* real = module.RealLayout(); real != nullptr) {
         std::string refused;
         const bool bound = real->KitBinds(&refused);
         log.Load(edition, options.build, module.Redirected(), FrameLog::Binding{bound, refused});
@@ -221,7 +208,7 @@ void LogLoad(FrameLog& log, const ProgramOptions& options, LoadedModule& module)
 // The run's last log line: for the real layout, how often the host's own
 // routines of the three events (and another module's hook) ran.
 void LogUnload(FrameLog& log, LoadedModule& module) {
-    if (EmulatedModule* real = module.RealLayout(); real != nullptr) {
+    if (RealHostView* real = module.RealLayout(); real != nullptr) {
         log.Event("unload", {{"rendererStartupCalls", real->CalleeCalls(HostCallee::RendererStartup)},
                              {"frameProcessCalls", real->CalleeCalls(HostCallee::FrameProcess)},
                              {"rendererShutdownCalls", real->CalleeCalls(HostCallee::RendererShutdown)},
@@ -281,12 +268,7 @@ int RunCommands(const std::vector<ScriptCommand>& commands, const std::string& s
 
 }  // namespace
 
-void ReportModuleFileUse(const char* path, int writing, int opened) {
-    if (path == nullptr) return;
-    FileUseWatch::Report(SimProcess::HostFilePath(SimProcess::FromNarrowPath(path).c_str()), writing != 0, opened != 0);
-}
-
-int RunSimProgram(int argc, char** argv, const HostCode& code) {
+int RunSimProgram(int argc, char** argv, ModuleOpener open, HostLink* link) {
     ProgramOptions options;
     int exitCode = 0;
     if (!ParseOptions(argc, argv, &options, &exitCode)) return exitCode;
@@ -316,8 +298,13 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
     FileUseWatch watch(Shown(folder), options.edition);
     SimHost::ReportOpenFailures(&FileUseWatch::ReportHostFailure);
     std::string why;
-    const std::unique_ptr<LoadedModule> module = OpenModule(moduleFile, options.host, options.edition, options.build,
-                                                            code, Shown(folder / program.filename()), &why);
+    std::unique_ptr<LoadedModule> module;
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(moduleFile, statusError);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        why = "it is not a regular file";  // never opened: a pipe would be waited on
+    else
+        module = open(moduleFile, options.host, options.edition, options.build, Shown(folder / program.filename()), &why);
     if (!module) {
         std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
         return 1;
@@ -333,7 +320,7 @@ int RunSimProgram(int argc, char** argv, const HostCode& code) {
     }
 
     SimHost host(options.edition, options.build, mainModulePath, module->StationNameRoutine(), module->OwnDisplayFlag(),
-                 code.link);
+                 link);
     if (!module->Load(host, &why)) {
         std::cerr << "radio-slider-sim: cannot load module " << Shown(moduleFile) << ": " << why << '\n';
         return 1;

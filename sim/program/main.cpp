@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "os/SimProcess.h"
+#include "sim/log/FileUseWatch.h"
 #include "sim/program/SimProgram.h"
 
 // The host link that plugin modules look up by name in this process.
@@ -47,6 +48,14 @@ void (*StationNameRoutine(Edition edition, std::int32_t build))() {
     return kStationNameRoutines[0].routine;
 }
 
+// The program's module: emulated, or native with the host's own code of this image.
+std::unique_ptr<LoadedModule> OpenProgramModule(const std::filesystem::path& file, const HostLayoutOptions& options,
+                                                Edition edition, std::int32_t build, const std::string& programPath,
+                                                std::string* why) {
+    return OpenModule(file, options, edition, build, HostCode{&StationNameRoutine, &host_own_display_ran},
+                      programPath, why);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return RunSimProgram(argc, argv, HostCode{&StationNameRoutine, &host_own_display_ran, &RadioSliderHostLink}); }
+int main(int argc, char** argv) { return RunSimProgram(argc, argv, &OpenProgramModule, &RadioSliderHostLink); }

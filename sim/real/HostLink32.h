@@ -9,7 +9,7 @@
 
 #include "kit/HostLink.h"
 
-namespace emulated {
+namespace real {
 
 struct HostLink32 {
     std::uint32_t size;
@@ -156,4 +156,4 @@ static_assert(sizeof(::HostLink) == RoundUp(offsetof(::HostLink, rendererShutdow
                                             alignof(::HostLink)));
 static_assert(FieldCount<::HostLink>() == FieldCount<HostLink32>());
 
-}  // namespace emulated
+}  // namespace real

@@ -6,14 +6,11 @@
 #include <cstring>
 #include <iterator>
 
-namespace emulated {
+namespace real {
 namespace {
 
 // Every field of the native link has its twin in the 32-bit one.
 static_assert(sizeof(void*) != 8 || sizeof(HostLink) == 16 + 38 * 8);
-
-// What a bool or 8-bit result leaves in the rest of EAX.
-constexpr std::uint32_t kResultGarbage = 0x5A5A5A00;
 
 std::uint32_t Low8(bool value) { return kResultGarbage | (value ? 1u : 0u); }
 
@@ -181,7 +178,7 @@ constexpr HostRoutine kRoutines[] = {
 constexpr std::size_t kLinkRoutineFields =
     (offsetof(HostLink32, rendererStartupCall) - offsetof(HostLink32, playerCharacter)) / sizeof(std::uint32_t);
 static_assert(std::size(kRoutines) == kLinkRoutineFields, "a routine field of HostLink32 has no row");
-static_assert(std::size(kRoutines) * sizeof(RealRoutine) == sizeof(RealRoutines), "a field of RealRoutines has no row");
+static_assert(std::size(kRoutines) == kHostRoutineCount, "a field of RealRoutines has no row");
 constexpr bool FieldsDistinct() {
     for (std::size_t i = 0; i < std::size(kRoutines); ++i)
         for (std::size_t j = i + 1; j < std::size(kRoutines); ++j)
@@ -196,4 +193,4 @@ static_assert(FieldsDistinct(), "two rows name the same field");
 const HostRoutine* HostRoutineRows::begin() const { return std::begin(kRoutines); }
 const HostRoutine* HostRoutineRows::end() const { return std::end(kRoutines); }
 
-}  // namespace emulated
+}  // namespace real

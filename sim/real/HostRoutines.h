@@ -14,7 +14,10 @@
 #include "sim/real/HostLink32.h"
 #include "sim/real/RealBuildTable.h"
 
-namespace emulated {
+namespace real {
+
+// What a bool or 8-bit result leaves in the rest of EAX.
+inline constexpr std::uint32_t kResultGarbage = 0x5A5A5A00;
 
 // A host routine's inputs as its convention passes them: the object (ECX, or
 // the first stack argument where the link passes it so) and the other arguments.
@@ -60,11 +63,13 @@ struct HostRoutine {
     std::uint32_t (*work)(RoutineHost& host, const RoutineInputs& in);
 };
 
-// Every host routine, one row each (HostRoutines.cpp).
+// Every host routine, one row each (HostRoutines.cpp): one per routine of a
+// build's table.
+inline constexpr std::size_t kHostRoutineCount = sizeof(RealRoutines) / sizeof(RealRoutine);
 struct HostRoutineRows {
     const HostRoutine* begin() const;
     const HostRoutine* end() const;
 };
 inline constexpr HostRoutineRows kHostRoutineRows{};
 
-}  // namespace emulated
+}  // namespace real

@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/emulated/EmulatedModule.h"
 #include "sim/host/HostRecords.h"
+#include "sim/real/HostLayout.h"
 
 struct HostMemory;
 
-namespace emulated {
+namespace real {
 
 // A 32-bit value the build holds at a fixed address of its image.
 struct RealValue {
@@ -50,8 +50,8 @@ struct RealRoutine {
     std::uint8_t stackArguments;  // 32-bit slots the routine reads
 };
 
-// A bound build's routines, by name; the emulated host's one row per host
-// routine (HostBridge.cpp) names its field here.
+// A bound build's routines, by name; the host's one row per host routine
+// (HostRoutines.cpp) names its field here.
 struct RealRoutines {
     RealRoutine playerCharacter, playerVehicle, playerControls;
     RealRoutine isHideInputActive, isRestoreInputActive, isRestoreInputActive2;
@@ -123,4 +123,8 @@ inline constexpr std::uint32_t kEngineSetter = 0x20;
 // The host's own routine that sets the render state through the SA engine block.
 inline constexpr std::uint32_t kSaEngineSetter = 0x7FE000;
 
-}  // namespace emulated
+}  // namespace real
+
+// The builds of the edition whose real executable the host lays out
+// (--host-layout real), ascending.
+std::vector<std::int32_t> RealLayoutBuilds(Edition edition);

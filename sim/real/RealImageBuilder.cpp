@@ -5,16 +5,21 @@
 #include <utility>
 #include <vector>
 
-#include "sim/emulated/Hex.h"
 #include "sim/host/HostRecords.h"
+#include "sim/pe/Hex.h"
+#include "sim/pe/PeHeaders.h"
 
-namespace emulated {
+namespace real {
 namespace {
 
 constexpr std::uint8_t kNop = 0x90, kRet = 0xC3, kInt3 = 0xCC;
+constexpr std::uint32_t kEngineBlockSize = 0x40;
 
 void Put32(std::vector<std::uint8_t>& code, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) code.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+void Put32At(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // The image as it is built: its bytes, and which of them a table item holds,
@@ -25,13 +30,13 @@ public:
 
     bool Place(std::uint32_t address, const std::vector<std::uint8_t>& code, const char* what, std::string* error) {
         if (address < kRealImageBase || std::uint64_t{address} + code.size() > kRealImageEnd) {
-            *error = std::string(what) + " at " + HexAddress(address) + " lies outside the host's image";
+            *error = std::string(what) + " at " + pe::HexAddress(address) + " lies outside the host's image";
             return false;
         }
         const std::uint32_t at = address - kRealImageBase;
         for (std::size_t i = 0; i < code.size(); ++i)
             if (used_[at + i] && bytes_[at + i] != code[i]) {
-                *error = std::string(what) + " at " + HexAddress(address) + " overlaps another item of the host's image";
+                *error = std::string(what) + " at " + pe::HexAddress(address) + " overlaps another item of the host's image";
                 return false;
             }
         std::copy(code.begin(), code.end(), bytes_.begin() + at);
@@ -62,48 +67,29 @@ private:
 // the file where they lie in the image (the file is the image), so that the
 // image can also be written out as the program file it stands for: the code
 // part (read and execute) and the data part (read and write).
-std::vector<std::uint8_t> Header(std::uint32_t entryPoint, std::uint32_t codeEnd) {
-    std::vector<std::uint8_t> header(0x400, 0);
-    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(header.data() + at, &v, 2); };
-    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(header.data() + at, &v, 4); };
-    constexpr std::size_t pe = 0x80, optional = pe + 24, sections = optional + 0xE0;
-    constexpr std::uint32_t kFirstSection = 0x1000;
-    const bool hasData = codeEnd < kRealImageEnd;
-    header[0] = 'M';
-    header[1] = 'Z';
-    put32(0x3C, pe);
-    std::memcpy(header.data() + pe, "PE\0\0", 4);
-    put16(pe + 4, 0x14C);   // i386
-    put16(pe + 6, hasData ? 2 : 1);  // sections
-    put16(pe + 20, 0xE0);   // optional header size
-    put16(pe + 22, 0x010F); // executable, 32-bit, no relocations
-    put16(optional, 0x10B);
-    put32(optional + 16, entryPoint == 0 ? 0 : entryPoint - kRealImageBase);
-    put32(optional + 28, kRealImageBase);
-    put32(optional + 32, 0x1000);  // section alignment
-    put32(optional + 36, 0x1000);  // file alignment: each section lies in the file where it lies in the image
-    put32(optional + 56, kRealImageEnd - kRealImageBase);  // size of image
-    put32(optional + 60, kFirstSection);  // size of headers
-    put16(optional + 68, 2);       // windowed program
-    put32(optional + 92, 16);      // data directories
+std::vector<std::uint8_t> Header(std::uint32_t entryPoint, std::uint32_t codeEnd, const RealImageLinks& links) {
+    constexpr std::uint32_t kFirstSection = pe::kHeaderPage;
+    pe::ProgramHeaders headers;
+    headers.imageBase = kRealImageBase;
+    headers.imageSize = kRealImageEnd - kRealImageBase;
+    headers.entryRva = entryPoint == 0 ? 0 : entryPoint - kRealImageBase;
+    headers.headersSize = kFirstSection;
+    headers.fileAlignment = 0x1000;  // each section lies in the file where it lies in the image
     const struct {
         const char* name;
         std::uint32_t begin, end, flags;
     } parts[] = {
-        {".text", kRealImageBase + kFirstSection, codeEnd, 0x60000020},  // code, execute, read
-        {".data", codeEnd, kRealImageEnd, 0xC0000040},                   // initialised data, read, write
+        {".text", kRealImageBase + kFirstSection, codeEnd, pe::kSectionCode | pe::kSectionExecute | pe::kSectionRead},
+        {".data", codeEnd, kRealImageEnd, pe::kSectionInitialisedData | pe::kSectionRead | pe::kSectionWrite},
     };
-    for (int i = 0; i < (hasData ? 2 : 1); ++i) {
-        const std::size_t entry = sections + 40 * static_cast<std::size_t>(i);
-        std::memcpy(header.data() + entry, parts[i].name, std::strlen(parts[i].name));
+    for (int i = 0; i < (codeEnd < kRealImageEnd ? 2 : 1); ++i) {
         const std::uint32_t rva = parts[i].begin - kRealImageBase, size = parts[i].end - parts[i].begin;
-        put32(entry + 8, size);    // virtual size
-        put32(entry + 12, rva);
-        put32(entry + 16, size);   // raw size
-        put32(entry + 20, rva);    // raw offset
-        put32(entry + 36, parts[i].flags);
+        headers.sections.push_back(
+            {.name = parts[i].name, .virtualSize = size, .rva = rva, .rawSize = size, .rawOffset = rva, .flags = parts[i].flags});
     }
-    return header;
+    for (const RealImageDirectory& directory : links.directories)
+        headers.directories[directory.slot] = {.rva = directory.address - kRealImageBase, .size = directory.size};
+    return pe::WriteProgramHeaders(headers, 0x400);
 }
 
 // The host's own station-name routine: (VC 100: a read of the pending steps,
@@ -147,7 +133,7 @@ bool PlaceRoutine(ImageBuilder& image, std::uint32_t start, const std::vector<Ca
     }
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (at() > calls[i].site) {
-            *error = std::string(what) + ": the call at " + HexAddress(calls[i].site) + " leaves no room before it";
+            *error = std::string(what) + ": the call at " + pe::HexAddress(calls[i].site) + " leaves no room before it";
             return false;
         }
         if (i == 1) {
@@ -216,7 +202,7 @@ bool PlaceTwoDimensionalPass(ImageBuilder& image, const RealBuild& build, std::s
     const std::uint32_t end = (build.hudCall != 0 ? build.hudCall : build.stationNameCall) + 5;
     const std::uint32_t objectLoad = build.stationNameObject != 0 ? build.stationNameCall - 5 : build.stationNameCall;
     if (start >= objectLoad || (build.hudCall != 0 && build.hudCall < build.stationNameCall + 5)) {
-        *error = "the 2D pass at " + HexAddress(start) + " leaves no room for its calls";
+        *error = "the 2D pass at " + pe::HexAddress(start) + " leaves no room for its calls";
         return false;
     }
     std::vector<std::uint8_t> code;
@@ -299,19 +285,26 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
         {build.audioObject, 1, "the audio object"},
         {build.radioTuner, kObjectSize, "the radio tuner"},
         {build.enginePointer, 4, "the engine pointer"},
-        {build.engineBlock, 0x40, "the engine block"},
+        {build.engineBlock, kEngineBlockSize, "the engine block"},
     };
     for (const auto& region : regions) {
         if (region.address != 0 && region.address < build.codeEnd) {
-            *error = std::string(region.what) + " at " + HexAddress(region.address) + " lies in the code part";
+            *error = std::string(region.what) + " at " + pe::HexAddress(region.address) + " lies in the code part";
             return false;
         }
-        if (!image.Reserve(region.address, region.size, region.what, error)) return false;
+        // SA: the engine block holds the host's own render-state setter.
+        if (region.address != 0 && region.address == build.engineBlock) {
+            std::vector<std::uint8_t> block(kEngineBlockSize, 0);
+            Put32At(block, kEngineSetter, build.routines.setRenderState.address);
+            if (!image.Place(region.address, block, region.what, error)) return false;
+        } else if (!image.Reserve(region.address, region.size, region.what, error)) {
+            return false;
+        }
     }
     if (!PlaceRestoreInputCall(image, build, links, error)) return false;
     for (const RealRoutineStub& routine : links.routines) {
         if (routine.address >= build.codeEnd) {
-            *error = "a host routine at " + HexAddress(routine.address) + " lies in the data part";
+            *error = "a host routine at " + pe::HexAddress(routine.address) + " lies in the data part";
             return false;
         }
         if (!image.Place(routine.address, ImageBuilder::Relative(0xE9, routine.address, routine.stub), "a host routine",
@@ -326,9 +319,9 @@ bool PlaceBuild(ImageBuilder& image, const RealBuild& build, const RealImageLink
 bool BuildRealImage(const RealBuild* build, Edition, std::uint32_t site, const RealImageLinks& links,
                     std::vector<std::uint8_t>* bytes, std::string* error) {
     ImageBuilder image;
-    const std::uint32_t entry = build != nullptr ? build->entryPoint : 0;
+    const std::uint32_t entry = links.entryPoint != 0 ? links.entryPoint : build != nullptr ? build->entryPoint : 0;
     const std::uint32_t end = build != nullptr ? build->codeEnd : kRealImageEnd;
-    if (!image.Place(kRealImageBase, Header(entry, end), "the header", error)) return false;
+    if (!image.Place(kRealImageBase, Header(entry, end, links), "the header", error)) return false;
     if (build != nullptr) {
         if (!PlaceBuild(image, *build, links, error)) return false;
     } else if (!image.Place(site, StationNameRoutine(nullptr, links.ownDisplayFlag), "the station-name routine", error)) {
@@ -340,4 +333,4 @@ bool BuildRealImage(const RealBuild* build, Edition, std::uint32_t site, const R
     return true;
 }
 
-}  // namespace emulated
+}  // namespace real

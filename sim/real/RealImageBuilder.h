@@ -4,17 +4,15 @@
 // emulated process maps it, the game process writes it as its executable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "sim/real/RealBuildTable.h"
 
-namespace emulated {
-
-class EmulatedProcess;
+namespace real {
 
 // A routine in the image that is no host routine: another module's hook of
 // the frame call, laid out on request.
@@ -35,6 +33,14 @@ struct RealImagePiece {
     const char* what;
 };
 
+// A data directory of the image's header: its slot (pe::kImportDirectory and
+// the like) and where in the image it lies.
+struct RealImageDirectory {
+    std::size_t slot;
+    std::uint32_t address;
+    std::uint32_t size;
+};
+
 // What the image's routines reach in the host: the words the host's own code
 // writes, and the stub address of each host routine.
 struct RealImageLinks {
@@ -45,24 +51,18 @@ struct RealImageLinks {
     std::vector<RealRoutineStub> routines;           // the build's host routines (bound builds)
     std::uint32_t foreignStub = 0;  // the stub the foreign hook calls first; 0: no foreign hook
     std::vector<RealImagePiece> pieces;  // code or data of the host's own beyond the table's, placed as given
+    std::uint32_t entryPoint = 0;  // where the image starts when not at the build's own entry point
+    std::vector<RealImageDirectory> directories;  // the header's data directories that pieces hold
 };
 
 // Lays out the image of a build at 0x400000: its header, detection values,
 // event calls and their routines, the station-name routine and its caller,
-// each routine as a jump to its stub, the code part read+execute only and the
-// data part read+write. For a build the table does not hold (build null) the
+// each routine as a jump to its stub, the places of its variables and objects
+// (SA: the engine block holding the host's render-state setter), the code
+// part read+execute only and the data part read+write. For a build the table does not hold (build null) the
 // image is the header and the station-name routine at site only. False with
 // the reason when a table item does not fit.
 bool BuildRealImage(const RealBuild* build, Edition edition, std::uint32_t site, const RealImageLinks& links,
                     std::vector<std::uint8_t>* bytes, std::string* error);
-// Maps built image bytes at 0x400000 into the emulated process (EmulatedProcess.cpp).
-bool MapRealImage(EmulatedProcess& process, const RealBuild* build, std::vector<std::uint8_t> bytes,
-                  std::string* error);
-inline bool LayOutRealImage(EmulatedProcess& process, const RealBuild* build, Edition edition, std::uint32_t site,
-                            const RealImageLinks& links, std::string* error) {
-    std::vector<std::uint8_t> bytes;
-    return BuildRealImage(build, edition, site, links, &bytes, error) &&
-           MapRealImage(process, build, std::move(bytes), error);
-}
 
-}  // namespace emulated
+}  // namespace real

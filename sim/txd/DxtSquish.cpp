@@ -14,9 +14,6 @@ int SquishFlags(pixels::Layout layout) {
 
 }  // namespace
 
-const bool kAvailable = true;
-const bool kEncodes = true;
-
 void DecompressBlock(pixels::Layout layout, const std::uint8_t* block, std::uint8_t* rgba) {
     squish::Decompress(rgba, block, SquishFlags(layout));
 }

@@ -202,12 +202,11 @@ std::vector<std::uint8_t> HalfSize(const std::vector<std::uint8_t>& rgba, std::u
     return out;
 }
 
-std::vector<std::uint8_t> Encode(Layout layout, const std::vector<std::uint8_t>& rgba, std::uint32_t width,
-                                 std::uint32_t height) {
-    std::vector<std::uint8_t> out(LevelBytes(layout, width, height));
+void Encode(Layout layout, const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
+            std::uint8_t* out) {
     if (IsDxt(layout)) {
-        dxt::CompressImage(layout, rgba.data(), width, height, out.data());
-        return out;
+        dxt::CompressImage(layout, rgba.data(), width, height, out);
+        return;
     }
     for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
         out[4 * i + 0] = rgba[4 * i + 2];
@@ -215,7 +214,6 @@ std::vector<std::uint8_t> Encode(Layout layout, const std::vector<std::uint8_t>&
         out[4 * i + 2] = rgba[4 * i + 0];
         out[4 * i + 3] = rgba[4 * i + 3];
     }
-    return out;
 }
 
 }  // namespace txd::pixels

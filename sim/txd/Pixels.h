@@ -43,8 +43,9 @@ bool Decode(Layout layout, const std::uint8_t* pixels, std::size_t pixelBytes, c
 std::vector<std::uint8_t> HalfSize(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
                                    std::uint32_t height);
 
-// RGBA to the level bytes of 8888 (B, G, R, A) or of DXT1/3/5 blocks.
-std::vector<std::uint8_t> Encode(Layout layout, const std::vector<std::uint8_t>& rgba, std::uint32_t width,
-                                 std::uint32_t height);
+// RGBA to the level bytes of 8888 (B, G, R, A) or of DXT1/3/5 blocks, into
+// the LevelBytes(layout, width, height) bytes at out.
+void Encode(Layout layout, const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
+            std::uint8_t* out);
 
 }  // namespace txd::pixels

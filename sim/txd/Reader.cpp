@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #if defined(_WIN32)
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -18,7 +20,6 @@
 #include <unistd.h>
 #endif
 
-#include "sim/txd/Dxt.h"
 #include "sim/txd/Format.h"
 #include "sim/txd/Pixels.h"
 #include "sim/txd/TextureDictionary.h"
@@ -159,8 +160,13 @@ std::string CheckRaster(const NativeHeader& h, const std::optional<Layout>& layo
         return "size " + std::to_string(h.width) + "x" + std::to_string(h.height) + " is empty";
     }
     if (h.levels == 0) return "it has no mipmap levels";
-    if (pixels::IsDxt(*layout) && !dxt::kAvailable)
-        return std::string(pixels::Name(*layout)) + " textures cannot be decoded by this build";
+    // Its pixels as RGBA are one block of memory: in a 32-bit process one of
+    // 65535 x 65535 would take more bytes than a block can count.
+    const std::uint64_t rgbaBytes = std::uint64_t(h.width) * h.height * 4;
+    if (rgbaBytes > std::uint64_t(std::numeric_limits<std::ptrdiff_t>::max())) {
+        return "its " + std::to_string(h.width) + "x" + std::to_string(h.height) + " pixels take " +
+               std::to_string(rgbaBytes >> 20) + " MiB as RGBA, more than this build can hold";
+    }
     // A 4-bit raster may state either depth: its level's byte count tells its form.
     if (*layout == Layout::Pal4) {
         if (h.depth != 4 && h.depth != 8)
@@ -437,6 +443,17 @@ std::FILE* OpenRegularFile(const std::string& path) {
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
     std::FILE* file = OpenRegularFile(path);
     if (file == nullptr) return false;
+    // Read into one block of the file's size: growing it as it fills would
+    // hold the bytes twice at each step.
+#if defined(_WIN32)
+    struct _stat64 status {};
+    const bool sized = _fstat64(_fileno(file), &status) == 0;
+#else
+    struct stat status {};
+    const bool sized = fstat(fileno(file), &status) == 0;
+#endif
+    if (sized && status.st_size > 0 && std::uint64_t(status.st_size) <= bytes->max_size() - bytes->size())
+        bytes->reserve(bytes->size() + std::size_t(status.st_size));
     std::uint8_t chunk[65536];
     std::size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <utility>
 
-#include "sim/txd/Dxt.h"
 #include "sim/txd/Format.h"
 #include "sim/txd/Pixels.h"
 #include "sim/txd/TextureDictionary.h"
@@ -50,27 +50,20 @@ Layout LayoutOf(Encoding encoding) {
     return Layout::B8G8R8A8;
 }
 
-struct Level {
-    std::uint32_t width, height;
-    std::vector<std::uint8_t> rgba;
-};
-
-std::vector<Level> Chain(const Image& image, bool mipmaps) {
-    std::vector<Level> levels{{image.width, image.height, image.rgba}};
-    while (mipmaps && (levels.back().width > 1 || levels.back().height > 1)) {
-        const Level& last = levels.back();
-        Level next{std::max(1u, last.width / 2), std::max(1u, last.height / 2),
-                   pixels::HalfSize(last.rgba, last.width, last.height)};
-        levels.push_back(std::move(next));
-    }
-    return levels;
+// The sizes of the levels of an image's chain: the image's own, and with
+// mipmaps each half the one before (down to 1) until 1x1.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> LevelSizes(const Image& image, bool mipmaps) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes{{image.width, image.height}};
+    while (mipmaps && (sizes.back().first > 1 || sizes.back().second > 1))
+        sizes.emplace_back(std::max(1u, sizes.back().first / 2), std::max(1u, sizes.back().second / 2));
+    return sizes;
 }
 
-bool AnyAlphaBelow(const std::vector<Level>& levels, std::uint8_t limit) {
-    for (const Level& level : levels) {
-        for (std::size_t i = 3; i < level.rgba.size(); i += 4) {
-            if (level.rgba[i] < limit) return true;
-        }
+// Whether a pixel's alpha lies below the limit. The smaller levels' pixels
+// are means of these, so none of theirs lies below it when none of these does.
+bool AnyAlphaBelow(const std::vector<std::uint8_t>& rgba, std::uint8_t limit) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4) {
+        if (rgba[i] < limit) return true;
     }
     return false;
 }
@@ -123,38 +116,58 @@ std::uint8_t CompressionByte(Layout layout) {
     return 0;
 }
 
-// The payload of a texture native's struct: header, then each level.
-std::vector<std::uint8_t> NativeStruct(const Image& image, Layout layout, std::uint32_t platform, bool mipmaps) {
-    const std::vector<Level> levels = Chain(image, mipmaps);
-    const bool alpha = AnyAlphaBelow(levels, layout == Layout::Dxt1 ? 128 : 255);
+// Appends the payload of a texture native's struct: header, then each level,
+// each smaller level made from the one before as it is written.
+void PutNativeStruct(std::vector<std::uint8_t>* out, const Image& image, Layout layout, std::uint32_t platform,
+                     bool mipmaps) {
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes = LevelSizes(image, mipmaps);
+    const bool alpha = AnyAlphaBelow(image.rgba, layout == Layout::Dxt1 ? 128 : 255);
     const bool dxt = pixels::IsDxt(layout);
-    std::vector<std::uint8_t> out;
-    bytes::PutU32(&out, platform);
-    bytes::PutU32(&out, mipmaps ? 0x1106 : 0x1102);
-    PutName(&out, image.name);
-    PutName(&out, "");
-    bytes::PutU32(&out, RasterFlags(layout, alpha, mipmaps));
+    bytes::PutU32(out, platform);
+    bytes::PutU32(out, mipmaps ? 0x1106 : 0x1102);
+    PutName(out, image.name);
+    PutName(out, "");
+    bytes::PutU32(out, RasterFlags(layout, alpha, mipmaps));
     if (platform == format::kPlatformOlder) {
-        bytes::PutU32(&out, alpha ? 1 : 0);
+        bytes::PutU32(out, alpha ? 1 : 0);
     } else {
-        bytes::PutU32(&out, FormatCode(layout));
+        bytes::PutU32(out, FormatCode(layout));
     }
-    bytes::PutU16(&out, image.width);
-    bytes::PutU16(&out, image.height);
-    bytes::PutU8(&out, dxt ? 16 : 32);
-    bytes::PutU8(&out, static_cast<std::uint32_t>(levels.size()));
-    bytes::PutU8(&out, format::kRasterTypeTexture);
+    bytes::PutU16(out, image.width);
+    bytes::PutU16(out, image.height);
+    bytes::PutU8(out, dxt ? 16 : 32);
+    bytes::PutU8(out, static_cast<std::uint32_t>(sizes.size()));
+    bytes::PutU8(out, format::kRasterTypeTexture);
     if (platform == format::kPlatformOlder) {
-        bytes::PutU8(&out, CompressionByte(layout));
+        bytes::PutU8(out, CompressionByte(layout));
     } else {
-        bytes::PutU8(&out, (alpha ? format::kFlagHasAlpha : 0) | (dxt ? format::kFlagCompressed : 0));
+        bytes::PutU8(out, (alpha ? format::kFlagHasAlpha : 0) | (dxt ? format::kFlagCompressed : 0));
     }
-    for (const Level& level : levels) {
-        const std::vector<std::uint8_t> encoded = pixels::Encode(layout, level.rgba, level.width, level.height);
-        bytes::PutU32(&out, static_cast<std::uint32_t>(encoded.size()));
-        out.insert(out.end(), encoded.begin(), encoded.end());
+    const std::vector<std::uint8_t>* level = &image.rgba;
+    std::vector<std::uint8_t> smaller;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto [width, height] = sizes[i];
+        if (i > 0) {
+            smaller = pixels::HalfSize(*level, sizes[i - 1].first, sizes[i - 1].second);
+            level = &smaller;
+        }
+        const std::size_t levelBytes = pixels::LevelBytes(layout, width, height);
+        bytes::PutU32(out, static_cast<std::uint32_t>(levelBytes));
+        out->resize(out->size() + levelBytes);
+        pixels::Encode(layout, *level, width, height, out->data() + out->size() - levelBytes);
     }
-    return out;
+}
+
+// The bytes of the whole file Write makes of the images.
+std::uint64_t FileBytes(const std::vector<Image>& images, Layout layout, bool mipmaps) {
+    constexpr std::uint64_t kHeader = format::kChunkHeaderBytes;
+    std::uint64_t total = kHeader + kHeader + 4 + kHeader;  // the dictionary, its struct and its extension
+    for (const Image& image : images) {
+        total += kHeader + kHeader + format::kNativeHeaderBytes + kHeader;  // native, struct, header, extension
+        for (const auto& [width, height] : LevelSizes(image, mipmaps))
+            total += 4 + pixels::LevelBytes(layout, width, height);
+    }
+    return total;
 }
 
 // Starts a chunk; its size is set by EndChunk.
@@ -177,10 +190,8 @@ void PutChunk(std::vector<std::uint8_t>* out, std::uint32_t type, std::uint32_t 
     EndChunk(out, start);
 }
 
-std::string CheckImages(const std::vector<Image>& images, Layout layout) {
+std::string CheckImages(const std::vector<Image>& images, Layout layout, bool mipmaps) {
     if (images.size() > 65535) return "a dictionary holds at most 65535 textures";
-    // Sizes of every chunk are u32: the whole file must stay below 4 GiB.
-    std::uint64_t total = 64;
     std::vector<std::string> names;
     for (const Image& image : images) {
         std::string problem = CheckImage(image, layout);
@@ -189,9 +200,10 @@ std::string CheckImages(const std::vector<Image>& images, Layout layout) {
         const std::string lower = Lower(image.name);
         if (std::find(names.begin(), names.end(), lower) != names.end()) return label + "the name is used twice";
         names.push_back(lower);
-        total += 160 + pixels::LevelBytes(layout, image.width, image.height) * 2;
     }
-    if (total > std::numeric_limits<std::uint32_t>::max()) return "the images are too large for one dictionary";
+    // Sizes of every chunk are u32: the whole file must stay below 4 GiB.
+    if (FileBytes(images, layout, mipmaps) > std::numeric_limits<std::uint32_t>::max())
+        return "the images are too large for one dictionary";
     return {};
 }
 
@@ -202,14 +214,18 @@ std::string ImageProblem(const Image& image, Encoding encoding) { return CheckIm
 bool Write(const std::vector<Image>& images, Edition edition, Encoding encoding, bool mipmaps,
            std::vector<std::uint8_t>* file, std::string* error) {
     const Layout layout = LayoutOf(encoding);
-    if (pixels::IsDxt(layout) && !dxt::kEncodes) {
-        *error = std::string(pixels::Name(layout)) + " textures cannot be encoded by this build";
-        return false;
-    }
-    *error = CheckImages(images, layout);
+    *error = CheckImages(images, layout, mipmaps);
     if (!error->empty()) return false;
     const Target target = TargetOf(edition);
+    // One block of the file's size, filled in place.
+    const std::uint64_t size = FileBytes(images, layout, mipmaps);
+    if (size > file->max_size()) {
+        *error = "the images are too large for this build to hold as one dictionary";
+        return false;
+    }
     file->clear();
+    file->shrink_to_fit();
+    file->reserve(std::size_t(size));
     const std::size_t dictionary = BeginChunk(file, format::kTextureDictionary, target.stamp);
     std::vector<std::uint8_t> header;
     bytes::PutU16(&header, static_cast<std::uint32_t>(images.size()));
@@ -217,7 +233,9 @@ bool Write(const std::vector<Image>& images, Edition edition, Encoding encoding,
     PutChunk(file, format::kStruct, target.stamp, header);
     for (const Image& image : images) {
         const std::size_t native = BeginChunk(file, format::kTextureNative, target.stamp);
-        PutChunk(file, format::kStruct, target.stamp, NativeStruct(image, layout, target.platform, mipmaps));
+        const std::size_t nativeStruct = BeginChunk(file, format::kStruct, target.stamp);
+        PutNativeStruct(file, image, layout, target.platform, mipmaps);
+        EndChunk(file, nativeStruct);
         PutChunk(file, format::kExtension, target.stamp, {});
         EndChunk(file, native);
     }

@@ -132,7 +132,7 @@ TEST_P(RealBinding, OneChangedPlaceWhereTheKitChecksWritesNothing) {
     }
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        EmulatedHostOptions options;
+        HostLayoutOptions options;
         options.hostBytes.push_back({change.address, change.bytes});
         if (change.what == "both cross-checks")
             options.hostBytes.push_back({b.eitherChecks[1].address, {0x0A, 0x3A, 0x83, 0x00}});
@@ -159,7 +159,7 @@ TEST_P(RealBinding, OneChangedPlaceWhereTheKitChecksWritesNothing) {
 TEST_P(RealBinding, TheHostSeesItsStartupAnswerThroughTheRelay) {
     const BoundBuild& b = GetParam();
     for (const std::uint8_t answer : {0, 1}) {
-        EmulatedHostOptions options;
+        HostLayoutOptions options;
         options.startupAnswer = answer;
         RealHost host(b.edition, b.build, options);
         host.Host().StartRenderer();
@@ -172,7 +172,7 @@ TEST_P(RealBinding, TheHostSeesItsStartupAnswerThroughTheRelay) {
 // hook runs, then the host's routine, once.
 TEST_P(RealBinding, ChainsToAnotherModulesHookOfTheFrameCall) {
     const BoundBuild& b = GetParam();
-    EmulatedHostOptions options;
+    HostLayoutOptions options;
     options.foreignFrameHook = true;
     RealHost host(b.edition, b.build, options);
     host.Host().StartRenderer();
@@ -236,7 +236,7 @@ TEST_P(RealBindingOf2DPass, FindsTheStationNameCallAnywhereInThe2DRoutinesFirst0
         std::vector<std::uint8_t> call{0xE8};
         const std::uint32_t distance = b.stationNameSite - (at + 5);
         for (int i = 0; i < 4; ++i) call.push_back(static_cast<std::uint8_t>(distance >> (8 * i)));
-        EmulatedHostOptions options;
+        HostLayoutOptions options;
         options.hostBytes.push_back({b.stationNameCall, {0x90, 0x90, 0x90, 0x90, 0x90}});
         options.hostBytes.push_back({at, call});
         return options;
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, RealBindingOf2DPass, testing::Values(kBoundBuil
 // SA: either US cross-check alone is enough.
 TEST(RealBindingOfSa, EitherUsCrossCheckAloneBinds) {
     for (const std::uint32_t changed : {0x82457Cu, 0x8A4004u}) {
-        EmulatedHostOptions options;
+        HostLayoutOptions options;
         options.hostBytes.push_back({changed, {0x00, 0x00, 0x00, 0x00}});
         RealHost host(Edition::SA, 1001, options);
         EXPECT_TRUE(host.Module().Redirected()) << std::hex << changed;
@@ -313,7 +313,7 @@ TEST(RealBindingOfVc100, PendingStepsComeFromTheCounterTheHostsCodeShows) {
     ASSERT_NE(increment, 0u);
 
     // The strip one frame after the steps change, as the module draws it.
-    auto strip = [](EmulatedHostOptions options, std::int32_t steps) {
+    auto strip = [](HostLayoutOptions options, std::int32_t steps) {
         RealHost host(Edition::VC, 100, options);
         host.Host().StartRenderer();
         DriveACar(host, 30);
@@ -325,7 +325,7 @@ TEST(RealBindingOfVc100, PendingStepsComeFromTheCounterTheHostsCodeShows) {
         EXPECT_FALSE(rects.empty());
         return rects;
     };
-    EmulatedHostOptions changed;
+    HostLayoutOptions changed;
     changed.hostBytes.push_back({increment, {0x90}});
     EXPECT_NE(strip({}, 2), strip({}, 0));
     EXPECT_EQ(strip(changed, 2), strip({}, 0));

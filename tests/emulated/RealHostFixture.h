@@ -40,7 +40,7 @@ inline fs::path ReleaseModule(Edition edition) {
 // into a real-layout host.
 class RealHost {
 public:
-    RealHost(Edition edition, std::int32_t build, EmulatedHostOptions options = {}, fs::path module = {}) {
+    RealHost(Edition edition, std::int32_t build, HostLayoutOptions options = {}, fs::path module = {}) {
         if (module.empty()) module = ReleaseModule(edition);
         const std::string name = module.filename().string();
         options.realLayout = true;

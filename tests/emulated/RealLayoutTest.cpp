@@ -87,17 +87,17 @@ public:
     LaidOutImage(Edition edition, std::int32_t build) {
         std::string error;
         EXPECT_TRUE(process_.Open(&error)) << error;
-        emulated::RealImageLinks links;
+        real::RealImageLinks links;
         links.ownDisplayFlag = 0x30100000;
         links.startupResult = 0x30100004;
-        links.callee = [](emulated::RealEvent) { return emulated::addresses::kStubs; };
-        if (const emulated::RealBuild* real = emulated::FindRealBuild(edition, build)) {
-            for (const emulated::HostRoutine& row : emulated::kHostRoutineRows) {
-                const emulated::RealRoutine& routine = real->routines.*row.realRoutine;
+        links.callee = [](real::RealEvent) { return emulated::addresses::kStubs; };
+        if (const real::RealBuild* known = real::FindRealBuild(edition, build)) {
+            for (const real::HostRoutine& row : real::kHostRoutineRows) {
+                const real::RealRoutine& routine = known->routines.*row.realRoutine;
                 if (routine.address != 0) links.routines.push_back({routine.address, emulated::addresses::kStubs + 8});
             }
         }
-        laidOut_ = emulated::LayOutRealImage(process_, emulated::FindRealBuild(edition, build), edition,
+        laidOut_ = emulated::LayOutRealImage(process_, real::FindRealBuild(edition, build), edition,
                                              StationNameSite(edition, build), links, &error);
         EXPECT_TRUE(laidOut_) << error;
     }
@@ -230,7 +230,7 @@ TEST(RealImageOfVc100, CountsThePendingStepsWhereTheStationNameRoutineReadsThem)
 // A build the table does not hold is an executable nobody knows.
 TEST(RealImageOfAnUnknownBuild, HoldsNoIdentifyingValue) {
     for (const auto& [edition, build] : {std::pair{Edition::III, 101}, {Edition::SA, 1000}, {Edition::VC, 0}}) {
-        EXPECT_EQ(emulated::FindRealBuild(edition, build), nullptr);
+        EXPECT_EQ(real::FindRealBuild(edition, build), nullptr);
         const LaidOutImage image(edition, build);
         ASSERT_TRUE(image.LaidOut());
         for (const Executable& known : kExecutables) {
@@ -309,7 +309,7 @@ TEST(RealLayoutStartup, SaEnginePointerLivesWithTheRenderer) {
 }
 
 TEST(RealLayoutForeignHook, RunsBeforeTheHostsFrameRoutine) {
-    EmulatedHostOptions options;
+    HostLayoutOptions options;
     options.foreignFrameHook = true;
     RealHost real(Edition::SA, 1001, options);
     real.Host().RunFrame();
@@ -433,7 +433,7 @@ TEST(RealLayoutRoutines, AnAddressThatIsNoRoutineStopsTheRun) {
 }
 
 TEST(RealLayoutHostBytes, OverwriteTheImageBeforeTheModuleLoads) {
-    EmulatedHostOptions options;
+    HostLayoutOptions options;
     options.hostBytes.push_back({0x53E981, {0x90, 0x90, 0x90, 0x90, 0x90}});
     RealHost real(Edition::SA, 1001, options);
     EXPECT_EQ(real.U32(0x53E981), 0x90909090u);
@@ -467,7 +467,7 @@ TEST(RealLayoutAddressHook, RunsBetweenTheHostAndItsRoutineAndIsPutBackOnlyWhile
 }
 
 TEST(RealLayoutAddressHook, ChainsToAnotherModulesHook) {
-    EmulatedHostOptions options;
+    HostLayoutOptions options;
     options.foreignFrameHook = true;
     RealHost real(Edition::VC, 100, options, kAddressHookModule);
     real.Host().RunFrame();

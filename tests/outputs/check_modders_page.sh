@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The modders' page from the default packs: the rows where the user-track
 # station moves the numbers, the texture no station shows, each pack's format
-# as radio-slider-pack list shows it, CR LF line ends;
+# as radio-slider-pack list shows it, the Windows pack tool's commands and
+# limits, CR LF line ends;
 # and a pack that lacks a texture the plugin looks up is refused.
 # Usage: check_modders_page.sh PAGE_TOOL PACK_TOOL PACKS_FOLDER VERSION
 set -euo pipefail
@@ -35,13 +36,17 @@ for edition_platform in "iii:older" "vc:older" "sa:newer"; do
     edition="${edition_platform%%:*}" platform="${edition_platform#*:}"
     stamp="$("$pack_tool" list "$packs/radio_$edition.txd" | sed -n 's/^dictionary: \(.*\), [0-9]* textures\{0,1\}$/\1/p')"
     [ -n "$stamp" ] || { echo "$edition: radio-slider-pack list gave no dictionary line"; exit 1; }
-    expect "$edition format as list shows it" "  $stamp (the $platform PC platform)"
+    [[ "$stamp" == *", platform "[89]" (the $platform PC platform)" ]] ||
+        { echo "$edition: radio-slider-pack list words the platform as \"$stamp\""; failed=1; }
+    expect "$edition format as list shows it" "  $stamp"
 done
 # The page leads with the Windows pack tool and its commands.
 [ "$(sed -n 4p "$scratch/page.txt")" = "The pack tool for Windows" ] ||
     { echo "the page does not lead with the Windows pack tool"; failed=1; }
-expect "Windows pack command" "  radio-slider-pack pack --edition vc . radio_vc.txd"
-expect "Windows build and DXT" "textures: it refuses --dxt1, --dxt3 and --dxt5 and writes 8888 textures,"
+expect "Windows pack command" "  radio-slider-pack pack --edition vc --overwrite . radio_vc.txd"
+expect "Windows build and DXT" "compresses the textures, to the same bytes as the Linux build; without, it"
+expect "Windows build's limits" "It is a 32-bit program: it packs pictures of up to 8192 x 8192 pixels,"
+expect "Windows build's total" "at most 256 MiB of them together as RGBA (4 bytes a pixel: one picture of"
 expect "editors" "Any editor that writes the game's texture dictionaries makes a pack the plugin"
 expect "default size" "Default pack: 26 textures, 128 x 128 pixels, 8888, 1 level."
 if [ "$failed" -ne 0 ]; then cat "$scratch/page.txt"; exit 1; fi
@@ -51,7 +56,7 @@ mkdir -p "$scratch/packs" "$scratch/sa"
 cp "$packs"/radio_*.txd "$scratch/packs/"
 "$pack_tool" unpack "$packs/radio_sa.txd" "$scratch/sa" >/dev/null
 rm "$scratch/sa/radio_WCTR_gray.png"
-"$pack_tool" pack --edition sa "$scratch/sa" "$scratch/packs/radio_sa.txd" >/dev/null
+"$pack_tool" pack --edition sa --overwrite "$scratch/sa" "$scratch/packs/radio_sa.txd" >/dev/null
 if "$page_tool" "$scratch/packs" "$scratch/short.txt" 2>"$scratch/errors.txt"; then
     echo "a pack without radio_WCTR_gray was taken"
     exit 1

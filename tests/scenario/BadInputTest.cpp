@@ -219,6 +219,27 @@ TEST(CommandLine, ALogThatCannotBeWrittenExitsOneWithTheReason) {
     std::filesystem::remove_all(folder);
 }
 
+// A log file that cannot be opened is a bad command line: the run says so
+// naming the option, and nothing loads or runs.
+TEST(BadCommandLine, ALogThatCannotBeOpenedExitsTwoNamingTheOption) {
+    if (OnWindows()) GTEST_SKIP() << "runs the Linux program directly";
+    char pattern[] = "/tmp/radio-slider-log-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    std::ofstream(folder / "script.txt") << "frames 2\n";
+    const std::string log = (folder / "no-such-folder" / "log.jsonl").string();
+    const std::string command = "cd " + ShellQuote(folder) + " && " + ShellQuote(RADIO_SLIDER_SIM) +
+                                " --edition iii --game-dir . --log " + ShellQuote(log) +
+                                " script.txt >out.jsonl 2>errors.txt </dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream in(folder / "errors.txt");
+    const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(errors, "radio-slider-sim: --log " + log + " cannot be opened: No such file or directory\n");
+    EXPECT_EQ(std::filesystem::file_size(folder / "out.jsonl"), 0u) << "nothing is logged";
+    std::filesystem::remove_all(folder);
+}
+
 TEST(BadCommandLine, UnreadableScriptIsAScriptError) {
     for (const char* script : {"/no/such/script.txt", "/tmp"}) {
         const SimRun run = RunSimArguments({"--edition", "iii", script});

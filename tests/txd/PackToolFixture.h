@@ -75,6 +75,12 @@ inline std::string Slurp(const fs::path& path) {
     return text.str();
 }
 
+// A way of packing a folder: its name and pack's options.
+struct PackForm {
+    const char* label;
+    const char* options;
+};
+
 class PackTool : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,6 +113,25 @@ protected:
                    ShellQuote(RADIO_SLIDER_PACK_WIN32);
         windows_ = true;
 #endif
+    }
+
+    // The folder packed with the options by the Linux build, then by the
+    // Windows build (into LABEL_linux.txd and LABEL_windows.txd): the same
+    // lines and the same bytes. The runs after it are the Linux build's.
+    void ExpectTheSamePackOnWindows(const PackForm& form, const std::string& folder) {
+        const std::string linux = std::string(form.label) + "_linux.txd";
+        const std::string windows = std::string(form.label) + "_windows.txd";
+        const std::string args = std::string("pack ") + form.options + " " + Path(folder) + " ";
+        const ToolRun onLinux = Tool(args + Path(linux));
+        ASSERT_EQ(onLinux.status, 0) << form.label << ": " << onLinux.err;
+        UseWindowsBuild();
+        const ToolRun onWindows = Tool(args + Path(windows));
+        program_ = ShellQuote(RADIO_SLIDER_PACK);
+        windows_ = false;
+        ASSERT_EQ(onWindows.status, 0) << form.label << ": " << onWindows.err;
+        EXPECT_EQ(onWindows.out, onLinux.out) << form.label;
+        EXPECT_EQ(onWindows.err, onLinux.err) << form.label;
+        EXPECT_TRUE(Slurp(dir_ / windows) == Slurp(dir_ / linux)) << form.label << ": the dictionaries differ";
     }
 
     ToolRun Tool(const std::string& args) {
@@ -187,6 +212,26 @@ inline void WriteLyingPng(const fs::path& path, std::uint32_t width, std::uint32
     const std::string data("\x78\x9c\x63\x60\x80\x00\x00\x00\x0a\x00\x01", 11);
     std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" << PngChunk("IHDR", header)
                                           << PngChunk("IDAT", data) << PngChunk("IEND", "");
+}
+
+// A PNG bomb: a small file whose header claims a picture of width x height
+// pixels, one bit of grey each, all black (8192 x 8192 packs into about 8 KB
+// and unpacks to 256 MiB of RGBA).
+inline void WriteBomb(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row((width + 7) / 8, 0);
+    for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
 }
 
 // The text with each "{dir}" replaced by the folder.

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "tests/txd/PackToolFixture.h"
 
@@ -55,7 +58,8 @@ TEST_F(PackTool, PacksListsAndUnpacksAFolderOfPngs) {
     const ToolRun plain = Tool("list " + Path("radio_vc.txd"));
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.lines.size(), 5u) << plain.out;
-    EXPECT_EQ(plain.lines[0], "dictionary: version 0x34003, build 0xFFFF, platform 8, 4 textures");
+    EXPECT_EQ(plain.lines[0],
+              "dictionary: version 0x34003, build 0xFFFF, platform 8 (the older PC platform), 4 textures");
 
     const ToolRun unpack = Tool("unpack " + Path("radio_vc.txd") + " " + Path("back"));
     ASSERT_EQ(unpack.status, 0) << unpack.err;
@@ -114,7 +118,9 @@ TEST_F(PackTool, ListsAndUnpacksFourBitPalettisedTexturesOfEitherForm) {
     const ToolRun list = Tool("list --edition vc " + Path("radio_vc.txd"));
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.err, "");
-    EXPECT_TRUE(HasLine(list, "dictionary: version 0x33002, build 0xFFFF, platform 8, 2 textures")) << list.out;
+    EXPECT_TRUE(HasLine(list, "dictionary: version 0x33002, build 0xFFFF, platform 8 (the older PC platform), 2 "
+                              "textures"))
+        << list.out;
     EXPECT_TRUE(HasLine(list, "emotion 3x2 PAL4 1 level")) << list.out;
     EXPECT_TRUE(HasLine(list, "fever 3x2 PAL4 1 level")) << list.out;
 
@@ -177,7 +183,7 @@ TEST_F(PackTool, OneBadPictureAmongGoodOnesIsNamedAndNothingIsWritten) {
     std::ofstream(dir_ / "icons" / "lips.png");
     WritePng(dir_ / "icons" / "rise.png", RandomPng(2, 2, 14));
     std::ofstream(dir_ / "radio_iii.txd") << "the pack that was there";
-    const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path("radio_iii.txd"));
+    const ToolRun pack = Tool("pack --edition iii --overwrite " + Path("icons") + " " + Path("radio_iii.txd"));
     EXPECT_EQ(pack.status, 1);
     EXPECT_EQ(pack.err, "radio-slider-pack: " + (dir_ / "icons" / "lips.png").string() +
                             ": the file is empty, not a PNG picture\n");
@@ -254,6 +260,21 @@ TEST_F(PackTool, UnpackReplacesNoFileThatIsThereUnlessToldTo) {
     EXPECT_EQ(ReadPng(dir_ / "back" / "rise.png").rgba, (std::vector<std::uint8_t>{6, 5, 4, 255}));
 }
 
+TEST_F(PackTool, PackReplacesNoDictionaryThatIsThereUnlessToldTo) {
+    fs::create_directories(dir_ / "icons");
+    WritePng(dir_ / "icons" / "lips.png", RandomPng(2, 2, 19));
+    std::ofstream(dir_ / "radio_iii.txd") << "my own pack";
+    const ToolRun refused = Tool("pack --edition iii " + Path("icons") + " " + Path("radio_iii.txd"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "radio-slider-pack: " + (dir_ / "radio_iii.txd").string() +
+                               ": exists already; nothing written (--overwrite replaces it)\n");
+    EXPECT_EQ(Slurp(dir_ / "radio_iii.txd"), "my own pack");
+
+    const ToolRun replaced = Tool("pack --edition iii --overwrite " + Path("icons") + " " + Path("radio_iii.txd"));
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_TRUE(HasLine(replaced, "packed lips 2x2 8888 1 level")) << replaced.out;
+}
+
 TEST_F(PackTool, ControlCharactersInNamesAreEscaped) {
     WriteBytes(dir_ / "radio_iii.txd",
                DictionaryWithStamp({Flat("\x1b[2Jclear", {1, 2, 3, 255}), Flat("back\\slash\x7f", {1, 2, 3, 255}),
@@ -261,7 +282,7 @@ TEST_F(PackTool, ControlCharactersInNamesAreEscaped) {
                                    0x310));
     const ToolRun list = Tool("list --edition iii " + Path("radio_iii.txd"));
     ASSERT_EQ(list.status, 0) << list.err;
-    EXPECT_TRUE(HasLine(list, "dictionary: version 0x310, platform 8, 2 textures")) << list.out;
+    EXPECT_TRUE(HasLine(list, "dictionary: version 0x310, platform 8 (the older PC platform), 2 textures")) << list.out;
     EXPECT_TRUE(HasLine(list, "\\u001b[2Jclear 1x1 8888 1 level")) << list.out;
     EXPECT_TRUE(HasLine(list, "back\\\\slash\\u007f 1x1 8888 1 level")) << list.out;
     // The reader's warning about the third (a name taken already) and the tool's about unknown names.
@@ -290,7 +311,9 @@ TEST_F(PackTool, WarnsWhereTheFormatOrANameDoesNotSuitTheEdition) {
 
     const ToolRun asVc = Tool("list --edition Vc " + Path("radio_vc.txd"));
     ASSERT_EQ(asVc.status, 0) << asVc.err;
-    EXPECT_TRUE(HasLine(asVc, "dictionary: version 0x36003, build 0xFFFF, platform 9, 2 textures")) << asVc.out;
+    EXPECT_TRUE(HasLine(asVc, "dictionary: version 0x36003, build 0xFFFF, platform 9 (the newer PC platform), 2 "
+                              "textures"))
+        << asVc.out;
     EXPECT_NE(asVc.err.find("format version 0x36003 does not suit vc"), std::string::npos) << asVc.err;
     EXPECT_NE(asVc.err.find("no vc icon is named \"fevr\" (nearest: \"fever\")"), std::string::npos) << asVc.err;
     EXPECT_EQ(asVc.err.find("FEVER_gray"), std::string::npos) << asVc.err;  // a vc icon name, in other letters
@@ -299,18 +322,90 @@ TEST_F(PackTool, WarnsWhereTheFormatOrANameDoesNotSuitTheEdition) {
     ASSERT_EQ(asSa.status, 0) << asSa.err;
     EXPECT_EQ(asSa.err.find("does not suit"), std::string::npos) << asSa.err;
 
-    const ToolRun vc = Tool("pack --edition vc " + Path("icons") + " " + Path("radio_vc.txd"));
+    const ToolRun vc = Tool("pack --edition vc --overwrite " + Path("icons") + " " + Path("radio_vc.txd"));
     ASSERT_EQ(vc.status, 0) << vc.err;
     EXPECT_EQ(vc.err.find("does not suit"), std::string::npos) << vc.err;
     EXPECT_NE(vc.err.find("fevr.png: warning: no vc icon is named \"fevr\" (nearest: \"fever\")"), std::string::npos)
         << vc.err;
 }
 
+// A palette picture of 8 bits or fewer a pixel with a palette of that many
+// colours (grey steps) and those indices, rows packed as PNG packs them.
+void WritePalettePng(const fs::path& path, std::uint32_t width, std::uint32_t height, int bitDepth,
+                     std::uint32_t colours, const std::vector<std::uint8_t>& indices) {
+    std::string rows;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::string row((width * bitDepth + 7) / 8 + 1, '\0');  // filter byte 0 first
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t bit = x * bitDepth;
+            row[1 + bit / 8] = static_cast<char>(row[1 + bit / 8] | indices[y * width + x] << (8 - bitDepth - bit % 8));
+        }
+        rows += row;
+    }
+    uLongf packedSize = compressBound(rows.size());
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                       reinterpret_cast<const Bytef*>(rows.data()), rows.size()),
+              Z_OK);
+    packed.resize(packedSize);
+    std::string palette;
+    for (std::uint32_t i = 0; i < colours; ++i) palette += std::string(3, static_cast<char>(i * 40));
+    const std::string header = Be32(width) + Be32(height) + std::string{char(bitDepth), 3, 0, 0, 0};
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" << PngChunk("IHDR", header)
+                                          << PngChunk("PLTE", palette) << PngChunk("IDAT", packed)
+                                          << PngChunk("IEND", "");
+}
+
+// A 44-byte PNG: its header, then a text chunk that claims 2 GiB and holds 3 bytes.
+void WriteLongTextPng(const fs::path& path) {
+    const std::string header = Be32(2) + Be32(2) + std::string("\x08\x06\0\0\0", 5);
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" << PngChunk("IHDR", header)
+                                          << Be32(0x7FFFFFFF) << "tEXtabc";
+}
+
+// A dictionary of one 4-bit palettised texture of width x height, two
+// indices a byte, all zero: its headers are written and the file is then
+// extended to its size (no disk is used for the zeros).
+void WriteLargePal4Dictionary(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t levelBytes = (std::uint64_t(width) * height + 1) / 2;
+    txdtest::Native texture;
+    texture.name = "lips";
+    texture.raster = 0x4500;
+    texture.width = width;
+    texture.height = height;
+    texture.depth = 4;
+    texture.palette = txdtest::Bytes(32 * 4, 255);
+    texture.raw = {0, 0, 0, 0};  // the level's byte count, set below
+    txdtest::Bytes file = txdtest::DictionaryFile({texture});
+    // The native's and the dictionary's empty extensions are left out: the level is last.
+    file.resize(file.size() - 24);
+    const std::uint64_t size = file.size() + levelBytes;
+    // The chunks' sizes: the dictionary's (its header at 0), the native's (at
+    // 28, after the dictionary's struct) and the native's struct's (at 40).
+    txdtest::Set32(&file, 4, std::uint32_t(size - 12));
+    txdtest::Set32(&file, 28 + 4, std::uint32_t(size - 40));
+    txdtest::Set32(&file, 40 + 4, std::uint32_t(size - 52));
+    txdtest::Set32(&file, file.size() - 4, std::uint32_t(levelBytes));
+    WriteBytes(path, file);
+    fs::resize_file(path, size);
+}
+
+// What a run gives: its exit status and a part of its standard error.
+struct Outcome {
+    int status;
+    std::string errPart;  // {dir} stands for the test's folder
+};
+
 struct FailureCase {
     std::string label;
     std::string args;  // {dir} stands for the test's folder
     int status;
     std::string errPart;  // {dir} likewise
+    // The Windows build's outcome where it differs: a 32-bit process holds less.
+    std::optional<Outcome> onWindows = std::nullopt;
+    // False for a case only the Windows build is run on: the Linux build
+    // would take the gigabytes it claims.
+    bool onLinux = true;
 };
 
 class PackToolFails : public PackTool, public ::testing::WithParamInterface<FailureCase> {
@@ -357,10 +452,30 @@ void PackToolFails::Check(const FailureCase& c) {
         damaged.put('\x55');
     }
 
+    fs::create_directories(dir_ / "palette");
+    WritePalettePng(dir_ / "palette" / "lips.png", 2, 2, 8, 4, {0, 1, 2, 7});
+    fs::create_directories(dir_ / "palette1");
+    WritePalettePng(dir_ / "palette1" / "lips.png", 3, 2, 1, 1, {0, 0, 0, 0, 0, 1});
+    fs::create_directories(dir_ / "longtext");
+    WriteLongTextPng(dir_ / "longtext" / "lips.png");
+    ASSERT_EQ(fs::file_size(dir_ / "longtext" / "lips.png"), 44u);
+    fs::create_directories(dir_ / "largest");
+    WriteBomb(dir_ / "largest" / "emotion.png", 8192, 8192);
+    fs::copy_file(dir_ / "largest" / "emotion.png", dir_ / "largest" / "espantoso.png");
+    fs::copy_file(dir_ / "largest" / "emotion.png", dir_ / "largest" / "vcpr.png");
+    fs::create_directories(dir_ / "twolargest");
+    fs::copy_file(dir_ / "largest" / "emotion.png", dir_ / "twolargest" / "lips.png");
+    fs::copy_file(dir_ / "largest" / "emotion.png", dir_ / "twolargest" / "rise.png");
+    if (windows_) {
+        WriteLargePal4Dictionary(dir_ / "2gib.txd", 23170, 23170);
+        WriteLargePal4Dictionary(dir_ / "4gib.txd", 32768, 32768);
+    }
+
+    const Outcome expected = windows_ && c.onWindows ? *c.onWindows : Outcome{c.status, c.errPart};
     const ToolRun run = Tool(Expand(c.args, dir_));
-    EXPECT_EQ(run.status, c.status) << run.out << run.err;
-    EXPECT_NE(run.err.find(Expand(c.errPart, dir_)), std::string::npos) << run.err;
-    if (c.status == 1) {
+    EXPECT_EQ(run.status, expected.status) << run.out << run.err;
+    EXPECT_NE(run.err.find(Expand(expected.errPart, dir_)), std::string::npos) << run.err;
+    if (expected.status == 1) {
         EXPECT_EQ(run.err.rfind("radio-slider-pack: ", 0), 0u) << run.err;
     }
 }
@@ -425,15 +540,52 @@ const FailureCase kFailureCases[] = {
         FailureCase{"missing_edition", "pack '{dir}/odd' '{dir}/x.txd'", 2, "--edition"},
         FailureCase{"two_encodings", "pack --edition vc --dxt1 --dxt5 '{dir}/odd' '{dir}/x.txd'", 2, "excludes"},
         FailureCase{"list_without_file", "list", 2, "FILE"},
+        FailureCase{"pack_over_a_file", "pack --edition iii '{dir}/odd' '{dir}/garbage.txd'", 1,
+                    "radio-slider-pack: {dir}/garbage.txd: exists already; nothing written (--overwrite replaces it)"},
+        FailureCase{"pack_palette_index_past_the_palette", "pack --edition iii '{dir}/palette' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/palette/lips.png: the picture is damaged: its pixels use palette index "
+                    "7, but its palette holds 4 colours"},
+        FailureCase{"pack_palette_index_past_a_one_bit_palette", "pack --edition iii '{dir}/palette1' '{dir}/x.txd'",
+                    1,
+                    "radio-slider-pack: {dir}/palette1/lips.png: the picture is damaged: its pixels use palette "
+                    "index 1, but its palette holds 1 colour"},
+        FailureCase{"pack_chunk_longer_than_the_file", "pack --edition iii '{dir}/longtext' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/longtext/lips.png: the file ends before the picture does"},
+        FailureCase{"pack_largest_pictures_with_their_grey_ones",
+                    "pack --edition vc --gray-from-colour '{dir}/largest' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/largest/vcpr.png: with this picture's 8192x8192 pixels (and the grey "
+                    "picture made from it) the pictures hold 1536 MiB as RGBA; a pack's pictures may hold at most "
+                    "1024 MiB together",
+                    Outcome{1, "radio-slider-pack: {dir}/largest/emotion.png: with this picture's 8192x8192 pixels "
+                               "(and the grey picture made from it) the pictures hold 512 MiB as RGBA; a pack's "
+                               "pictures may hold at most 256 MiB together"}},
+        FailureCase{"pack_two_largest_pictures_on_windows", "pack --edition iii '{dir}/twolargest' '{dir}/x.txd'", 1,
+                    "radio-slider-pack: {dir}/twolargest/rise.png: with this picture's 8192x8192 pixels the "
+                    "pictures hold 512 MiB as RGBA; a pack's pictures may hold at most 256 MiB together",
+                    std::nullopt, false},
+        FailureCase{"list_texture_of_2_gib_on_windows", "list '{dir}/2gib.txd'", 1,
+                    "radio-slider-pack: {dir}/2gib.txd: not enough memory to read the dictionary and its textures",
+                    std::nullopt, false},
+        FailureCase{"list_texture_of_4_gib_on_windows", "list '{dir}/4gib.txd'", 0,
+                    "radio-slider-pack: {dir}/4gib.txd: warning: texture 1 \"lips\": skipped: its 32768x32768 "
+                    "pixels take 4096 MiB as RGBA, more than this build can hold",
+                    std::nullopt, false},
 };
+
+std::vector<FailureCase> LinuxFailureCases() {
+    std::vector<FailureCase> cases;
+    for (const FailureCase& c : kFailureCases) {
+        if (c.onLinux) cases.push_back(c);
+    }
+    return cases;
+}
 
 std::string CaseLabel(const ::testing::TestParamInfo<FailureCase>& info) { return info.param.label; }
 
-INSTANTIATE_TEST_SUITE_P(PackTool, PackToolFails, ::testing::ValuesIn(kFailureCases), CaseLabel);
+INSTANTIATE_TEST_SUITE_P(PackTool, PackToolFails, ::testing::ValuesIn(LinuxFailureCases()), CaseLabel);
 
-// The same rows against the Windows build, but for those that write DXT
-// (which it refuses) and the bad usage that CLI11 says in its own words on
-// either system: the same exit status and the same words.
+// The same rows against the Windows build: the same exit status and the same
+// words, but where a row gives the Windows build's own.
 class PackToolFailsOnWindows : public PackToolFails {
 protected:
     void SetUp() override {
@@ -445,36 +597,7 @@ protected:
 
 TEST_P(PackToolFailsOnWindows, WithItsExitCodeAndMessage) { Check(GetParam()); }
 
-std::vector<FailureCase> WindowsFailureCases() {
-    std::vector<FailureCase> cases;
-    for (const FailureCase& c : kFailureCases) {
-        if (c.status == 1 && c.args.find("--dxt") != std::string::npos) continue;
-        cases.push_back(c);
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(PackTool, PackToolFailsOnWindows, ::testing::ValuesIn(WindowsFailureCases()), CaseLabel);
-
-// A PNG bomb: a small file whose header claims a picture of width x height
-// pixels, one bit of grey each, all black (8192 x 8192 packs into about 8 KB
-// and unpacks to 256 MiB of RGBA).
-void WriteBomb(const fs::path& path, std::uint32_t width, std::uint32_t height) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row((width + 7) / 8, 0);
-    for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-}
+INSTANTIATE_TEST_SUITE_P(PackTool, PackToolFailsOnWindows, ::testing::ValuesIn(kFailureCases), CaseLabel);
 
 // The pack tool with these arguments under an address-space limit of limitBytes
 // (as "ulimit -v" sets it; none for a sanitized build, whose shadow memory
@@ -512,6 +635,22 @@ MeasuredRun RunPackMeasured(const std::vector<std::string>& arguments, rlim_t li
     run.peakKilobytes = usage.ru_maxrss;
     run.err = Slurp(errors);
     return run;
+}
+
+// A 44-byte PNG whose text chunk claims 2 GiB: every chunk's length is held
+// to what is left of the file before any of it is read or held, so the
+// picture is refused in little memory.
+TEST_F(PackTool, AChunkLongerThanItsFileIsRefusedInLittleMemory) {
+    fs::create_directories(dir_ / "icons");
+    WriteLongTextPng(dir_ / "icons" / "lips.png");
+    const MeasuredRun pack = RunPackMeasured(
+        {"pack", "--edition", "iii", (dir_ / "icons").string(), (dir_ / "radio_iii.txd").string()},
+        rlim_t(3000) << 20, dir_ / "err.txt");
+    EXPECT_EQ(pack.status, 1);
+    EXPECT_EQ(pack.err, "radio-slider-pack: " + (dir_ / "icons" / "lips.png").string() +
+                            ": the file ends before the picture does\n");
+    EXPECT_FALSE(fs::exists(dir_ / "radio_iii.txd"));
+    EXPECT_LT(pack.peakKilobytes, 160 * 1024);
 }
 
 // Twenty bombs of 8 KB claim 5 GiB of pixels together: every declared size,

@@ -1,8 +1,9 @@
 // The Windows build of the pack tool as modders run it: paths as Windows
 // gives them (a drive letter, backslashes, a folder with spaces and
 // non-ASCII letters), a path too long for Windows refused, DXT dictionaries
-// read with the same texels as the Linux build reads, and DXT writing
-// refused with what to do instead.
+// written to the same bytes and read with the same texels as the Linux
+// build (both through libsquish), and a picture of the largest size packed
+// within what a 32-bit process holds.
 #include "tests/txd/PackToolFixture.h"
 
 namespace fs = std::filesystem;
@@ -137,21 +138,57 @@ TEST_F(WindowsPackTool, ReadsDxtBlocksAsTheLinuxBuildDoes) {
     }
 }
 
-TEST_F(WindowsPackTool, RefusesToWriteDxtAndSaysWhatToDoInstead) {
-    fs::create_directories(dir_ / "icons");
-    WritePng(dir_ / "icons" / "emotion.png", RandomPng(4, 4, 33));
-    UseWindowsBuild();
-    for (const char* option : {"--dxt1", "--dxt3", "--dxt5"}) {
-        const ToolRun pack = Tool(std::string("pack --edition vc ") + option + " " + Path("icons") + " " +
-                                  Path("radio_vc.txd"));
-        EXPECT_EQ(pack.status, 2) << option;
-        EXPECT_EQ(pack.err, std::string("radio-slider-pack: ") + option +
-                                ": this build of the tool writes no DXT textures (it has no DXT encoder); pack "
-                                "without " + option +
-                                " for uncompressed 8888 textures, which every edition reads, or with the Linux build "
-                                "of the tool\n");
-        EXPECT_FALSE(fs::exists(dir_ / "radio_vc.txd")) << option;
+// Pictures whose blocks take every path of the encoder: noise with any
+// alpha, a smooth opaque gradient, holes of alpha 0 in an opaque picture
+// (DXT1's transparent texels), one colour throughout, and a size of several
+// levels; each packed in each form by both builds, one start of the Windows
+// build a form. Every edition's icon names are vc's here: --force packs them
+// for the others.
+const PackForm kDxtPackForms[] = {
+    {"dxt1_vc", "--edition vc --dxt1"},
+    {"dxt1_mipmaps_sa", "--force --edition sa --dxt1 --mipmaps"},
+    {"dxt3_mipmaps_vc", "--edition vc --dxt3 --mipmaps"},
+    {"dxt3_sa", "--force --edition sa --dxt3"},
+    {"dxt5_iii", "--force --edition iii --dxt5"},
+    {"dxt5_mipmaps_sa", "--force --edition sa --dxt5 --mipmaps"},
+};
+
+Png Gradient(std::uint32_t width, std::uint32_t height) {
+    Png image{width, height, {}};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x)
+            image.rgba.insert(image.rgba.end(), {std::uint8_t(x * 255 / width), std::uint8_t(y * 255 / height),
+                                                 std::uint8_t((x + y) * 3), 255});
     }
+    return image;
+}
+
+TEST_F(WindowsPackTool, PacksDxtToTheSameBytesAsTheLinuxBuild) {
+    fs::create_directories(dir_ / "icons");
+    WritePng(dir_ / "icons" / "emotion.png", RandomPng(16, 16, 60));
+    WritePng(dir_ / "icons" / "emotion_gray.png", Gradient(64, 32));
+    Png holes = Gradient(32, 32);
+    for (std::size_t p = 0; p < holes.rgba.size() / 4; ++p) {
+        if (p % 7 == 0) holes.rgba[4 * p + 3] = 0;
+    }
+    WritePng(dir_ / "icons" / "fever.png", holes);
+    WritePng(dir_ / "icons" / "fever_gray.png", Png{8, 8, std::vector<std::uint8_t>(8 * 8 * 4, 200)});
+    WritePng(dir_ / "icons" / "wave.png", RandomPng(128, 64, 61));
+
+    for (const PackForm& form : kDxtPackForms) ExpectTheSamePackOnWindows(form, "icons");
+}
+
+// One picture of the largest size, with its whole mipmap chain: its pixels
+// are held while the dictionary is written, and the dictionary while it is
+// read back, in a process of 2 GiB.
+TEST_F(WindowsPackTool, PacksAPictureOfTheLargestSizeWithMipmaps) {
+    fs::create_directories(dir_ / "icons");
+    WriteBomb(dir_ / "icons" / "lips.png", 8192, 8192);
+    UseWindowsBuild();
+    const ToolRun pack = Tool("pack --edition iii --mipmaps " + Path("icons") + " " + Path("radio_iii.txd"));
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_TRUE(HasLine(pack, "packed lips 8192x8192 8888 14 levels")) << pack.out;
+    EXPECT_EQ(fs::file_size(dir_ / "radio_iii.txd"), 12u + 16 + 12 + 12 + 88 + 14 * 4 + 357913940 + 12 + 12);
 }
 
 }  // namespace

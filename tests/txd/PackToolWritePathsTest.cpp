@@ -40,6 +40,7 @@ struct WritePath {
 
 const WritePath kWritePaths[] = {
     {"pack", "pack --edition iii '{dir}/icons' '{dir}/radio_iii.txd'", "radio_iii.txd"},
+    {"pack_overwrite", "pack --edition iii --overwrite '{dir}/icons' '{dir}/radio_iii.txd'", "radio_iii.txd"},
     {"unpack", "unpack '{dir}/two.txd' '{dir}/back'", "back/rise.png"},
     {"unpack_overwrite", "unpack --overwrite '{dir}/two.txd' '{dir}/back'", "back/rise.png"},
 };
@@ -161,7 +162,7 @@ void PackToolWritePaths::ReplaceSymbolicLinks() {
     EXPECT_EQ(Slurp(dir_ / "mine.png"), "my own picture");
     EXPECT_FALSE(fs::exists(dir_ / "nowhere.png"));
 
-    const ToolRun pack = Tool("pack --edition iii " + Path("icons") + " " + Path("radio_iii.txd"));
+    const ToolRun pack = Tool("pack --edition iii --overwrite " + Path("icons") + " " + Path("radio_iii.txd"));
     ASSERT_EQ(pack.status, 0) << pack.err;
     EXPECT_EQ(KindAt(dir_ / "radio_iii.txd"), mode_t(S_IFREG));
     EXPECT_TRUE(HasLine(pack, "packed lips 2x2 8888 1 level")) << pack.out;

@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include "host/DictionaryCheck.h"
-#include "sim/txd/Dxt.h"
 #include "sim/txd/TextureDictionary.h"
 
 namespace txdtest {
@@ -39,7 +38,6 @@ TEST(PluginCheck, EveryEditionEncodingAndMipmapChainPasses) {
     for (const Edition edition : kEditions) {
         for (const txd::Encoding encoding :
              {txd::Encoding::B8G8R8A8, txd::Encoding::DXT1, txd::Encoding::DXT3, txd::Encoding::DXT5}) {
-            if (encoding != txd::Encoding::B8G8R8A8 && !txd::dxt::kEncodes) continue;
             for (const bool mipmaps : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "edition " << int(edition) << ", encoding " << int(encoding)
                                                 << ", mipmaps " << mipmaps);

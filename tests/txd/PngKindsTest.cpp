@@ -245,11 +245,6 @@ TEST_F(PackTool, AGammaTheFileDeclaresIsConverted) {
 // declared linear gamma, packs to the same bytes in each row's form (one
 // start of the Windows build a row), and the Windows build's unpacked
 // pictures hold the same pixels.
-struct PackForm {
-    const char* label;
-    const char* options;
-};
-
 const PackForm kPackForms[] = {
     {"plain_vc", "--edition vc"},
     {"mipmaps_sa", "--edition sa --mipmaps"},
@@ -268,19 +263,7 @@ TEST_F(PackTool, EveryKindOfPngPacksToTheSameBytesOnWindows) {
     WriteKind(dir_ / "icons" / "emotion.png", kKinds[0], kRoundTripSpaces[0]);
     WriteKind(dir_ / "icons" / "fever.png", kKinds[1], kRoundTripSpaces[0]);
 
-    for (const PackForm& form : kPackForms) {
-        const std::string linux = std::string(form.label) + "_linux.txd", windows = std::string(form.label) + "_windows.txd";
-        const ToolRun onLinux = Tool(std::string("pack ") + form.options + " " + Path("icons") + " " + Path(linux));
-        ASSERT_EQ(onLinux.status, 0) << form.label << ": " << onLinux.err;
-        UseWindowsBuild();
-        const ToolRun onWindows = Tool(std::string("pack ") + form.options + " " + Path("icons") + " " + Path(windows));
-        program_ = ShellQuote(RADIO_SLIDER_PACK);
-        windows_ = false;
-        ASSERT_EQ(onWindows.status, 0) << form.label << ": " << onWindows.err;
-        EXPECT_EQ(onWindows.out, onLinux.out) << form.label;
-        EXPECT_EQ(onWindows.err, onLinux.err) << form.label;
-        EXPECT_TRUE(Slurp(dir_ / windows) == Slurp(dir_ / linux)) << form.label << ": the dictionaries differ";
-    }
+    for (const PackForm& form : kPackForms) ExpectTheSamePackOnWindows(form, "icons");
 
     UseWindowsBuild();
     const ToolRun unpack = Tool("unpack " + Path("plain_vc_linux.txd") + " " + Path("back"));

@@ -48,7 +48,8 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"radio-slider-pack", RADIO_SLIDER_PACK, "pack --edition iii '{dir}/pictures' '{out}'", "written/radio_iii.txd",
+    {"radio-slider-pack", RADIO_SLIDER_PACK, "pack --edition iii --overwrite '{dir}/pictures' '{out}'",
+     "written/radio_iii.txd",
      nullptr, ""},
     {"radio-slider-sheet", RADIO_SLIDER_SHEET, "'{out}' 'lips={dir}/pictures/lips.png'", "written/sheet.png",
      nullptr, ""},

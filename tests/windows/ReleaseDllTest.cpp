@@ -3,7 +3,7 @@
 // libraries the game process already has (kernel32, msvcrt, user32 for its one
 // error box), carries its relocation table so that it loads at whatever
 // address the game's loader picks, and carries the project's version in its
-// version resource.
+// version resource, as the shipped check and pack tool do.
 //
 // The modules' headers are read by the project's reader of PE headers (the
 // one the emulator and the check use), their tables by the small reader
@@ -474,6 +474,28 @@ TEST_P(ReleaseModule, CarriesTheProjectVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Editions, ReleaseModule, ::testing::Values("iii", "vc", "sa"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The programs shipped beside the modules carry the project's version and
+// product name, by which the check knows them as the project's own in a game
+// folder, and their own names.
+TEST(ShippedProgram, CarriesTheProjectVersionAndItsOwnName) {
+    for (const std::string name : {"radio-slider-check", "radio-slider-pack"}) {
+        const std::string path = std::string(RADIO_SLIDER_RELEASE_BUILD) + "/bin/" + name + ".exe";
+        Bytes bytes;
+        ASSERT_TRUE(ReadWholeFile(path, &bytes)) << "cannot read " << path << kBuildHint;
+        PeImage image;
+        ASSERT_NO_THROW(image = ReadPeImage(bytes)) << path;
+        ASSERT_TRUE(image.hasVersion) << path << " has no version resource";
+        const std::uint32_t high = RADIO_SLIDER_VERSION_MAJOR << 16 | RADIO_SLIDER_VERSION_MINOR;
+        EXPECT_EQ(Hex(image.fileVersionHigh), Hex(high)) << path;
+        EXPECT_EQ(Hex(image.fileVersionLow), Hex(RADIO_SLIDER_VERSION_PATCH << 16)) << path;
+        const std::string texts[] = {"Radio slider", RADIO_SLIDER_VERSION, name, name + ".exe"};
+        for (const std::string& text : texts) {
+            EXPECT_TRUE(Holds(image.versionBlock, Utf16(text)))
+                << path << ": its version resource lacks \"" << text << "\"";
+        }
+    }
+}
 
 void Put32(Bytes* bytes, std::uint64_t offset, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes->at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));

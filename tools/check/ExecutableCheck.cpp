@@ -11,6 +11,13 @@
 #include "tools/check/Sha256.h"
 
 namespace check {
+
+using pe::ClassifyProgram;
+using pe::CodeRanges;
+using pe::ExecutableImage;
+using pe::OverlappingSections;
+using pe::ProgramKind;
+
 namespace {
 
 std::string Title(Edition edition) { return TraitsOf(edition).title; }

@@ -12,6 +12,10 @@
 #include "tools/check/FolderFiles.h"
 
 namespace check {
+
+using pe::ClassifyProgram;
+using pe::ProgramKind;
+
 namespace {
 
 // The folders plugin loaders take .asi modules from, beside the game folder

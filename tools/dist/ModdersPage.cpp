@@ -23,6 +23,7 @@
 #include "sim/txd/TextureDictionary.h"
 #include "tools/ProgramVersion.h"
 #include "tools/names/DictionaryText.h"
+#include "tools/pack/PngLimits.h"
 
 namespace {
 
@@ -106,14 +107,6 @@ std::string PackShapes(const txd::Dictionary& pack) {
     return text;
 }
 
-const char* PlatformName(std::uint32_t platform) {
-    switch (platform) {
-        case 8: return "the older PC platform";
-        case 9: return "the newer PC platform";
-        default: return "an unknown platform";
-    }
-}
-
 bool WriteEdition(std::ostream& page, Edition edition, const std::filesystem::path& packs) {
     const EditionTraits& traits = TraitsOf(edition);
     const std::string dictionary = DictionaryName(traits);
@@ -137,10 +130,8 @@ bool WriteEdition(std::ostream& page, Edition edition, const std::filesystem::pa
     const std::string title = std::string(traits.title) + ": " + traits.dictionaryFile;
     page << title << "\n" << std::string(title.size(), '-') << "\n";
     page << "Format, as the game's own dictionaries and as radio-slider-pack list shows it:\n  "
-         << naming::FormatStamp(pack) << " (";
-    const std::vector<std::uint32_t> platforms = naming::Platforms(pack);
-    for (std::size_t i = 0; i < platforms.size(); ++i) page << (i == 0 ? "" : " and ") << PlatformName(platforms[i]);
-    page << ")\nDefault pack: " << pack.textures.size() << " textures, " << PackShapes(pack) << ".\n\n";
+         << naming::FormatStamp(pack) << "\nDefault pack: " << pack.textures.size() << " textures, "
+         << PackShapes(pack) << ".\n\n";
     page << "  " << Padded("Number", 8) << Padded("Station", 13) << Padded("Colour texture", 20) << "Grey texture\n";
     for (const StationRow& row : StationRows(edition)) {
         page << "  " << Padded(row.numbers, 8) << Padded(row.station, 13) << Padded(row.colour, 20) << row.grey
@@ -157,8 +148,11 @@ bool WriteEdition(std::ostream& page, Edition edition, const std::filesystem::pa
 }
 
 // The pack tool Windows modders run, first: where it is, its three commands
-// as typed in a console in the pictures' folder, and what it does not do.
+// as typed in a console in the pictures' folder, and the limits of a 32-bit
+// program.
 void WriteWindowsTool(std::ostream& page) {
+    const pack::PictureLimits& windows = pack::kWindowsLimits;
+    const std::string side = std::to_string(windows.side) + " x " + std::to_string(windows.side);
     page << "The pack tool for Windows\n"
             "-------------------------\n"
             "radio-slider-pack.exe, beside this page in the download, makes, lists and\n"
@@ -172,16 +166,21 @@ void WriteWindowsTool(std::ostream& page) {
             "cmd in the address bar of that folder's window) and type:\n"
             "  radio-slider-pack unpack radio_vc.txd .\n"
             "      writes every texture of the pack into the folder as NAME.png\n"
-            "  radio-slider-pack pack --edition vc . radio_vc.txd\n"
-            "      packs every .png of the folder into radio_vc.txd; with\n"
+            "  radio-slider-pack pack --edition vc --overwrite . radio_vc.txd\n"
+            "      packs every .png of the folder into radio_vc.txd, replacing the pack\n"
+            "      there (without --overwrite it replaces no file); with\n"
             "      --gray-from-colour a station's missing grey icon is made from its colour\n"
             "      picture\n"
             "  radio-slider-pack list radio_vc.txd --edition vc\n"
             "      shows each texture's size and format and names the icons it lacks\n"
-            "Use iii, vc or sa for your edition. The Windows build writes no DXT-compressed\n"
-            "textures: it refuses --dxt1, --dxt3 and --dxt5 and writes 8888 textures,\n"
-            "which every edition reads (the Linux build compresses). It reads DXT packs.\n"
-            "It refuses paths of 260 characters or more.\n\n";
+            "Use iii, vc or sa for your edition. With --dxt1, --dxt3 or --dxt5 it\n"
+            "compresses the textures, to the same bytes as the Linux build; without, it\n"
+            "writes 8888 textures, which every edition reads.\n"
+            "It is a 32-bit program: it packs pictures of up to "
+         << side << " pixels,\nat most " << (windows.picturesBytes >> 20)
+         << " MiB of them together as RGBA (4 bytes a pixel: one picture of\n"
+         << side << "), where the Linux build takes " << (pack::kLinuxLimits.picturesBytes >> 20)
+         << " MiB. It refuses paths of\n260 characters or more.\n\n";
 }
 
 void WriteIntroduction(std::ostream& page) {
@@ -215,8 +214,8 @@ void WriteHowTo(std::ostream& page) {
     page << "Starting from the default pack\n"
             "------------------------------\n"
             "The commands below are those of the Linux build of the tools, which come with\n"
-            "the plugin's sources (build/bin/); radio-slider-pack.exe takes the same ones\n"
-            "but DXT, and radio-slider-icons is Linux only.\n"
+            "the plugin's sources (build/bin/); radio-slider-pack.exe takes the same ones,\n"
+            "and radio-slider-icons is Linux only.\n"
             "  radio-slider-pack unpack radio_vc.txd icons\n"
             "      writes every texture of the pack as icons/NAME.png\n"
             "  radio-slider-icons --edition vc icons\n"

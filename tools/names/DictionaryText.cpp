@@ -16,13 +16,21 @@ std::vector<std::uint32_t> Platforms(const txd::Dictionary& dictionary) {
     return platforms;
 }
 
+const char* PlatformName(std::uint32_t platform) {
+    switch (platform) {
+        case 8: return "the older PC platform";
+        case 9: return "the newer PC platform";
+        default: return "an unknown platform";
+    }
+}
+
 std::string FormatStamp(const txd::Dictionary& dictionary) {
     std::string text = "version " + HexText(txd::VersionOf(dictionary.versionStamp));
     if (dictionary.versionStamp >> 16) text += ", build " + HexText(dictionary.versionStamp & 0xFFFF);
     const std::vector<std::uint32_t> platforms = Platforms(dictionary);
     for (std::size_t i = 0; i < platforms.size(); ++i) {
         text += (i == 0 ? (platforms.size() == 1 ? ", platform " : ", platforms ") : " and ") +
-                std::to_string(platforms[i]);
+                std::to_string(platforms[i]) + " (" + PlatformName(platforms[i]) + ")";
     }
     return text;
 }

@@ -1,37 +1,47 @@
 #include "tools/pack/PngFile.h"
-#include "tools/pack/PngLimits.h"
 
 #include <png.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <new>
+
+#include "tools/pack/PngChunks.h"
+#include "tools/pack/PngLimits.h"
 
 namespace pack {
 namespace {
 
 constexpr std::size_t kSignatureBytes = 8;
 
-// What libpng's callbacks share with the reader: the open file, the first
-// error (the reader's own message, or libpng's behind "the picture is
-// damaged: "), the warnings, and the picture's rows while they are read
-// and what a gamma conversion needs.
+// What libpng's callbacks share with the reader: the file's bytes (walked
+// already) and how far libpng has read them, the first error (the reader's
+// own message, or libpng's behind "the picture is damaged: "), the
+// warnings, and the picture's rows while they are read, and the samples the
+// rows hold where they are not the picture's RGBA: 16-bit samples for a
+// gamma conversion, or a palette picture's indices.
 struct PngInput {
-    std::FILE* file;
+    const std::vector<std::uint8_t>& bytes;
+    const PngFacts& facts;
+    std::size_t at;
     std::string error;
     std::vector<std::string>* warnings;
     std::vector<png_bytep> rows;
-    std::vector<png_byte> wide;  // 16-bit samples, for a gamma conversion
+    std::vector<png_byte> samples;
 };
 
 // libpng's errors end in a jump back to the reader's setjmp; nothing with a
-// destructor lives in the frames it leaves.
+// destructor lives in the frames it leaves. An allocation of libpng's own
+// that fails ("Out of memory", "Insufficient memory") is no damage.
 void OnError(png_structp png, png_const_charp message) {
     auto* input = static_cast<PngInput*>(png_get_error_ptr(png));
-    if (input->error.empty()) input->error = std::string("the picture is damaged: ") + message;
+    if (input->error.empty()) {
+        input->error = std::strstr(message, "memory") != nullptr
+                           ? OutOfMemory(input->facts.width, input->facts.height)
+                           : std::string("the picture is damaged: ") + message;
+    }
     png_longjmp(png, 1);
 }
 
@@ -42,21 +52,12 @@ void OnWarning(png_structp png, png_const_charp message) {
 
 void ReadBytes(png_structp png, png_bytep data, std::size_t length) {
     auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-    if (std::fread(data, 1, length, input->file) == length) return;
-    input->error = std::ferror(input->file) ? std::string("cannot read the file: ") + std::strerror(errno)
-                                            : std::string("the file ends before the picture does");
-    png_error(png, "short read");
-}
-
-// The signature's check: empty when the file starts as a PNG does.
-std::string SignatureProblem(std::FILE* file) {
-    png_byte signature[kSignatureBytes];
-    const std::size_t got = std::fread(signature, 1, kSignatureBytes, file);
-    if (got == 0 && std::ferror(file)) return std::string("cannot read the file: ") + std::strerror(errno);
-    if (got == 0) return "the file is empty, not a PNG picture";
-    if (got < kSignatureBytes || png_sig_cmp(signature, 0, kSignatureBytes) != 0)
-        return "the file is not a PNG picture (it does not start with the PNG signature)";
-    return {};
+    if (input->bytes.size() - input->at < length) {
+        input->error = "the file ends before the picture does";
+        png_error(png, "short read");
+    }
+    std::memcpy(data, input->bytes.data() + input->at, length);
+    input->at += length;
 }
 
 // The exponent that takes the file's samples to the game's gamma of 2.2: 1
@@ -99,94 +100,125 @@ void ConvertGamma(const std::vector<png_byte>& wide, double exponent, std::vecto
     }
 }
 
-// Reads the open file past its signature: the whole picture, or with
-// headerOnly its size alone (image's width and height, no pixels). What
-// changes after the setjmp lives outside this function's frame (in input and
-// image), so the jump back finds it as it was.
-bool ReadOpenPng(PngInput& input, std::uintmax_t fileBytes, bool headerOnly, txd::Image* image, std::string* error) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, OnError, OnWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        *error = "cannot read the picture: out of memory";
+// The memory of the picture's pixels and rows (and of its 16-bit samples for
+// a gamma conversion); false when it cannot be had.
+bool HoldPixels(PngInput& input, std::uint32_t width, std::uint32_t height, bool wide, txd::Image* image) {
+    try {
+        image->rgba.assign(std::size_t(width) * height * 4, 0);
+        png_byte* pixels = image->rgba.data();
+        if (wide) {
+            input.samples.assign(image->rgba.size() * 2, 0);
+            pixels = input.samples.data();
+        }
+        const std::size_t rowBytes = std::size_t(width) * 4 * (wide ? 2 : 1);
+        input.rows.resize(height);
+        for (std::uint32_t y = 0; y < height; ++y) input.rows[y] = pixels + y * rowBytes;
+        return true;
+    } catch (const std::bad_alloc&) {
+        image->rgba = {};
+        input.samples = {};
         return false;
     }
+}
+
+// A libpng reader of the input, past its signature: false with the error when
+// its memory cannot be had. Its caller sets the jump back before it reads.
+bool OpenReader(PngInput& input, png_structp* png, png_infop* info, std::string* error) {
+    *png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, OnError, OnWarning);
+    *info = *png != nullptr ? png_create_info_struct(*png) : nullptr;
+    if (*info == nullptr) {
+        png_destroy_read_struct(png, nullptr, nullptr);
+        *error = OutOfMemory(input.facts.width, input.facts.height);
+        return false;
+    }
+    png_set_read_fn(*png, &input, ReadBytes);
+    png_set_sig_bytes(*png, kSignatureBytes);
+    return true;
+}
+
+// The highest palette index of a palette picture's pixels, read as they are
+// stored (libpng's own check of the indices passes over some pixels, and
+// none once the palette is expanded): false with the error for a picture
+// libpng cannot read, or whose indices' memory cannot be had.
+bool HighestPaletteIndex(PngInput& input, std::uint32_t* highest, std::string* error) {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (!OpenReader(input, &png, &info, error)) return false;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         *error = input.error;
         return false;
     }
-    png_set_read_fn(png, &input, ReadBytes);
-    png_set_sig_bytes(png, kSignatureBytes);
     png_read_info(png, info);
-    const std::uint32_t width = png_get_image_width(png, info);
-    const std::uint32_t height = png_get_image_height(png, info);
-    if (const std::string problem = SizeProblem(width, height, fileBytes); !problem.empty()) {
+    png_set_packing(png);  // one index a byte
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const std::uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    try {
+        input.samples.assign(std::size_t(width) * height, 0);
+        input.rows.resize(height);
+    } catch (const std::bad_alloc&) {
         png_destroy_read_struct(&png, &info, nullptr);
-        *error = problem;
+        *error = OutOfMemory(width, height);
         return false;
     }
-    image->width = width;
-    image->height = height;
-    if (headerOnly) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return true;
-    }
-    const double exponent = GammaExponent(png, info);
-    const bool wide = exponent != 1.0;
-    ToRgba(png, info, wide);
-    image->rgba.assign(std::size_t(width) * height * 4, 0);
-    png_byte* pixels = image->rgba.data();
-    if (wide) {
-        input.wide.assign(image->rgba.size() * 2, 0);
-        pixels = input.wide.data();
-    }
-    const std::size_t rowBytes = std::size_t(width) * 4 * (wide ? 2 : 1);
-    input.rows.resize(height);
-    for (std::uint32_t y = 0; y < height; ++y) input.rows[y] = pixels + y * rowBytes;
+    for (std::uint32_t y = 0; y < height; ++y) input.rows[y] = input.samples.data() + std::size_t(y) * width;
     png_read_image(png, input.rows.data());
-    png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    if (wide) ConvertGamma(input.wide, exponent, &image->rgba);
+    *highest = *std::max_element(input.samples.begin(), input.samples.end());
+    input.samples = {};
     return true;
 }
 
-}  // namespace
-
-namespace {
-
-bool ReadPngFile(const std::string& path, bool headerOnly, txd::Image* image, std::string* error,
-                 std::vector<std::string>* warnings) {
-    std::error_code code;
-    const std::uintmax_t fileBytes = std::filesystem::file_size(path, code);
-    if (code) {
-        *error = "cannot read the file: " + code.message();
+// Reads the picture past its signature from the file's bytes, whose chunks
+// and size are judged already. What changes after the setjmp lives outside
+// this function's frame (in input and image), so the jump back finds it as
+// it was.
+bool ReadCheckedPng(PngInput& input, txd::Image* image, std::string* error) {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    if (!OpenReader(input, &png, &info, error)) return false;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = input.error;
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = std::string("cannot read the file: ") + std::strerror(errno);
+    png_read_info(png, info);
+    const std::uint32_t width = png_get_image_width(png, info);
+    const std::uint32_t height = png_get_image_height(png, info);
+    image->width = width;
+    image->height = height;
+    const double exponent = GammaExponent(png, info);
+    const bool wide = exponent != 1.0;
+    ToRgba(png, info, wide);
+    if (!HoldPixels(input, width, height, wide, image)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = OutOfMemory(width, height);
         return false;
     }
-    PngInput input{file, {}, warnings, {}, {}};
-    *error = SignatureProblem(file);
-    const bool read = error->empty() && ReadOpenPng(input, fileBytes, headerOnly, image, error);
-    std::fclose(file);
-    return read;
+    png_read_image(png, input.rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (wide) ConvertGamma(input.samples, exponent, &image->rgba);
+    return true;
 }
 
 }  // namespace
 
 bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std::vector<std::string>* warnings) {
-    return ReadPngFile(path, false, image, error, warnings);
-}
-
-bool ReadPngSize(const std::string& path, std::uint32_t* width, std::uint32_t* height, std::string* error) {
-    txd::Image image;
-    if (!ReadPngFile(path, true, &image, error, nullptr)) return false;
-    *width = image.width;
-    *height = image.height;
-    return true;
+    std::vector<std::uint8_t> bytes;
+    PngFacts facts;
+    // libpng warns of a damaged ancillary chunk itself.
+    if (!ReadPngChunks(path, &bytes, &facts, error, nullptr)) return false;
+    if (facts.colourType == kPaletteColourType) {
+        PngInput indices{bytes, facts, kSignatureBytes, {}, nullptr, {}, {}};
+        std::uint32_t highest = 0;
+        if (!HighestPaletteIndex(indices, &highest, error)) return false;
+        *error = PaletteProblem(facts, highest);
+        if (!error->empty()) return false;
+    }
+    PngInput input{bytes, facts, kSignatureBytes, {}, warnings, {}, {}};
+    return ReadCheckedPng(input, image, error);
 }
 
 bool EncodePng(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba,

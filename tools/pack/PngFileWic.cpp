@@ -1,110 +1,29 @@
 // PNG files through the Windows Imaging Component, Windows' own PNG codec,
 // so that the Windows tool needs no library beside it. The file's chunks are
-// walked here first, as libpng walks them elsewhere: the signature, the
-// declared size against the limits, a file cut short and a damaged critical
-// chunk are said in the same words before the codec sees a byte. The codec
-// then hands over the samples as stored, and they are made 8-bit RGBA as the
-// interface says, 16-bit ones by the same rounding as elsewhere.
+// walked first, as for libpng (PngChunks.cpp): the signature, the declared
+// size against the limits, a file cut short and a damaged critical chunk are
+// said in the same words before the codec sees a byte. The codec then hands
+// over the samples as stored, and they are made 8-bit RGBA as the interface
+// says, 16-bit ones by the same rounding as elsewhere.
 #include <windows.h>
 #include <wincodec.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <new>
 
-#include "os/SystemPath.h"
 #include "tools/common/HexText.h"
+#include "tools/pack/PngChunks.h"
 #include "tools/pack/PngFile.h"
 #include "tools/pack/PngLimits.h"
 
 namespace pack {
 namespace {
 
-constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t kSignatureBytes = sizeof kSignature;
-
-std::uint32_t Be32(const std::uint8_t* bytes) {
-    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
-}
-
-// The CRC-32 of PNG chunks (the polynomial 0xEDB88320, reflected).
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
-// What the chunks say before the codec decodes them: the size, the gamma
-// they declare, and the first fault in libpng's words.
-struct ChunkFacts {
-    std::uint32_t width = 0, height = 0;
-    bool srgb = false;
-    std::uint32_t gamma = 0;  // of a gAMA chunk, in 1/100000; 0 for none
-    bool sizeJudged = false;
-    std::string problem;
-};
-
-// Walks the chunks after the signature up to IEND: a chunk that the file
-// ends inside of is a file cut short; a bad CRC damages a critical chunk
-// (upper-case first letter) and is a warning for an ancillary one, whose
-// facts are then not taken; a first chunk other than IHDR is damage; the
-// declared size is judged against the limits and the file's size at the
-// first IDAT chunk.
-ChunkFacts WalkChunks(const std::vector<std::uint8_t>& file, std::vector<std::string>* warnings) {
-    ChunkFacts facts;
-    std::size_t at = kSignatureBytes;
-    for (bool first = true;; first = false) {
-        if (file.size() - at < 8) {
-            facts.problem = "the file ends before the picture does";
-            return facts;
-        }
-        const std::uint32_t length = Be32(&file[at]);
-        const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
-        // The size is judged where libpng judges it: when the first IDAT
-        // chunk starts, before its data.
-        if (type == "IDAT" && !facts.sizeJudged) {
-            facts.sizeJudged = true;
-            facts.problem = SizeProblem(facts.width, facts.height, file.size());
-            if (!facts.problem.empty()) return facts;
-        }
-        if (length > 0x7FFFFFFF || file.size() - at - 8 < std::uint64_t(length) + 4) {
-            facts.problem = "the file ends before the picture does";
-            return facts;
-        }
-        const std::uint8_t* data = &file[at + 8];
-        const bool sound = Crc32(&file[at + 4], length + 4) == Be32(data + length);
-        const bool critical = (type[0] & 0x20) == 0;
-        if (!sound && critical) {
-            facts.problem = "the picture is damaged: " + type + ": CRC error";
-            return facts;
-        }
-        if (!sound && warnings != nullptr) warnings->push_back(type + ": CRC error");
-        if (first && (type != "IHDR" || length != 13)) {
-            facts.problem = "the picture is damaged: IHDR: missing";
-            return facts;
-        }
-        if (type == "IHDR") {
-            facts.width = Be32(data);
-            facts.height = Be32(data + 4);
-        } else if (type == "sRGB" && sound) {
-            facts.srgb = true;
-        } else if (type == "gAMA" && sound && length == 4) {
-            facts.gamma = Be32(data);
-        } else if (type == "IEND") {
-            return facts;
-        }
-        at += 12 + std::size_t(length);
-    }
-}
-
 // The exponent that takes the file's samples to the game's gamma of 2.2: 1
 // unless the file declares a gamma by a gAMA chunk without an sRGB chunk, and
 // that gamma is not 1/2.2 (45455 in the chunk, or 45454).
-double GammaExponent(const ChunkFacts& facts) {
+double GammaExponent(const PngFacts& facts) {
     if (facts.srgb || facts.gamma == 0) return 1.0;
     const double product = facts.gamma / 100000.0 * 2.2;
     if (std::fabs(product - 1.0) < 0.0001) return 1.0;
@@ -187,11 +106,42 @@ void FromWide(const WideFormat& wide, const std::vector<std::uint8_t>& samples, 
     }
 }
 
+// The bits a pixel of the codec's indexed formats, a palette picture's own
+// (1, 2, 4 or 8), or 0 for another format.
+unsigned IndexBits(const GUID& format) {
+    if (IsEqualGUID(format, GUID_WICPixelFormat8bppIndexed)) return 8;
+    if (IsEqualGUID(format, GUID_WICPixelFormat4bppIndexed)) return 4;
+    if (IsEqualGUID(format, GUID_WICPixelFormat2bppIndexed)) return 2;
+    if (IsEqualGUID(format, GUID_WICPixelFormat1bppIndexed)) return 1;
+    return 0;
+}
+
+// The highest palette index of the frame's pixels, read in its own indexed
+// format (rows of packed indices, the first pixel in the highest bits).
+HRESULT HighestIndex(IWICBitmapFrameDecode* frame, unsigned bits, std::uint32_t width, std::uint32_t height,
+                     std::uint32_t* highest) {
+    const UINT stride = (width * bits + 7) / 8;
+    std::vector<std::uint8_t> indices(std::size_t(stride) * height);
+    const HRESULT result = frame->CopyPixels(nullptr, stride, static_cast<UINT>(indices.size()), indices.data());
+    if (FAILED(result)) return result;
+    const unsigned mask = (1u << bits) - 1;
+    *highest = 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = &indices[std::size_t(y) * stride];
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t bit = x * bits;
+            *highest = std::max<std::uint32_t>(*highest, (row[bit / 8] >> (8 - bits - bit % 8)) & mask);
+        }
+    }
+    return result;
+}
+
 // The decoded frame's pixels as 8-bit RGBA: 16-bit formats from their own
 // samples, any other through the codec's converter to 32-bit BGRA (palette,
-// grey of 1 to 8 bits and 8-bit colour widen exactly there). A gamma to
-// convert widens 8-bit samples first (v × 257), as the libpng reader does.
-std::string Pixels(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const ChunkFacts& facts,
+// grey of 1 to 8 bits and 8-bit colour widen exactly there), a palette
+// picture's indices checked against its palette first. A gamma to convert
+// widens 8-bit samples first (v × 257), as the libpng reader does.
+std::string Pixels(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const PngFacts& facts,
                    txd::Image* image) {
     WICPixelFormatGUID format{};
     if (FAILED(frame->GetPixelFormat(&format))) return "the picture is damaged: its pixel format is unknown";
@@ -199,14 +149,24 @@ std::string Pixels(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, co
     const std::uint32_t width = facts.width, height = facts.height;
     image->width = width;
     image->height = height;
-    image->rgba.assign(std::size_t(width) * height * 4, 0);
-    HRESULT result;
-    if (const WideFormat* wide = WideFormatOf(format)) {
+    HRESULT result = S_OK;
+    if (const unsigned bits = IndexBits(format); bits != 0 && facts.colourType == kPaletteColourType) {
+        std::uint32_t highest = 0;
+        result = HighestIndex(frame, bits, width, height, &highest);
+        if (SUCCEEDED(result)) {
+            if (std::string problem = PaletteProblem(facts, highest); !problem.empty()) return problem;
+        }
+    }
+    if (FAILED(result)) {
+        // The indices could not be read: the codec's error below.
+    } else if (const WideFormat* wide = WideFormatOf(format)) {
+        image->rgba.assign(std::size_t(width) * height * 4, 0);
         const UINT stride = width * wide->channels * 2;
         std::vector<std::uint8_t> samples(std::size_t(stride) * height);
         result = frame->CopyPixels(nullptr, stride, static_cast<UINT>(samples.size()), samples.data());
         if (SUCCEEDED(result)) FromWide(*wide, samples, exponent, &image->rgba);
     } else {
+        image->rgba.assign(std::size_t(width) * height * 4, 0);
         Com<IWICFormatConverter> converter;
         result = factory->CreateFormatConverter(&converter);
         if (SUCCEEDED(result)) {
@@ -224,81 +184,17 @@ std::string Pixels(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, co
             for (int c = 0; c < 3; ++c) pixel[c] = Raised(pixel[c] * 257u, exponent);
         }
     }
+    if (result == E_OUTOFMEMORY) return OutOfMemory(width, height);
     if (FAILED(result)) return "the picture is damaged: Windows' PNG codec cannot decode it (error " + Hresult(result) + ")";
     return {};
 }
 
-// The file's bytes, or a message. Only what the tool lists as a regular
-// file reaches here; the handle is opened for reading without waiting.
-std::string ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
-    if (const std::string reason = fileio::PathTooLong(path); !reason.empty()) return "cannot read the file: " + reason;
-    const std::wstring wide = fileio::PathOf(path).native();
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return std::string("cannot read the file: ") +
-               std::strerror(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES);
-    }
-    LARGE_INTEGER size{};
-    std::string problem;
-    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) {
-        problem = "cannot read the file: its size is unknown";
-    } else if (std::uint64_t(size.QuadPart) > std::uint64_t(kMaxPictureSide) * kMaxPictureSide * 8 + (1u << 20)) {
-        // Far more than the largest picture the tool packs takes, stored raw.
-        problem = "cannot read the file: it holds " + std::to_string(size.QuadPart) +
-                  " bytes, more than any picture the tool packs";
-    } else {
-        bytes->resize(std::size_t(size.QuadPart));
-        std::size_t done = 0;
-        while (done < bytes->size()) {
-            DWORD got = 0;
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes->size() - done, 1u << 24));
-            if (!ReadFile(file, bytes->data() + done, want, &got, nullptr) || got == 0) break;
-            done += got;
-        }
-        bytes->resize(done);
-    }
-    CloseHandle(file);
-    return problem;
-}
-
-// The file's bytes and its chunks' facts, or ReadPng's message for a file it
-// refuses by its start, its chunks or its declared size.
-bool ReadChunks(const std::string& path, std::vector<std::uint8_t>* bytes, ChunkFacts* facts, std::string* error,
-                std::vector<std::string>* warnings) {
-    if (std::string problem = ReadWholeFile(path, bytes); !problem.empty()) {
-        *error = problem;
-        return false;
-    }
-    if (bytes->empty()) {
-        *error = "the file is empty, not a PNG picture";
-        return false;
-    }
-    if (bytes->size() < kSignatureBytes || std::memcmp(bytes->data(), kSignature, kSignatureBytes) != 0) {
-        *error = "the file is not a PNG picture (it does not start with the PNG signature)";
-        return false;
-    }
-    *facts = WalkChunks(*bytes, warnings);
-    *error = facts->problem.empty() ? SizeProblem(facts->width, facts->height, bytes->size()) : facts->problem;
-    return error->empty();
-}
-
 }  // namespace
-
-bool ReadPngSize(const std::string& path, std::uint32_t* width, std::uint32_t* height, std::string* error) {
-    std::vector<std::uint8_t> bytes;
-    ChunkFacts facts;
-    if (!ReadChunks(path, &bytes, &facts, error, nullptr)) return false;
-    *width = facts.width;
-    *height = facts.height;
-    return true;
-}
 
 bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std::vector<std::string>* warnings) {
     std::vector<std::uint8_t> bytes;
-    ChunkFacts facts;
-    if (!ReadChunks(path, &bytes, &facts, error, warnings)) return false;
+    PngFacts facts;
+    if (!ReadPngChunks(path, &bytes, &facts, error, warnings)) return false;
 
     HRESULT result;
     IWICImagingFactory* factory = Factory(&result);
@@ -313,6 +209,10 @@ bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std
     if (SUCCEEDED(result)) result = decoder->GetFrame(0, &frame);
     UINT width = 0, height = 0;
     if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
+    if (result == E_OUTOFMEMORY) {
+        *error = OutOfMemory(facts.width, facts.height);
+        return false;
+    }
     if (FAILED(result)) {
         *error = "the picture is damaged: Windows' PNG codec cannot read it (error " + Hresult(result) + ")";
         return false;
@@ -322,7 +222,12 @@ bool ReadPng(const std::string& path, txd::Image* image, std::string* error, std
                  SizeText(facts.width, facts.height);
         return false;
     }
-    *error = Pixels(factory, frame.p, facts, image);
+    try {
+        *error = Pixels(factory, frame.p, facts, image);
+    } catch (const std::bad_alloc&) {
+        image->rgba = {};
+        *error = OutOfMemory(facts.width, facts.height);
+    }
     return error->empty();
 }
 

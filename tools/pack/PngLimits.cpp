@@ -1,7 +1,5 @@
 #include "tools/pack/PngLimits.h"
 
-#include "tools/pack/PngFile.h"
-
 namespace pack {
 namespace {
 
@@ -19,16 +17,23 @@ std::string SizeText(std::uint32_t width, std::uint32_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
+std::string MibText(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; }
+
 std::string SizeProblem(std::uint32_t width, std::uint32_t height, std::uintmax_t fileBytes) {
-    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
+    if (width == 0 || height == 0 || width > kLimits.side || height > kLimits.side) {
         return "the picture claims " + SizeText(width, height) + " pixels; width and height must be 1 to " +
-               std::to_string(kMaxPictureSide);
+               std::to_string(kLimits.side);
     }
     if (fileBytes < LeastFileBytes(width, height)) {
         return "the picture claims " + SizeText(width, height) + " pixels, which take at least " +
                std::to_string(LeastFileBytes(width, height)) + " bytes; the file holds " + std::to_string(fileBytes);
     }
     return {};
+}
+
+std::string OutOfMemory(std::uint32_t width, std::uint32_t height) {
+    return "not enough memory for the picture: its " + SizeText(width, height) + " pixels take " +
+           MibText(std::uint64_t(width) * height * 4) + " as RGBA";
 }
 
 }  // namespace pack

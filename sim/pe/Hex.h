@@ -1,12 +1,12 @@
-// Numbers in the emulated host's messages: addresses as eight hexadecimal
-// digits, other values (file offsets, machine types) without padding.
+// Numbers in the simulated host's messages: addresses as eight hexadecimal
+// digits, other values (file offsets, sizes, machine types) without padding.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-namespace emulated {
+namespace pe {
 
 inline std::string HexAddress(std::uint32_t address) {
     char text[16];
@@ -20,4 +20,4 @@ inline std::string Hex(std::uint64_t value) {
     return text;
 }
 
-}  // namespace emulated
+}  // namespace pe
