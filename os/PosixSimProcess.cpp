@@ -13,6 +13,8 @@ namespace SimProcess {
 
 std::string HostFilePath(const char* path) { return Platform::NativePath(path); }
 
+std::string FromNarrowPath(const char* path) { return path; }
+
 std::filesystem::path ProgramPath() {
     std::error_code ignored;
     return std::filesystem::read_symlink("/proc/self/exe", ignored);

@@ -17,10 +17,15 @@
 
 namespace SimProcess {
 
-// A Windows path that a module hands the host, as a path of this system. On
-// Linux each part that names an existing file or folder in another letter case
-// takes that entry's spelling, as Windows finds files without regard to case.
+// A Windows path in UTF-8, as a path of this system. On Linux each part that
+// names an existing file or folder in another letter case takes that entry's
+// spelling, as Windows finds files without regard to case.
 std::string HostFilePath(const char* path);
+
+// A path in the system's narrow code page, as a module hands it to the host's
+// file routines or to the system's narrow file calls, as UTF-8: on Windows
+// from the ANSI code page, on Linux the bytes as they are.
+std::string FromNarrowPath(const char* path);
 
 // The running program's file.
 std::filesystem::path ProgramPath();

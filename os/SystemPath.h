@@ -4,6 +4,7 @@
 // the system's code page. PosixSystemPath.cpp, Win32SystemPath.cpp.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ inline std::string TextOf(const std::filesystem::path& path) {
 // 260 characters; else "the path is 300 characters long; Windows programs
 // take at most 259". Nothing is opened.
 std::string PathTooLong(const std::string& path);
+
+// The file at the path opened by the C runtime in mode ("w", "rb"), or null
+// with errno set; on Windows through the wide-character open.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // The program's command line as UTF-8 arguments, the program's name first.
 // On Windows the console also shows UTF-8 output as such.

@@ -23,6 +23,16 @@ std::string HostFilePath(const char* path) {
     return native;
 }
 
+std::string FromNarrowPath(const char* path) {
+    const int units = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+    if (units <= 0) return path;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), units);
+    wide.resize(static_cast<std::size_t>(units - 1));
+    const std::u8string text = std::filesystem::path(wide).u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::filesystem::path ProgramPath() {
     std::vector<wchar_t> buffer(32768);
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));

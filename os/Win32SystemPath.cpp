@@ -16,6 +16,11 @@ std::string PathTooLong(const std::string& path) {
            std::to_string(MAX_PATH - 1);
 }
 
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(PathOf(path).c_str(), wideMode.c_str());
+}
+
 namespace {
 
 // The console's output code page before the program set UTF-8, given back at

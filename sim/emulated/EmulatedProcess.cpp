@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/Utf16Text.h"
 #include "sim/emulated/UserFaults.h"
 #include "sim/pe/Hex.h"
 
@@ -350,11 +351,17 @@ bool EmulatedProcess::ReadText(std::uint32_t address, std::size_t limit, std::st
 
 bool EmulatedProcess::ReadWideText(std::uint32_t address, std::size_t limit, std::string* text) const {
     text->clear();
-    for (std::uint64_t at = address; text->size() <= limit; at += 2) {
-        std::uint16_t unit = 0;
+    std::u16string units;
+    for (std::uint64_t at = address; units.size() <= limit; at += 2) {
+        char16_t unit = 0;
         if (at + 2 > 0x100000000ull || !Read(static_cast<std::uint32_t>(at), &unit, 2)) return false;
-        if (unit == 0) return true;
-        text->push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+        if (unit == 0) {
+            text->resize(3 * units.size() + 1);
+            Platform::FromUtf16(units.c_str(), text->data(), text->size());
+            text->resize(std::strlen(text->c_str()));
+            return true;
+        }
+        units.push_back(unit);
     }
     return false;
 }

@@ -94,7 +94,7 @@ public:
     bool WriteCode(std::uint32_t address, const void* data, std::size_t size);
     // The zero-ended text at address, of at most limit characters.
     bool ReadText(std::uint32_t address, std::size_t limit, std::string* text) const override;
-    // The zero-ended UTF-16 text at address as its low bytes, of at most limit characters.
+    // The zero-ended UTF-16 text at address, of at most limit units, as UTF-8.
     bool ReadWideText(std::uint32_t address, std::size_t limit, std::string* text) const;
 
     // A stub: an address that emulated code calls like a function of the

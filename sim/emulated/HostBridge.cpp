@@ -58,7 +58,10 @@ bool HostBridge::Install(SimHost& host, std::string* error) {
 
 void HostBridge::StationNameRoutine() { current_->layout_->CallStationName(); }
 
-std::string HostBridge::HostPath(const std::string& modulePath) const { return SystemLibrary::NativePath(modulePath); }
+// The host's file calls take narrow paths, in the system's ANSI code page.
+std::string HostBridge::HostPath(const std::string& modulePath) const {
+    return SystemLibrary::NativePath(SystemLibrary::FromAnsi(modulePath));
+}
 
 std::uint32_t HostBridge::To32(const void* native) {
     if (native == nullptr) return 0;

@@ -1,12 +1,23 @@
 // kernel32 as an emulated module sees it: modules and their handles, the
-// last error, thread-local slots, page protections, the settings file and
-// files read whole, through the project's Linux stand-ins of the Windows calls.
+// last error, thread-local slots, page protections, the settings file, files
+// read whole, new files, second names and moves, the current folder, short
+// names and the code page conversions, through the project's Linux stand-ins
+// of the Windows calls. Narrow paths are in the ANSI code page
+// (SystemLibrary.h), wide ones take any name.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "kit/HostLink.h"
 #include "platform/Platform.h"
+#include "platform/PosixPath.h"
+#include "platform/Utf16Text.h"
 #include "sim/emulated/SystemHandlers.h"
 
 namespace emulated {
@@ -16,14 +27,22 @@ namespace {
 constexpr std::uint32_t kBinaryFileHandles = 0xF1000000;
 constexpr std::uint32_t kInvalidHandle = 0xFFFFFFFF;
 constexpr std::uint32_t kGenericRead = 0x80000000;
+constexpr std::uint32_t kGenericWrite = 0x40000000;
+constexpr std::uint32_t kCreateNew = 1;
 constexpr std::uint32_t kOpenExisting = 3;
+constexpr std::uint32_t kMoveReplaceExisting = 0x1;
+constexpr std::uint32_t kUtf8CodePage = 65001;
 constexpr std::uint32_t kFileBegin = 0;
 constexpr std::uint32_t kFileTypeDisk = 1;
 
 constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorPathNotFound = 3;
+constexpr std::uint32_t kErrorAccessDenied = 5;
+constexpr std::uint32_t kErrorFileExists = 80;
 constexpr std::uint32_t kErrorInvalidParameter = 87;
 constexpr std::uint32_t kErrorModNotFound = 126;
 constexpr std::uint32_t kErrorProcNotFound = 127;
+constexpr std::uint32_t kErrorAlreadyExists = 183;
 constexpr std::uint32_t kErrorInsufficientBuffer = 122;
 constexpr std::uint32_t kErrorInvalidAddress = 487;
 constexpr std::uint32_t kErrorNoAccess = 998;
@@ -43,6 +62,21 @@ constexpr Protection kProtections[] = {
     {0x40, kRead | kWrite | kExecute},
     {0x80, kRead | kWrite | kExecute},
 };
+
+// UTF-16 units as UTF-8, zero units inside included.
+std::string Utf8Of(const std::u16string& units) {
+    std::string text;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = units.find(u'\0', start);
+        const std::u16string part = units.substr(start, end == std::u16string::npos ? end : end - start);
+        std::string piece(3 * part.size() + 1, '\0');
+        Platform::FromUtf16(part.c_str(), piece.data(), piece.size());
+        text += piece.c_str();
+        if (end == std::u16string::npos) return text;
+        text.push_back('\0');
+        start = end + 1;
+    }
+}
 
 bool EmulatedProtection(std::uint32_t windows, std::uint32_t* emulated) {
     for (const Protection& p : kProtections)
@@ -75,38 +109,193 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
         return 0;
     }
 
-    static std::uint32_t GetFileAttributes(S& s) {
-        const std::string path = s.Text(s.Argument(0), "GetFileAttributesA's path");
+    // A path argument as this system's path: narrow ones are in the ANSI code page.
+    static std::string PathArgument(S& s, int index, bool wide, const std::string& what) {
+        return NativePath(wide ? s.WideText(s.Argument(index), what.c_str())
+                               : FromAnsi(s.Text(s.Argument(index), what.c_str())));
+    }
+    static std::string TextArgument(S& s, int index, bool wide, const std::string& what) {
+        return wide ? s.WideText(s.Argument(index), what.c_str()) : s.Text(s.Argument(index), what.c_str());
+    }
+    static const char* Suffix(bool wide) { return wide ? "W" : "A"; }
+
+    static std::uint32_t FileAttributes(S& s, bool wide) {
+        const std::string path = PathArgument(s, 0, wide, std::string("GetFileAttributes") + Suffix(wide) + "'s path");
         if (s.process_.Failed()) return 0;
-        const std::uint32_t attributes = Platform::FileAttributes(NativePath(path).c_str());
+        const std::uint32_t attributes = Platform::FileAttributes(path.c_str());
         if (attributes == Platform::kInvalidFileAttributes) s.SetLastError(kErrorFileNotFound);
         return attributes;
     }
+    static std::uint32_t GetFileAttributesA(S& s) { return FileAttributes(s, false); }
+    static std::uint32_t GetFileAttributesW(S& s) { return FileAttributes(s, true); }
 
-    static std::uint32_t DeleteFile(S& s) {
-        const std::string path = s.Text(s.Argument(0), "DeleteFileA's path");
+    static std::uint32_t Delete(S& s, bool wide) {
+        const std::string path = PathArgument(s, 0, wide, std::string("DeleteFile") + Suffix(wide) + "'s path");
         if (s.process_.Failed()) return 0;
-        if (Platform::RemoveFile(NativePath(path).c_str())) return 1;
+        if (Platform::RemoveFile(path.c_str())) return 1;
         s.SetLastError(kErrorFileNotFound);
         return 0;
     }
+    static std::uint32_t DeleteFileA(S& s) { return Delete(s, false); }
+    static std::uint32_t DeleteFileW(S& s) { return Delete(s, true); }
 
-    static std::uint32_t GetPrivateProfileInt(S& s) {
-        const std::string section = s.Text(s.Argument(0), "GetPrivateProfileIntA's section");
-        const std::string key = s.Text(s.Argument(1), "GetPrivateProfileIntA's key");
-        const std::string path = s.Text(s.Argument(3), "GetPrivateProfileIntA's file name");
+    static std::uint32_t ProfileInt(S& s, bool wide) {
+        const std::string name = std::string("GetPrivateProfileInt") + Suffix(wide);
+        const std::string section = TextArgument(s, 0, wide, name + "'s section");
+        const std::string key = TextArgument(s, 1, wide, name + "'s key");
+        const std::string path = PathArgument(s, 3, wide, name + "'s file name");
         if (s.process_.Failed()) return 0;
         return static_cast<std::uint32_t>(Platform::ReadProfileInt(
-            section.c_str(), key.c_str(), static_cast<std::int32_t>(s.Argument(2)), NativePath(path).c_str()));
+            section.c_str(), key.c_str(), static_cast<std::int32_t>(s.Argument(2)), path.c_str()));
+    }
+    static std::uint32_t GetPrivateProfileIntA(S& s) { return ProfileInt(s, false); }
+    static std::uint32_t GetPrivateProfileIntW(S& s) { return ProfileInt(s, true); }
+
+    static std::uint32_t WriteProfileString(S& s, bool wide) {
+        const std::string name = std::string("WritePrivateProfileString") + Suffix(wide);
+        const std::string section = TextArgument(s, 0, wide, name + "'s section");
+        const std::string key = TextArgument(s, 1, wide, name + "'s key");
+        const std::string text = TextArgument(s, 2, wide, name + "'s value");
+        const std::string path = PathArgument(s, 3, wide, name + "'s file name");
+        if (s.process_.Failed()) return 0;
+        return Platform::WriteProfileText(section.c_str(), key.c_str(), text.c_str(), path.c_str()) ? 1 : 0;
+    }
+    static std::uint32_t WritePrivateProfileStringA(S& s) { return WriteProfileString(s, false); }
+    static std::uint32_t WritePrivateProfileStringW(S& s) { return WriteProfileString(s, true); }
+
+    // CreateHardLinkW(new name, existing file, security): a second name,
+    // never over what stands at it.
+    static std::uint32_t CreateHardLinkW(S& s) {
+        const std::string target = PathArgument(s, 0, true, "CreateHardLinkW's new name");
+        const std::string source = PathArgument(s, 1, true, "CreateHardLinkW's file name");
+        if (s.process_.Failed()) return 0;
+        const bool linked =
+            link(Platform::NativePath(source.c_str()).c_str(), Platform::NativePath(target.c_str()).c_str()) == 0;
+        const int error = errno;
+        Platform::ReportFileUse(target.c_str(), true, linked);
+        if (linked) return 1;
+        s.SetLastError(error == EEXIST   ? kErrorAlreadyExists
+                       : error == ENOENT ? kErrorPathNotFound
+                                         : kErrorAccessDenied);
+        return 0;
     }
 
-    static std::uint32_t WritePrivateProfileString(S& s) {
-        const std::string section = s.Text(s.Argument(0), "WritePrivateProfileStringA's section");
-        const std::string key = s.Text(s.Argument(1), "WritePrivateProfileStringA's key");
-        const std::string text = s.Text(s.Argument(2), "WritePrivateProfileStringA's value");
-        const std::string path = s.Text(s.Argument(3), "WritePrivateProfileStringA's file name");
+    // MoveFileExW(from, to, flags): over what stands at to only with
+    // MOVEFILE_REPLACE_EXISTING.
+    static std::uint32_t MoveFileExW(S& s) {
+        const std::string source = PathArgument(s, 0, true, "MoveFileExW's file name");
+        const std::string target = PathArgument(s, 1, true, "MoveFileExW's new name");
         if (s.process_.Failed()) return 0;
-        return Platform::WriteProfileText(section.c_str(), key.c_str(), text.c_str(), NativePath(path).c_str()) ? 1 : 0;
+        const std::string from = Platform::NativePath(source.c_str()), to = Platform::NativePath(target.c_str());
+        const bool moved = (s.Argument(2) & kMoveReplaceExisting) != 0
+                               ? std::rename(from.c_str(), to.c_str()) == 0
+                               : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+        const int error = errno;
+        Platform::ReportFileUse(target.c_str(), true, moved);
+        if (moved) return 1;
+        s.SetLastError(error == EEXIST   ? kErrorAlreadyExists
+                       : error == ENOENT ? kErrorFileNotFound
+                                         : kErrorAccessDenied);
+        return 0;
+    }
+
+    // The current folder, and a path's short form: this system's volumes keep
+    // no short names, so it is the path as given, for a file that exists.
+    // Both as Windows answers: the length without the terminating zero, or,
+    // where the buffer is too small, the units it needs with it.
+    static std::uint32_t StoreWide(S& s, const char* what, std::uint32_t buffer, std::uint32_t size,
+                                   const std::string& text) {
+        std::u16string units(text.size() + 1, u'\0');
+        Platform::ToUtf16(text.c_str(), units.data(), units.size());
+        units.resize(std::char_traits<char16_t>::length(units.c_str()));
+        if (size < units.size() + 1) return static_cast<std::uint32_t>(units.size() + 1);
+        if (!Store(s, what, buffer, units.c_str(), 2 * (units.size() + 1))) return 0;
+        return static_cast<std::uint32_t>(units.size());
+    }
+    static std::uint32_t GetCurrentDirectoryW(S& s) {
+        std::error_code code;
+        const std::filesystem::path current = std::filesystem::current_path(code);
+        const std::string folder = WindowsPath(code ? std::string("/") : current.string());
+        return StoreWide(s, "buffer", s.Argument(1), s.Argument(0), folder);
+    }
+    static std::uint32_t GetShortPathNameW(S& s) {
+        const std::string path = s.WideText(s.Argument(0), "GetShortPathNameW's path");
+        if (s.process_.Failed()) return 0;
+        if (Platform::FileAttributes(NativePath(path).c_str()) == Platform::kInvalidFileAttributes) {
+            s.SetLastError(kErrorFileNotFound);
+            return 0;
+        }
+        return StoreWide(s, "buffer", s.Argument(1), s.Argument(2), path);
+    }
+
+    // The code page conversions, for the ANSI code page (CP_ACP, or its
+    // number) and UTF-8. A count of -1 takes the text through its
+    // terminating zero, which is converted too.
+    static bool CodePage(S& s, std::uint32_t codePage) {
+        if (codePage == 0 || codePage == kAnsiCodePage || codePage == kUtf8CodePage) return true;
+        s.SetLastError(kErrorInvalidParameter);
+        return false;
+    }
+    static std::uint32_t WideCharToMultiByte(S& s) {
+        const std::uint32_t codePage = s.Argument(0), from = s.Argument(2), count = s.Argument(3), to = s.Argument(4),
+                            size = s.Argument(5), usedDefault = s.Argument(7);
+        if (!CodePage(s, codePage)) return 0;
+        std::string text;
+        if (count == 0xFFFFFFFF) {
+            text = s.WideText(from, "WideCharToMultiByte's text");
+        } else {
+            if (!Reachable(s, "text", from, 2ull * count, kRead)) return 0;
+            std::u16string units(count, u'\0');
+            s.process_.Read(from, units.data(), 2ull * count);
+            text = Utf8Of(units);
+        }
+        if (s.process_.Failed()) return 0;
+        bool whole = true;
+        std::string narrow = codePage == kUtf8CodePage ? text : ToAnsi(text, &whole);
+        if (count == 0xFFFFFFFF) narrow.push_back('\0');
+        if (usedDefault != 0) {
+            const std::uint32_t used = whole ? 0 : 1;
+            if (!Store(s, "used-default flag", usedDefault, &used, sizeof used)) return 0;
+        }
+        if (size == 0) return static_cast<std::uint32_t>(narrow.size());
+        if (size < narrow.size()) {
+            s.SetLastError(kErrorInsufficientBuffer);
+            return 0;
+        }
+        return Store(s, "buffer", to, narrow.data(), narrow.size()) ? static_cast<std::uint32_t>(narrow.size()) : 0;
+    }
+    static std::uint32_t MultiByteToWideChar(S& s) {
+        const std::uint32_t codePage = s.Argument(0), from = s.Argument(2), count = s.Argument(3), to = s.Argument(4),
+                            size = s.Argument(5);
+        if (!CodePage(s, codePage)) return 0;
+        std::string narrow;
+        if (count == 0xFFFFFFFF) {
+            narrow = s.Text(from, "MultiByteToWideChar's text");
+        } else {
+            if (!Reachable(s, "text", from, count, kRead)) return 0;
+            narrow.resize(count);
+            s.process_.Read(from, narrow.data(), count);
+        }
+        if (s.process_.Failed()) return 0;
+        const std::string text = codePage == kUtf8CodePage ? narrow : FromAnsi(narrow);
+        std::u16string units;
+        for (std::size_t at = 0; at < text.size();) {
+            const Platform::utf16::Decoded decoded = Platform::utf16::Decode(text.c_str() + at);
+            at += decoded.bytes;
+            if (decoded.point >= 0x10000) {
+                units.push_back(static_cast<char16_t>(0xD800 + ((decoded.point - 0x10000) >> 10)));
+                units.push_back(static_cast<char16_t>(0xDC00 + ((decoded.point - 0x10000) & 0x3FF)));
+            } else {
+                units.push_back(static_cast<char16_t>(decoded.point));
+            }
+        }
+        if (count == 0xFFFFFFFF) units.push_back(u'\0');
+        if (size == 0) return static_cast<std::uint32_t>(units.size());
+        if (size < units.size()) {
+            s.SetLastError(kErrorInsufficientBuffer);
+            return 0;
+        }
+        return Store(s, "buffer", to, units.data(), 2 * units.size()) ? static_cast<std::uint32_t>(units.size()) : 0;
     }
 
     static std::uint32_t ModuleHandle(S& s, std::uint32_t nameAddress, bool wide) {
@@ -160,7 +349,7 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
         return 0;
     }
 
-    static std::uint32_t GetModuleFileName(S& s) {
+    static std::uint32_t ModuleFileName(S& s, bool wide) {
         const std::uint32_t module = s.Argument(0), buffer = s.Argument(1), size = s.Argument(2);
         std::string path;
         if (module == 0 || module == s.host_.imageBase) path = s.host_.programPath;
@@ -174,15 +363,30 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
             return 0;
         }
         // A cut name is cut to size - 1 characters and ended, as current Windows does.
-        const std::uint32_t copied = std::min<std::uint32_t>(static_cast<std::uint32_t>(path.size()), size - 1);
-        const std::string ended = path.substr(0, copied) + '\0';
-        if (!Store(s, "buffer", buffer, ended.data(), ended.size())) return 0;
-        if (copied < path.size()) {
+        std::u16string units;
+        std::uint32_t length = 0;
+        if (wide) {
+            units.resize(path.size() + 1);
+            Platform::ToUtf16(path.c_str(), units.data(), units.size());
+            units.resize(std::char_traits<char16_t>::length(units.c_str()));
+            length = static_cast<std::uint32_t>(units.size());
+        } else {
+            path = ToAnsi(path);
+            length = static_cast<std::uint32_t>(path.size());
+        }
+        const std::uint32_t copied = std::min<std::uint32_t>(length, size - 1);
+        const bool stored = wide
+                                ? Store(s, "buffer", buffer, (units.substr(0, copied) + u'\0').data(), 2 * (copied + 1))
+                                : Store(s, "buffer", buffer, (path.substr(0, copied) + '\0').data(), copied + 1);
+        if (!stored) return 0;
+        if (copied < length) {
             s.SetLastError(kErrorInsufficientBuffer);
             return size;
         }
         return copied;
     }
+    static std::uint32_t GetModuleFileNameA(S& s) { return ModuleFileName(s, false); }
+    static std::uint32_t GetModuleFileNameW(S& s) { return ModuleFileName(s, true); }
 
     static std::uint32_t GetProcAddress(S& s) {
         const std::uint32_t module = s.Argument(0), nameAddress = s.Argument(1);
@@ -274,15 +478,24 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
     static Platform::BinaryFile* Opened(SystemLibrary::BinaryFile* file) {
         return static_cast<Platform::BinaryFile*>(file->file);
     }
-    static std::uint32_t CreateFile(S& s) {
-        const std::string path = s.Text(s.Argument(0), "CreateFileA's path");
+    static std::uint32_t Create(S& s, bool wide) {
+        const std::string name = std::string("CreateFile") + Suffix(wide);
+        const std::string path = PathArgument(s, 0, wide, name + "'s path");
         if (s.process_.Failed()) return kInvalidHandle;
-        if (s.Argument(1) != kGenericRead || s.Argument(4) != kOpenExisting) {
-            s.process_.Fail("the module called CreateFileA for other than reading an existing file, which the emulated "
-                            "host does not provide");
+        const std::uint32_t access = s.Argument(1), disposition = s.Argument(4);
+        if (access == kGenericWrite && disposition == kCreateNew) {
+            const Platform::NewFile made = Platform::CreateNewFile(path.c_str());
+            if (made == Platform::NewFile::Created) return s.nextHandle_++;
+            s.SetLastError(made == Platform::NewFile::NameTaken ? kErrorFileExists : kErrorAccessDenied);
             return kInvalidHandle;
         }
-        Platform::BinaryFile* file = Platform::OpenBinaryFile(NativePath(path).c_str());
+        if (access != kGenericRead || disposition != kOpenExisting) {
+            s.process_.Fail("the module called " + name +
+                            " for other than reading an existing file or making a new one, which the emulated host "
+                            "does not provide");
+            return kInvalidHandle;
+        }
+        Platform::BinaryFile* file = Platform::OpenBinaryFile(path.c_str());
         if (file == nullptr) {
             s.SetLastError(kErrorFileNotFound);
             return kInvalidHandle;
@@ -290,6 +503,8 @@ struct SystemLibrary::Kernel32 : SystemLibrary::Handlers {
         s.binaryFiles_.push_back({file, 0});
         return kBinaryFileHandles + static_cast<std::uint32_t>(s.binaryFiles_.size() - 1) * 4;
     }
+    static std::uint32_t CreateFileA(S& s) { return Create(s, false); }
+    static std::uint32_t CreateFileW(S& s) { return Create(s, true); }
     static std::uint32_t GetFileType(S& s) { return BinaryFileOf(s, s.Argument(0)) != nullptr ? kFileTypeDisk : 0; }
     static std::uint32_t GetFileSizeEx(S& s) {
         SystemLibrary::BinaryFile* file = BinaryFileOf(s, s.Argument(0));
@@ -340,29 +555,39 @@ using K = SystemLibrary::Kernel32;
 // stdcall: each pops its arguments.
 constexpr SystemLibrary::Function kFunctions[] = {
     {"CloseHandle", 4, &K::CloseHandle},
-    {"CreateFileA", 28, &K::CreateFile},
+    {"CreateFileA", 28, &K::CreateFileA},
+    {"CreateFileW", 28, &K::CreateFileW},
+    {"CreateHardLinkW", 12, &K::CreateHardLinkW},
     {"CreateSemaphoreW", 16, &K::CreateSemaphore},
     {"DeleteCriticalSection", 4, &K::Zero},
-    {"DeleteFileA", 4, &K::DeleteFile},
+    {"DeleteFileA", 4, &K::DeleteFileA},
+    {"DeleteFileW", 4, &K::DeleteFileW},
     {"EnterCriticalSection", 4, &K::Zero},
     {"FlushInstructionCache", 12, &K::FlushInstructionCache},
     {"FreeLibrary", 4, &K::One},
+    {"GetCurrentDirectoryW", 8, &K::GetCurrentDirectoryW},
     {"GetCurrentProcess", 0, &K::GetCurrentProcess},
     {"GetCurrentThreadId", 0, &K::One},
-    {"GetFileAttributesA", 4, &K::GetFileAttributes},
+    {"GetFileAttributesA", 4, &K::GetFileAttributesA},
+    {"GetFileAttributesW", 4, &K::GetFileAttributesW},
     {"GetFileSizeEx", 8, &K::GetFileSizeEx},
     {"GetFileType", 4, &K::GetFileType},
     {"GetLastError", 0, &K::GetLastError},
-    {"GetModuleFileNameA", 12, &K::GetModuleFileName},
+    {"GetModuleFileNameA", 12, &K::GetModuleFileNameA},
+    {"GetModuleFileNameW", 12, &K::GetModuleFileNameW},
     {"GetModuleHandleA", 4, &K::GetModuleHandleA},
     {"GetModuleHandleW", 4, &K::GetModuleHandleW},
     {"GetModuleHandleExW", 12, &K::GetModuleHandleEx},
-    {"GetPrivateProfileIntA", 16, &K::GetPrivateProfileInt},
+    {"GetPrivateProfileIntA", 16, &K::GetPrivateProfileIntA},
+    {"GetPrivateProfileIntW", 16, &K::GetPrivateProfileIntW},
     {"GetProcAddress", 8, &K::GetProcAddress},
+    {"GetShortPathNameW", 12, &K::GetShortPathNameW},
     {"InitializeCriticalSection", 4, &K::Zero},
     {"LeaveCriticalSection", 4, &K::Zero},
     {"LoadLibraryA", 4, &K::LoadLibrary},
     {"LoadLibraryW", 4, &K::LoadLibrary},
+    {"MoveFileExW", 12, &K::MoveFileExW},
+    {"MultiByteToWideChar", 24, &K::MultiByteToWideChar},
     {"ReadFile", 20, &K::ReadFile},
     {"ReleaseSemaphore", 12, &K::One},
     {"SetFilePointerEx", 20, &K::SetFilePointerEx},
@@ -374,7 +599,9 @@ constexpr SystemLibrary::Function kFunctions[] = {
     {"TlsSetValue", 8, &K::TlsSetValue},
     {"VirtualProtect", 16, &K::VirtualProtect},
     {"WaitForSingleObject", 8, &K::Zero},
-    {"WritePrivateProfileStringA", 16, &K::WritePrivateProfileString},
+    {"WideCharToMultiByte", 32, &K::WideCharToMultiByte},
+    {"WritePrivateProfileStringA", 16, &K::WritePrivateProfileStringA},
+    {"WritePrivateProfileStringW", 16, &K::WritePrivateProfileStringW},
 };
 
 }  // namespace

@@ -155,6 +155,19 @@ struct SystemLibrary::Msvcrt : SystemLibrary::Handlers {
         const std::string a = s.Text(s.Argument(0), "strcmp's text"), b = s.Text(s.Argument(1), "strcmp's text");
         return static_cast<std::uint32_t>(std::strcmp(a.c_str(), b.c_str()));
     }
+    // UTF-16 units, compared as numbers up to the first that differ or end both.
+    static std::uint32_t Wcscmp(S& s) {
+        for (std::uint32_t a = s.Argument(0), b = s.Argument(1);; a += 2, b += 2) {
+            std::uint16_t x = 0, y = 0;
+            if (!s.process_.Read(a, &x, 2) || !s.process_.Read(b, &y, 2)) {
+                s.process_.Fail("wcscmp's text runs into unmapped memory at " +
+                                pe::HexAddress(s.process_.Read(a, &x, 2) ? b : a));
+                return 0;
+            }
+            if (x != y) return x < y ? 0xFFFFFFFF : 1;
+            if (x == 0) return 0;
+        }
+    }
     // At most size characters of each text, up to the first that differ or end both.
     static std::uint32_t Strncmp(S& s) {
         const std::uint32_t a = s.Argument(0), b = s.Argument(1), size = s.Argument(2);
@@ -222,9 +235,13 @@ struct SystemLibrary::Msvcrt : SystemLibrary::Handlers {
         if (handle == kIob + 2 * kFileStructSize) return &s.stderr_;
         return nullptr;
     }
-    static std::uint32_t Fopen(S& s) {
-        const std::string path = s.Text(s.Argument(0), "fopen's file name");
-        const std::string mode = s.Text(s.Argument(1), "fopen's mode");
+    // fopen's file name is in the ANSI code page, _wfopen's takes any.
+    static std::uint32_t Open(S& s, bool wide) {
+        const std::string name = wide ? "_wfopen" : "fopen";
+        const std::string path = wide ? s.WideText(s.Argument(0), (name + "'s file name").c_str())
+                                      : FromAnsi(s.Text(s.Argument(0), (name + "'s file name").c_str()));
+        const std::string mode = wide ? s.WideText(s.Argument(1), (name + "'s mode").c_str())
+                                      : s.Text(s.Argument(1), (name + "'s mode").c_str());
         if (s.process_.Failed()) return 0;
         if (mode != "rt" && mode != "wt" && mode != "r" && mode != "w") {
             s.process_.Fail("the module opened a file in mode \"" + mode + "\", which the emulated host does not provide");
@@ -235,6 +252,8 @@ struct SystemLibrary::Msvcrt : SystemLibrary::Handlers {
         s.files_.push_back(file);
         return kFileHandles + static_cast<std::uint32_t>(s.files_.size() - 1) * kFileStructSize;
     }
+    static std::uint32_t Fopen(S& s) { return Open(s, false); }
+    static std::uint32_t Wfopen(S& s) { return Open(s, true); }
     static std::uint32_t Fgets(S& s) {
         const std::uint32_t buffer = s.Argument(0);
         const std::int32_t size = static_cast<std::int32_t>(s.Argument(1));
@@ -338,6 +357,7 @@ constexpr SystemLibrary::Function kFunctions[] = {
     {"_errno", 0, &M::Errno},
     {"_lock", 0, &M::Zero},
     {"_unlock", 0, &M::Zero},
+    {"_wfopen", 0, &M::Wfopen},
     {"abort", 0, &M::Abort},
     {"calloc", 0, &M::Calloc},
     {"fclose", 0, &M::Fclose},
@@ -359,6 +379,7 @@ constexpr SystemLibrary::Function kFunctions[] = {
     {"strlen", 0, &M::Strlen},
     {"strncmp", 0, &M::Strncmp},
     {"strncpy", 0, &M::Strncpy},
+    {"wcscmp", 0, &M::Wcscmp},
 };
 
 }  // namespace

@@ -8,7 +8,11 @@
 //
 // Files and the settings file go through the project's Linux stand-ins of the
 // Windows calls. Paths are Windows paths on drive Z:, which is this system's
-// root, as wine shows it: the host's executable is Z:\...\GAME\program.
+// root, as wine shows it: the host's executable is Z:\...\GAME\program. The
+// wide-character calls take any path; the narrow ones take paths in the
+// system's ANSI code page, Windows-1252, as a Western Windows keeps it, and
+// its volumes keep no short (8.3) names, as NTFS volumes with their making
+// switched off.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +84,12 @@ public:
     // This system's absolute path as the emulated process sees it.
     static std::string WindowsPath(const std::string& nativePath);
 
+    // The ANSI code page, and its texts as UTF-8 and back: a character the
+    // code page lacks becomes '?' (*whole is then false).
+    static constexpr std::uint32_t kAnsiCodePage = 1252;
+    static std::string FromAnsi(const std::string& narrow);
+    static std::string ToAnsi(const std::string& text, bool* whole = nullptr);
+
     // A row of a library's table, a library, what every library's handlers
     // share (SystemHandlers.h), and each library's handlers.
     struct Function;
@@ -92,6 +102,8 @@ public:
 private:
     std::uint32_t Argument(int index) const { return process_.Argument(index); }
     std::string Text(std::uint32_t address, const char* what);
+    // The zero-ended UTF-16 text at address, as UTF-8.
+    std::string WideText(std::uint32_t address, const char* what);
     void SetLastError(std::uint32_t code);
 
     // The system library of that name (lower case) or module handle, or null.

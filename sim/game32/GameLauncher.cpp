@@ -7,33 +7,46 @@
 #include <string>
 #include <vector>
 
+#include "os/InputGuard.h"
 #include "os/OutputFile.h"
 #include "os/SimProcess.h"
 #include "os/SystemPath.h"
 #include "os/Win32SystemMessage.h"
 #include "sim/game32/GameImage.h"
+#include "sim/program/GameFiles.h"
 #include "sim/program/Options.h"
 
 int RunGameLauncher(int argc, char** argv) {
+    // The wide command line as UTF-8: a game folder of any name.
+    std::vector<std::string> arguments = fileio::ProgramArguments(argc, argv);
+    std::vector<char*> texts;
+    for (std::string& argument : arguments) texts.push_back(argument.data());
+    texts.push_back(nullptr);
     ProgramOptions options;
     int exitCode = 0;
-    if (!ParseOptions(argc, argv, &options, &exitCode)) return exitCode;
+    if (!ParseOptions(static_cast<int>(arguments.size()), texts.data(), &options, &exitCode)) return exitCode;
     std::vector<std::uint8_t> image;
     std::string why;
     if (!game32::BuildGameImage(options.edition, options.build, options.host, &image, &why)) {
         std::cerr << "radio-slider-sim: the host's executable cannot be laid out: " << why << '\n';
         return 1;
     }
+    std::filesystem::path folder;
+    if (!FindGameFolder(options, &folder)) return 2;
+    const std::filesystem::path program = SimProcess::ProgramPath();
     if (!options.writeImage.empty()) {
-        if (!fileio::ReplaceWholeFile(fileio::TextOf(options.writeImage), image, &why)) {
+        fileio::InputGuard inputs;
+        GuardModuleFiles(folder, &inputs);
+        if (const std::string refusal = inputs.Refusal("the executable", options.writeImage); !refusal.empty()) {
+            std::cerr << "radio-slider-sim: --write-image: " << refusal << '\n';
+            return 2;
+        }
+        if (!fileio::ReplaceWholeFile(options.writeImage, image, &why)) {
             std::cerr << "radio-slider-sim: --write-image: cannot write " << options.writeImage << ": " << why << '\n';
             return 1;
         }
         return 0;
     }
-    std::filesystem::path folder;
-    if (!FindGameFolder(options, &folder)) return 2;
-    const std::filesystem::path program = SimProcess::ProgramPath();
     const std::filesystem::path executable =
         folder / (game32::kGameExecutablePrefix + std::to_string(GetCurrentProcessId()) + ".exe");
     std::error_code existing;

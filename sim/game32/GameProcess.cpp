@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "os/SystemPath.h"
 #include "sim/game32/GameImage.h"
 #include "sim/game32/GameModule.h"
 #include "sim/game32/ImportWatch.h"
@@ -18,21 +19,9 @@ namespace {
 // The host link of the game process: filled by the SimHost, published nowhere.
 HostLink gameLink;
 
-// The process's command line, in the system's code page, as the C runtime
-// gives a program its arguments (and as its file calls read narrow paths).
-std::vector<std::string> CommandLineArguments() {
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
-        arguments.push_back(std::move(text));
-    }
-    LocalFree(wide);
-    return arguments;
-}
+// The process's wide command line as UTF-8, as the program takes its paths:
+// a game folder of any name.
+std::vector<std::string> CommandLineArguments() { return fileio::ProgramArguments(0, nullptr); }
 
 }  // namespace
 

@@ -5,46 +5,95 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
+#include <string>
 
+#include "os/SimProcess.h"
 #include "sim/log/FileUseWatch.h"
 
 namespace game32 {
 namespace {
 
 // Each watched call makes the call it stands for, reports the file it used
-// and keeps the call's last error.
-HANDLE WINAPI WatchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                                DWORD flags, HANDLE templateFile) {
-    HANDLE file = CreateFileA(path, access, share, security, disposition, flags, templateFile);
+// and keeps the call's last error. A narrow path is in the system's code
+// page, a wide one in UTF-16.
+void Report(const char* path, bool writing, bool opened) {
     const DWORD error = GetLastError();
-    ReportModuleFileUse(path, (access & GENERIC_WRITE) != 0, file != INVALID_HANDLE_VALUE);
+    ReportModuleFileUse(path, writing, opened);
     SetLastError(error);
-    return file;
+}
+void Report(const wchar_t* path, bool writing, bool opened) {
+    const DWORD error = GetLastError();
+    if (path != nullptr) {
+        const std::u8string text = std::filesystem::path(path).u8string();
+        FileUseWatch::Report(SimProcess::HostFilePath(std::string(text.begin(), text.end()).c_str()), writing, opened);
+    }
+    SetLastError(error);
 }
 
 bool IsRegularFile(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+HANDLE WINAPI WatchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                DWORD flags, HANDLE templateFile) {
+    HANDLE file = CreateFileA(path, access, share, security, disposition, flags, templateFile);
+    Report(path, (access & GENERIC_WRITE) != 0, file != INVALID_HANDLE_VALUE);
+    return file;
+}
+
+HANDLE WINAPI WatchedCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flags, HANDLE templateFile) {
+    HANDLE file = CreateFileW(path, access, share, security, disposition, flags, templateFile);
+    Report(path, (access & GENERIC_WRITE) != 0, file != INVALID_HANDLE_VALUE);
+    return file;
+}
+
 DWORD WINAPI WatchedGetFileAttributes(LPCSTR path) {
     const DWORD attributes = GetFileAttributesA(path);
-    const DWORD error = GetLastError();
-    ReportModuleFileUse(path, 0, IsRegularFile(attributes));
-    SetLastError(error);
+    Report(path, false, IsRegularFile(attributes));
+    return attributes;
+}
+
+DWORD WINAPI WatchedGetFileAttributesW(LPCWSTR path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    Report(path, false, IsRegularFile(attributes));
     return attributes;
 }
 
 UINT WINAPI WatchedGetPrivateProfileInt(LPCSTR section, LPCSTR key, INT fallback, LPCSTR path) {
-    ReportModuleFileUse(path, 0, IsRegularFile(GetFileAttributesA(path)));
+    Report(path, false, IsRegularFile(GetFileAttributesA(path)));
     return GetPrivateProfileIntA(section, key, fallback, path);
+}
+
+UINT WINAPI WatchedGetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT fallback, LPCWSTR path) {
+    Report(path, false, IsRegularFile(GetFileAttributesW(path)));
+    return GetPrivateProfileIntW(section, key, fallback, path);
 }
 
 BOOL WINAPI WatchedWritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR path) {
     const BOOL written = WritePrivateProfileStringA(section, key, text, path);
-    const DWORD error = GetLastError();
-    ReportModuleFileUse(path, 1, written != FALSE);
-    SetLastError(error);
+    Report(path, true, written != FALSE);
     return written;
+}
+
+BOOL WINAPI WatchedWritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR text, LPCWSTR path) {
+    const BOOL written = WritePrivateProfileStringW(section, key, text, path);
+    Report(path, true, written != FALSE);
+    return written;
+}
+
+// A second name and a move are uses of the name the file gets.
+BOOL WINAPI WatchedCreateHardLinkW(LPCWSTR name, LPCWSTR existing, LPSECURITY_ATTRIBUTES security) {
+    const BOOL linked = CreateHardLinkW(name, existing, security);
+    Report(name, true, linked != FALSE);
+    return linked;
+}
+
+BOOL WINAPI WatchedMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    const BOOL moved = MoveFileExW(from, to, flags);
+    Report(to, true, moved != FALSE);
+    return moved;
 }
 
 KeyStateFunction (*scriptKeyState)() = nullptr;
@@ -69,7 +118,13 @@ FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name) {
 // The C runtime's text files.
 std::FILE* __cdecl WatchedFopen(const char* path, const char* mode) {
     std::FILE* file = std::fopen(path, mode);
-    ReportModuleFileUse(path, mode != nullptr && mode[0] == 'w', file != nullptr);
+    Report(path, mode != nullptr && mode[0] == 'w', file != nullptr);
+    return file;
+}
+
+std::FILE* __cdecl WatchedWfopen(const wchar_t* path, const wchar_t* mode) {
+    std::FILE* file = _wfopen(path, mode);
+    Report(path, mode != nullptr && mode[0] == L'w', file != nullptr);
     return file;
 }
 
@@ -79,11 +134,18 @@ const struct {
     void* watched;
 } kWatchedImports[] = {
     {"kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&WatchedCreateFile)},
+    {"kernel32.dll", "CreateFileW", reinterpret_cast<void*>(&WatchedCreateFileW)},
+    {"kernel32.dll", "CreateHardLinkW", reinterpret_cast<void*>(&WatchedCreateHardLinkW)},
     {"kernel32.dll", "GetFileAttributesA", reinterpret_cast<void*>(&WatchedGetFileAttributes)},
+    {"kernel32.dll", "GetFileAttributesW", reinterpret_cast<void*>(&WatchedGetFileAttributesW)},
     {"kernel32.dll", "GetPrivateProfileIntA", reinterpret_cast<void*>(&WatchedGetPrivateProfileInt)},
+    {"kernel32.dll", "GetPrivateProfileIntW", reinterpret_cast<void*>(&WatchedGetPrivateProfileIntW)},
+    {"kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(&WatchedMoveFileExW)},
     {"kernel32.dll", "WritePrivateProfileStringA", reinterpret_cast<void*>(&WatchedWritePrivateProfileString)},
+    {"kernel32.dll", "WritePrivateProfileStringW", reinterpret_cast<void*>(&WatchedWritePrivateProfileStringW)},
     {"kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(&WatchedGetProcAddress)},
     {"msvcrt.dll", "fopen", reinterpret_cast<void*>(&WatchedFopen)},
+    {"msvcrt.dll", "_wfopen", reinterpret_cast<void*>(&WatchedWfopen)},
 };
 
 // Leads a loaded module's imports of the watched calls through the watch.

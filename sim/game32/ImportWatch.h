@@ -1,9 +1,10 @@
 // The files a module uses, reported to the log as the Linux stand-ins report
-// them: each module the loader maps (the system's own libraries aside) has
-// its imports of the system's file and profile calls and of the C runtime's
-// fopen led through watched calls of the same kind, set in its import table
-// when the loader has mapped it and bound its imports, before its DllMain
-// runs. Its lookup of GetKeyState at run time finds the script's key states.
+// them: each module the loader maps (the system's own libraries aside) has its
+// imports of the system's file and profile calls, narrow and wide, and of the
+// C runtime's fopen and _wfopen led through watched calls of the same kind,
+// set in its import table when the loader has mapped it and bound its imports,
+// before its DllMain runs. Its lookup of GetKeyState at run time finds the
+// script's key states.
 #pragma once
 
 #include <cstdint>

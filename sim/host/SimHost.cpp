@@ -1,5 +1,6 @@
 #include "sim/host/SimHost.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "os/SimProcess.h"
 
 SimHost* SimHost::current_ = nullptr;
+SimHost::OpenFailureReport SimHost::openFailureReport_ = nullptr;
 
 SimHost::SimHost(::Edition edition, std::int32_t build, std::string mainModulePath, void (*stationNameRoutine)(),
                  volatile std::int32_t* ownDisplayRan, HostLink* published)
@@ -244,8 +246,19 @@ void SimHost::DrawSprite(HostLinkSprite* sprite, const float* rect, const std::u
 
 namespace {
 
-// A Windows path from a module as a path of this system.
-std::string NativePath(const char* path) { return SimProcess::HostFilePath(path); }
+// A path from a module as a path of this system: the host's file routines
+// take narrow paths, in the system's code page.
+std::string NativePath(const char* path) { return SimProcess::HostFilePath(SimProcess::FromNarrowPath(path).c_str()); }
+
+// Why the host's file open could not open the file the module named: '?' is
+// the system's stand-in for a character its code page lacks, and no file name
+// holds it.
+std::string WhyNotOpened(const std::string& path, int error) {
+    if (path.find('?') != std::string::npos)
+        return "the host's narrow file open finds no file by this path: '?' stands for a character of it that the "
+               "system's code page lacks";
+    return std::string("the host's file open failed: ") + std::strerror(error);
+}
 
 void Report(const std::string& path, const std::string& error, const std::vector<std::string>& warnings) {
     if (!error.empty()) std::fprintf(stderr, "radio-slider-sim: %s: %s\n", path.c_str(), error.c_str());
@@ -296,6 +309,8 @@ void* SimHost::LoadTextureDictionary(const char* path) {
     if (txd::ReadFileBytes(native, &bytes)) {
         if (!txd::Read(bytes.data(), bytes.size(), &dictionary, &error, &warnings)) dictionary = txd::Dictionary{};
         Report(native, error, warnings);
+    } else if (openFailureReport_ != nullptr) {
+        openFailureReport_(native, WhyNotOpened(native, errno));
     }
     return current_->Keep(std::move(dictionary));
 }
@@ -304,7 +319,10 @@ void* SimHost::OpenStream(std::int32_t, std::int32_t, const char* path) {
     current_->dictionaryCalls_.push_back("open");
     auto stream = std::make_unique<SimStream>();
     stream->path = NativePath(path);
-    if (!txd::ReadFileBytes(stream->path, &stream->bytes)) return nullptr;
+    if (!txd::ReadFileBytes(stream->path, &stream->bytes)) {
+        if (openFailureReport_ != nullptr) openFailureReport_(stream->path, WhyNotOpened(stream->path, errno));
+        return nullptr;
+    }
     return stream.release();
 }
 

@@ -135,6 +135,11 @@ public:
         bool found;
     };
     std::vector<TextureLookup> TakeTextureLookups() { return std::exchange(textureLookups_, {}); }
+    // Where the host's dictionary routines report a file they could not open
+    // by the path the module gave (that path on this system, and why); null
+    // reports nothing.
+    using OpenFailureReport = void (*)(std::string path, const std::string& why);
+    static void ReportOpenFailures(OpenFailureReport report) { openFailureReport_ = report; }
 
     // Host values after a frame, for the log.
     bool HasVehicle() const { return vehicleInUse_; }
@@ -178,6 +183,7 @@ private:
     static void HostRendererShutdown() {}
 
     static SimHost* current_;
+    static OpenFailureReport openFailureReport_;
 
     ::Edition edition_;
     HostRecords records_;

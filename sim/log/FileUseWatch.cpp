@@ -40,22 +40,44 @@ void FileUseWatch::Start(FrameLog& log) {
     waiting_.clear();
 }
 
-void FileUseWatch::Report(std::string path, bool writing, bool opened) {
-    if (active_ == nullptr || active_->stopped_) return;
-    Use use{WithSlashes(std::move(path)), writing, opened};
-    const std::string prefix = active_->folder_ + "/";
-    if (use.path.compare(0, prefix.size(), prefix) == 0) use.path.erase(0, prefix.size());
-    if (active_->log_ != nullptr) active_->Log(use);
-    else active_->waiting_.push_back(std::move(use));
+void FileUseWatch::AfterUses(std::int64_t count, std::function<void()> action) {
+    usesToAction_ = count;
+    action_ = std::move(action);
 }
 
-void FileUseWatch::Log(const Use& use) {
+void FileUseWatch::Report(std::string path, bool writing, bool opened) { Add({std::move(path), writing, opened, {}}); }
+
+void FileUseWatch::ReportHostFailure(std::string path, const std::string& why) {
+    Add({std::move(path), false, false, why});
+}
+
+void FileUseWatch::Add(Use use) {
+    if (active_ == nullptr || active_->stopped_) return;
+    use.path = WithSlashes(std::move(use.path));
+    const std::string prefix = active_->folder_ + "/";
+    if (use.path.compare(0, prefix.size(), prefix) == 0) use.path.erase(0, prefix.size());
+    if (active_->log_ == nullptr) {
+        active_->waiting_.push_back(std::move(use));
+        return;
+    }
+    if (!active_->Log(use) || active_->usesToAction_ == 0 || --active_->usesToAction_ != 0) return;
+    // The action may use files itself (as the module's do, on Linux through
+    // the same stand-ins): it runs once, and reports nothing of its own.
+    const std::function<void()> action = std::move(active_->action_);
+    active_->action_ = nullptr;
+    FileUseWatch* const watch = active_;
+    active_ = nullptr;
+    action();
+    active_ = watch;
+}
+
+bool FileUseWatch::Log(const Use& use) {
     const std::string name = LowerFileName(use.path);
     const char* kind = name == settingsName_ ? "settings" : name == dictionaryName_ ? "dictionary" : "file";
-    log_->FileUse(kind, use.path, use.writing, use.opened);
+    return log_->FileUse(kind, use.path, use.writing, use.opened, use.why);
 }
 
 void ReportModuleFileUse(const char* path, int writing, int opened) {
     if (path == nullptr) return;
-    FileUseWatch::Report(SimProcess::HostFilePath(path), writing != 0, opened != 0);
+    FileUseWatch::Report(SimProcess::HostFilePath(SimProcess::FromNarrowPath(path).c_str()), writing != 0, opened != 0);
 }

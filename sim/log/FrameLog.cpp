@@ -82,7 +82,7 @@ void FrameLog::RendererStart(const std::int64_t* startupResult, const std::vecto
     Flush();
 }
 
-void FrameLog::FileUse(const char* kind, const std::string& path, bool writing, bool opened) {
+bool FrameLog::FileUse(const char* kind, const std::string& path, bool writing, bool opened, const std::string& why) {
     line_ += "{\"event\":\"";
     line_ += kind;
     line_ += "\",\"path\":";
@@ -91,14 +91,19 @@ void FrameLog::FileUse(const char* kind, const std::string& path, bool writing, 
     line_ += writing ? "true" : "false";
     line_ += ",\"opened\":";
     line_ += opened ? "true" : "false";
+    if (!why.empty()) {
+        line_ += ",\"why\":";
+        AppendString(line_, why);
+    }
     line_ += '}';
     if (line_ == lastFileUse_) {
         line_.clear();
-        return;
+        return false;
     }
     const std::string use = line_;
     Flush();
     lastFileUse_ = use;
+    return true;
 }
 
 void FrameLog::Load(const char* edition, std::int32_t build, bool redirected, const Binding* binding) {

@@ -46,9 +46,11 @@ public:
     // dictionaries while it started, those found and those missing.
     void RendererStart(const std::int64_t* startupResult, const std::vector<SimHost::TextureLookup>& lookups);
     // A file the module looked for, opened or failed to open: kind is
-    // "settings", "dictionary" or "file"; path as the log shows it. The same
-    // use repeated with no other line between is one line.
-    void FileUse(const char* kind, const std::string& path, bool writing, bool opened);
+    // "settings", "dictionary" or "file"; path as the log shows it; why, where
+    // the host's own file routines could not open the file the module named,
+    // the reason (else empty). The same use repeated with no other line
+    // between is one line; true when the use made a line of its own.
+    bool FileUse(const char* kind, const std::string& path, bool writing, bool opened, const std::string& why = {});
 
 private:
     void Flush();

@@ -9,6 +9,7 @@
 
 #include "os/FileWriting.h"
 #include "os/SimProcess.h"
+#include "os/SystemPath.h"
 
 namespace {
 
@@ -28,11 +29,11 @@ bool SameNameAnyCase(const std::string& a, const std::string& b) {
 // in letter case, in byte order.
 std::vector<std::string> CaseTwins(const std::filesystem::path& file) {
     std::vector<std::string> twins;
-    const std::string name = file.filename().string();
+    const std::string name = Shown(file.filename());
     std::error_code code;
     for (std::filesystem::directory_iterator entry(file.parent_path(), code), end; !code && entry != end;
          entry.increment(code)) {
-        const std::string other = entry->path().filename().string();
+        const std::string other = Shown(entry->path().filename());
         if (other != name && SameNameAnyCase(other, name)) twins.push_back(other);
     }
     std::sort(twins.begin(), twins.end());
@@ -40,6 +41,15 @@ std::vector<std::string> CaseTwins(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+void GuardModuleFiles(const std::filesystem::path& folder, fileio::InputGuard* inputs) {
+    inputs->AddFoundInAnyCase("the module's settings file",
+                              SimProcess::HostFilePath((Shown(folder) + "\\" + kSimSettingsFile.text).c_str()));
+    for (Edition edition : kEditions)
+        inputs->AddFoundInAnyCase(
+            std::string("the ") + EditionName(edition) + " module's icon dictionary",
+            SimProcess::HostFilePath((Shown(folder) + "\\" + RecordsOf(edition).dictionaryFile).c_str()));
+}
 
 GameFiles::GameFiles(std::filesystem::path folder, std::string scriptName, Edition edition)
     : folder_(std::move(folder)), scriptName_(std::move(scriptName)), edition_(edition) {}
@@ -57,7 +67,7 @@ std::filesystem::path GameFiles::File(const std::string& relative) const {
         std::replace(own.begin(), own.end(), '\\', '/');
         if (SameNameAnyCase(own, relative)) spelt = own;
     }
-    return SimProcess::HostFilePath((Shown(folder_) + "/" + spelt).c_str());
+    return fileio::PathOf(SimProcess::HostFilePath((Shown(folder_) + "/" + spelt).c_str()));
 }
 
 // Warns of files that differ from the one a command edits only in letter
@@ -68,8 +78,8 @@ void GameFiles::WarnOfCaseTwins(const std::filesystem::path& file, int line) con
     std::string others;
     for (const std::string& twin : twins) others += (others.empty() ? "" : ", ") + twin;
     std::cerr << "radio-slider-sim: warning: " << scriptName_ << ":" << line << ": " << Shown(file.parent_path())
-              << " holds " << others << " beside " << file.filename().string()
-              << ", differing only in letter case; this command uses " << file.filename().string()
+              << " holds " << others << " beside " << Shown(file.filename())
+              << ", differing only in letter case; this command uses " << Shown(file.filename())
               << ", the one the module's reads find\n";
 }
 

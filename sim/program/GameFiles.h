@@ -6,7 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "os/InputGuard.h"
 #include "sim/host/HostRecords.h"
+
+// Adds the module's own files in the game folder, its settings file and the
+// editions' icon dictionaries, to the inputs no output of the run may take,
+// each as found in any letter case.
+void GuardModuleFiles(const std::filesystem::path& folder, fileio::InputGuard* inputs);
 
 class GameFiles {
 public:

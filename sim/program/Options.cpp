@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/SimProcess.h"
+#include "os/SystemPath.h"
 #include "sim/program/SimPictures.h"
 #include "sim/real/RealBuildTable.h"
 
@@ -149,11 +150,12 @@ bool ParseOptions(int argc, char** argv, ProgramOptions* options, int* exitCode)
 
 bool FindGameFolder(const ProgramOptions& options, std::filesystem::path* folder) {
     std::error_code folderError;
-    if (!options.gameDir.empty() && !std::filesystem::is_directory(options.gameDir, folderError)) {
+    const std::filesystem::path given = fileio::PathOf(options.gameDir);
+    if (!options.gameDir.empty() && !std::filesystem::is_directory(given, folderError)) {
         std::cerr << "radio-slider-sim: --game-dir " << options.gameDir << " is not a folder\n";
         return false;
     }
     *folder = options.gameDir.empty() ? SimProcess::ProgramPath().parent_path()
-                                      : std::filesystem::absolute(options.gameDir, folderError);
+                                      : std::filesystem::absolute(given, folderError);
     return true;
 }

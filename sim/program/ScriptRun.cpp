@@ -34,6 +34,14 @@ bool ScriptRun::WriteGameFile(const ScriptCommand& command, std::string* why) {
     return files_.Write(command.path, command.text, command.line, why);
 }
 
+bool ScriptRun::WriteGameFileAfterUses(const ScriptCommand& command, std::string*) {
+    watch_.AfterUses(command.value, [this, path = command.path, text = command.text, line = command.line] {
+        std::string why;
+        if (!files_.Write(path, text, line, &why)) armedWriteFailure_ = std::to_string(line) + ": " + why;
+    });
+    return true;
+}
+
 bool ScriptRun::DeleteGameFile(const ScriptCommand& command, std::string* why) {
     return files_.Delete(command.path, command.line, why);
 }

@@ -16,6 +16,7 @@
 #include "os/InputGuard.h"
 #include "os/Occupant.h"
 #include "os/SimProcess.h"
+#include "os/SystemPath.h"
 #include "sim/emulated/EmulatedModule.h"
 #include "sim/host/SimHost.h"
 #include "sim/log/FileUseWatch.h"
@@ -45,7 +46,8 @@ std::string ShownDataFolder() {
 // The data folder the module's settings and icons live in, under the game folder.
 bool HasDataFolder(const std::filesystem::path& folder) {
     std::error_code code;
-    return std::filesystem::is_directory(SimProcess::HostFilePath((Shown(folder) + "\\" + kDataFolder).c_str()), code);
+    return std::filesystem::is_directory(
+        fileio::PathOf(SimProcess::HostFilePath((Shown(folder) + "\\" + kDataFolder).c_str())), code);
 }
 
 std::filesystem::path FindModule(const std::string& edition) {
@@ -67,11 +69,11 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
         return true;
     }
     std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
+    if (std::filesystem::is_directory(fileio::PathOf(path), code)) {
         *error = path + ":0: cannot read the script: " + fileio::NoFileIn(fileio::Occupant::Folder);
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fileio::PathOf(path), std::ios::binary);
     if (!in) {
         *error = path + ":0: cannot read the script: " + std::strerror(errno);
         return false;
@@ -81,8 +83,17 @@ bool ReadScript(const std::string& path, std::string* text, std::string* error) 
     return true;
 }
 
-// The real layout's image of the build, written as its program file.
+// The real layout's image of the build, written as its program file, never
+// over one of the module's files in the game folder.
 int WriteHostImage(const ProgramOptions& options) {
+    std::filesystem::path folder;
+    if (!FindGameFolder(options, &folder)) return 2;
+    fileio::InputGuard inputs;
+    GuardModuleFiles(folder, &inputs);
+    if (const std::string refusal = inputs.Refusal("the executable", options.writeImage); !refusal.empty()) {
+        std::cerr << "radio-slider-sim: --write-image: " << refusal << '\n';
+        return 2;
+    }
     std::string why;
     std::unique_ptr<EmulatedModule> emulated =
         CreateEmulatedModule(StationNameSite(options.edition, options.build), options.host, &why);
@@ -119,11 +130,14 @@ int ReadCheckedScript(const ProgramOptions& options, const std::string& scriptNa
     return 0;
 }
 
-// No output of the run goes over one of its inputs, nor a snapshot over the
-// log: refused (exit code 2) before anything is opened for writing; else 0.
+// No output of the run goes over one of its inputs (the module's own files in
+// the game folder among them), nor a snapshot over the log: refused (exit
+// code 2) before anything is opened for writing; else 0.
 int RefuseOverwrites(const ProgramOptions& options, const std::filesystem::path& moduleFile,
-                     const std::string& scriptName, const std::vector<ScriptCommand>& commands) {
+                     const std::filesystem::path& folder, const std::string& scriptName,
+                     const std::vector<ScriptCommand>& commands) {
     fileio::InputGuard inputs;
+    GuardModuleFiles(folder, &inputs);
     if (options.scriptPath != "-") inputs.Add("the script", options.scriptPath);
     inputs.Add("the module", Shown(moduleFile));
     if (!options.background.empty()) inputs.Add("the background picture", options.background);
@@ -151,7 +165,7 @@ public:
     // command line, before any module loads.
     bool Open(const std::string& path) {
         if (path.empty() || path == "-") return true;
-        owned_.reset(std::fopen(path.c_str(), "w"));
+        owned_.reset(fileio::OpenFile(path, "w"));
         if (!owned_) {
             std::cerr << "radio-slider-sim: --log " << path << " cannot be opened: " << std::strerror(errno) << '\n';
             return false;
@@ -221,7 +235,11 @@ int RunCommands(const std::vector<ScriptCommand>& commands, const std::string& s
     }
     for (const ScriptCommand& command : commands) {
         std::string error;
-        const bool ran = command.Run(run, scriptName, &error);
+        bool ran = command.Run(run, scriptName, &error);
+        if (const std::string armed = run.TakeArmedWriteFailure(); ran && !armed.empty()) {
+            ran = false;
+            error = scriptName + ":" + armed;
+        }
         if (LogFailed(log, output)) {
             module.Unload();
             return 1;
@@ -260,12 +278,13 @@ int RunSimProgram(int argc, char** argv, ModuleOpener open, HostLink* link) {
     std::vector<ScriptCommand> commands;
     if (const int refused = ReadCheckedScript(options, scriptName, &commands); refused != 0) return refused;
     const std::filesystem::path moduleFile =
-        options.modulePath.empty() ? FindModule(options.editionName) : std::filesystem::path(options.modulePath);
-    if (const int refused = RefuseOverwrites(options, moduleFile, scriptName, commands); refused != 0) return refused;
-    LogOutput output;
-    if (!output.Open(options.logPath)) return 2;
+        options.modulePath.empty() ? FindModule(options.editionName) : fileio::PathOf(options.modulePath);
     std::filesystem::path folder;
     if (!FindGameFolder(options, &folder)) return 2;
+    if (const int refused = RefuseOverwrites(options, moduleFile, folder, scriptName, commands); refused != 0)
+        return refused;
+    LogOutput output;
+    if (!output.Open(options.logPath)) return 2;
 
     const std::filesystem::path program = SimProcess::ProgramPath();
     // Where modules can ask the system for the executable's path, the host
@@ -277,6 +296,7 @@ int RunSimProgram(int argc, char** argv, ModuleOpener open, HostLink* link) {
     // may use its files until it is gone.
     FrameLog log(output.File());
     FileUseWatch watch(Shown(folder), options.edition);
+    SimHost::ReportOpenFailures(&FileUseWatch::ReportHostFailure);
     std::string why;
     std::unique_ptr<LoadedModule> module;
     std::error_code statusError;
@@ -308,7 +328,7 @@ int RunSimProgram(int argc, char** argv, ModuleOpener open, HostLink* link) {
     LogLoad(log, options, *module);
     watch.Start(log);
     const GameFiles files(folder, scriptName, options.edition);
-    ScriptRun run(host, log, *module, files, options.background);
+    ScriptRun run(host, log, watch, *module, files, options.background);
     if (const int failed = RunCommands(commands, scriptName, run, log, output, *module); failed != 0) return failed;
     watch.Stop();
     return output.Close() ? 0 : 1;

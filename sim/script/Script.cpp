@@ -105,36 +105,38 @@ bool GamePath(LineParser& p, std::string_view command, std::string_view given, s
     return true;
 }
 
-// The rest of a file-write line with its escapes resolved: \r, \n, \t, \\.
-bool Unescape(LineParser& p, std::string_view raw, std::string* text) {
+// The text of a file-write line with its escapes resolved: \r, \n, \t, \\.
+bool Unescape(LineParser& p, std::string_view command, std::string_view raw, std::string* text) {
     text->clear();
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != '\\') {
             *text += raw[i];
             continue;
         }
-        if (++i == raw.size()) return p.Fail("'file-write': the text ends in a lone backslash");
+        if (++i == raw.size()) return p.Fail({"'", command, "': the text ends in a lone backslash"});
         switch (raw[i]) {
             case 'r': *text += '\r'; break;
             case 'n': *text += '\n'; break;
             case 't': *text += '\t'; break;
             case '\\': *text += '\\'; break;
-            default: return p.Fail(std::string("'file-write': unknown escape \\") + raw[i]);
+            default: return p.Fail({"'", command, "': unknown escape \\", std::string_view(&raw[i], 1)});
         }
     }
     return true;
 }
 
-// Splits "file-write PATH TEXT": TEXT is the rest of the line after PATH and one blank.
-bool ParseFileWrite(LineParser& p, std::string_view line, ScriptCommand* command) {
-    std::size_t i = line.find("file-write") + std::string_view("file-write").size();
+// Splits the rest of a file-write line after the token it follows into PATH
+// and TEXT: TEXT is the rest of the line after PATH and one blank.
+bool ParsePathAndText(LineParser& p, std::string_view command, std::string_view line, std::string_view after,
+                      ScriptCommand* c) {
+    std::size_t i = static_cast<std::size_t>(after.data() + after.size() - line.data());
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     const std::size_t pathStart = i;
     while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i == pathStart) return p.Fail("'file-write' takes a path and a text (PATH TEXT), got none");
+    if (i == pathStart) return p.Fail({"'", command, "' takes a path and a text (PATH TEXT), got none"});
     const std::string_view path = line.substr(pathStart, i - pathStart);
     if (i < line.size()) ++i;  // the blank after the path
-    return GamePath(p, "file-write", path, &command->path) && Unescape(p, line.substr(i), &command->text);
+    return GamePath(p, command, path, &c->path) && Unescape(p, command, line.substr(i), &c->text);
 }
 
 constexpr std::int64_t kInt32Min = INT32_MIN;
@@ -446,8 +448,21 @@ const CommandRow kCommands[] = {
      }},
     // Irregular: the path, then the rest of the line as the text.
     {.name = "file-write", .arguments = {{.kind = Kind::RestOfLine}}, .usage = "PATH TEXT",
-     .read = [](const Line& l, Values, ScriptCommand* c) { return ParseFileWrite(l.p, l.raw, c); },
+     .read = [](const Line& l, Values, ScriptCommand* c) {
+         return ParsePathAndText(l.p, l.name, l.raw, l.tokens[0], c);
+     },
      .action = [](ScriptStage& s, const ScriptCommand& c, std::string* why) { return s.WriteGameFile(c, why); }},
+    // The same, after the count of the module's file uses.
+    {.name = "file-write-after-use", .arguments = {{.kind = Kind::RestOfLine}}, .usage = "N PATH TEXT",
+     .read = [](const Line& l, Values, ScriptCommand* c) {
+         if (l.tokens.size() < 2)
+             return l.p.Fail("'file-write-after-use' takes a count, a path and a text (N PATH TEXT)");
+         return l.p.Int(l.name, l.tokens[1], 1, kMaxFramesPerCommand, &c->value) &&
+                ParsePathAndText(l.p, l.name, l.raw, l.tokens[1], c);
+     },
+     .action = [](ScriptStage& s, const ScriptCommand& c, std::string* why) {
+         return s.WriteGameFileAfterUses(c, why);
+     }},
     {.name = "file-delete", .arguments = {{.kind = Kind::GamePath}}, .usage = "PATH",
      .read = [](const Line&, Values v, ScriptCommand* c) {
          c->path = v[0].path;

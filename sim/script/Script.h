@@ -25,6 +25,8 @@ public:
     virtual void FreeModule() = 0;
     // The file commands and snapshots: on failure false, with the reason in *why.
     virtual bool WriteGameFile(const ScriptCommand& command, std::string* why) = 0;
+    // Arms the write to happen right after the command's count of the module's file uses.
+    virtual bool WriteGameFileAfterUses(const ScriptCommand& command, std::string* why) = 0;
     virtual bool DeleteGameFile(const ScriptCommand& command, std::string* why) = 0;
     virtual bool WriteSnapshot(const std::string& file, std::string* why) = 0;
 };
@@ -41,7 +43,8 @@ struct ScriptCommand {
     ScriptAction action = nullptr;
     bool writesOutput = false;  // an argument names a file the run writes outside the game folder (snapshot)
     std::int64_t value = 0;     // the number the command sets: frame-ms, clock, character-state, station,
-                                // pending, radio-output, tuner-flag, and vehicle-field's VALUE
+                                // pending, radio-output, tuner-flag, vehicle-field's VALUE, and
+                                // file-write-after-use's count of uses
     std::int64_t frames = 0;    // frames and wait: the frames to run
     std::int32_t width = 0;     // screen
     std::int32_t height = 0;
@@ -55,8 +58,9 @@ struct ScriptCommand {
     bool start = false;         // renderer: start (true) or stop
     bool down = false;          // key: down (true) or up
     bool present = false;       // key-state-function: present (true) or missing
-    std::string path;    // file-write, file-delete: relative to the game directory, with / separators; snapshot: as given
-    std::string text;    // file-write: the text, escapes resolved
+    std::string path;    // file-write(-after-use), file-delete: relative to the game directory, with / separators;
+                         // snapshot: as given
+    std::string text;    // file-write(-after-use): the text, escapes resolved
 
     // Does the command on the stage; on failure false with "FILE:LINE: message" in *error.
     bool Run(ScriptStage& stage, const std::string& fileName, std::string* error) const;

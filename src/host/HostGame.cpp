@@ -35,6 +35,7 @@ const HostEvent RendererShutdownEvent{[](Handler h, bool before) { Kit::OnRender
 
 std::int32_t HostBuild() { return Kit::HostBuild(); }
 const char* GameDirectoryPath(const char* relative) { return Kit::GameDirectoryPath(relative); }
+const char* NarrowGamePath(const char* relative) { return Kit::NarrowGamePath(relative); }
 bool RedirectRoutine(std::uint32_t site, void (*routine)()) { return Kit::RedirectRoutine(site, routine); }
 
 }  // namespace HostGame

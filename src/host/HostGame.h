@@ -55,6 +55,9 @@ std::int32_t HostBuild();
 // The game directory followed by relative, in a buffer of the kit that the next
 // call overwrites (copy it at once); null when the path would be too long.
 const char* GameDirectoryPath(const char* relative);
+// The same file as a path the host's own narrow file calls open (Kit.h), for
+// its dictionary routines; null when the path would be too long.
+const char* NarrowGamePath(const char* relative);
 bool RedirectRoutine(std::uint32_t site, void (*routine)());
 
 // Fields of host records, by byte offset.

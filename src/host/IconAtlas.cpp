@@ -54,11 +54,14 @@ void* ReadFromStream(const char* path) {
 void IconAtlas::Load() {
     // A game directory too long for the path gives an empty dictionary: a cut
     // path could name another file. So does a file that fails the structure
-    // check: the host never sees it.
+    // check: the host never sees it. The check reads the file by its full
+    // path; the host's own file calls take a narrow one (Kit::NarrowGamePath).
     const char* path = HostGame::GameDirectoryPath(kTraits.dictionaryFile);
-    if (path == nullptr || !PassesCheck(path)) dictionary = HostGame::CreateTextureDictionary();
-    else if constexpr (kTraits.readsDictionaryFromStream) dictionary = ReadFromStream(path);
-    else dictionary = HostGame::LoadTextureDictionary(path);
+    const char* hostPath =
+        path != nullptr && PassesCheck(path) ? HostGame::NarrowGamePath(kTraits.dictionaryFile) : nullptr;
+    if (hostPath == nullptr) dictionary = HostGame::CreateTextureDictionary();
+    else if constexpr (kTraits.readsDictionaryFromStream) dictionary = ReadFromStream(hostPath);
+    else dictionary = HostGame::LoadTextureDictionary(hostPath);
 
     const IconTable icons = IconTableOf(kModuleEdition);
     for (int i = 0; i < kSlotCount; ++i) slots[i].texture = HostGame::FindTexture(dictionary, icons.names[i]);

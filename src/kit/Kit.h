@@ -53,12 +53,22 @@ void OnRendererShutdown(Handler handler, EventTiming timing);
 // written; in the real host only at the station-name routine the binding confirmed.
 bool RedirectRoutine(std::uint32_t site, void (*routine)());
 
-// The game directory followed by relative: an absolute path in a buffer of
-// the kit that the next call overwrites. The game directory is the host
-// executable's path cut after its last separator, found at the first call.
-// Null when the path would exceed kMaxPath characters: a cut path could name
-// another file.
+// The game directory followed by relative: an absolute path in UTF-8, in a
+// buffer of the kit that the next call overwrites. The game directory is the
+// host executable's path cut after its last separator, found at the first
+// call. Null when the path would exceed kMaxPath characters (as Windows
+// counts them): a cut path could name another file.
 inline constexpr std::size_t kMaxPath = 260;
 const char* GameDirectoryPath(const char* relative);
+
+// The same file as the host's own narrow (single-byte) file calls open it, in
+// a buffer of its own that the next call overwrites: relative, when the game
+// directory is the process's current folder, as the host names its own
+// files; else the full path in the system's narrow code page, where every
+// character has its form there; else the short (8.3) form of the path, where
+// the system keeps one that has. Failing all three, the narrow form with the
+// system's stand-ins for the characters it lacks, which names no file: the
+// host then finds none, as for a missing file. Null as for GameDirectoryPath.
+const char* NarrowGamePath(const char* relative);
 
 }  // namespace Kit

@@ -1,8 +1,10 @@
 // The few operating-system services the plugin needs, behind one small
 // interface: the Win32 calls it makes (Win32Platform.cpp, Win32Files.cpp,
 // Win32Profile.cpp), and on Linux our stand-ins for them (PosixPlatform.cpp,
-// PosixFiles.cpp, PosixProfile.cpp). Paths are Windows paths; the stand-ins
-// read a backslash as a folder separator.
+// PosixFiles.cpp, PosixProfile.cpp). Paths are Windows paths in UTF-8 text,
+// which the Win32 side hands to the system's wide-character calls, so that a
+// folder of any name works; the stand-ins read a backslash as a folder
+// separator.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +45,12 @@ void* AllocateNear(const void* place, std::size_t size);
 // Makes memory from AllocateNear read-only and executable.
 void SealCode(void* address, std::size_t size);
 
+// Paths hold at most kMaxPathCharacters characters as Windows counts them
+// (UTF-16 units, Utf16Length in Utf16Text.h); a buffer of kPathBufferSize
+// bytes holds any such path in UTF-8, as every unit takes at most three bytes.
+inline constexpr std::size_t kMaxPathCharacters = 260;
+inline constexpr std::size_t kPathBufferSize = 3 * kMaxPathCharacters + 1;
+
 // Files.
 inline constexpr std::uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
 inline constexpr std::uint32_t kFolderAttribute = 0x10;
@@ -53,6 +61,37 @@ std::uint32_t FileAttributes(const char* path);
 // Deletes the file; false when it cannot be deleted or is no file (a folder
 // is never removed).
 bool RemoveFile(const char* path);
+
+// What CreateNewFile did: made the file, found its name taken, or failed.
+enum class NewFile { Created, NameTaken, Failed };
+
+// Creates an empty file at path, only where nothing stands: a file, a folder
+// or a symbolic link there (one that points nowhere too) is left as it is,
+// and the name counts as taken. Failed where the system refuses (no folder,
+// no room, no right to write).
+NewFile CreateNewFile(const char* path);
+
+// Gives the file at from the name to, only where nothing stands at to: what
+// stands there (a file, a folder, a symbolic link) is never replaced, cut or
+// followed. True when the file has the name to; the name from then goes
+// (where the system keeps it as a second name, it stays). False leaves both
+// names as they were.
+bool MoveToFreeName(const char* from, const char* to);
+
+// Paths for programs that open files by narrow (single-byte) paths, as the
+// host's own file calls do.
+// Whether folder (with or without its last separator) is the process's
+// current folder.
+bool IsCurrentFolder(const char* folder);
+// The path in the system's narrow code page (the ANSI code page on Windows;
+// on Linux the bytes themselves), with the system's stand-in for each
+// character that code page lacks; *whole tells whether every character has
+// its own form there (else no file open finds the path). False when it does
+// not fit size bytes.
+bool NarrowPath(const char* path, char* out, std::size_t size, bool* whole);
+// The path of an existing file in the short (8.3) form the system keeps of
+// its parts, in UTF-8; false where the system gives none.
+bool ShortPath(const char* path, char* out, std::size_t size);
 
 // The leading integer of the key's value text in the section of the profile
 // file; section and key match without regard to case. A missing file, section
@@ -88,8 +127,10 @@ void CloseBinaryFile(BinaryFile* file);
 void* FindLoadedModule(const char* name);  // never loads a module
 void* FindModuleFunction(void* module, const char* name);
 
-// Full path of the process's main module into buffer (cut to size - 1
-// characters); false when the process cannot tell it.
+// Full path of the process's main module into buffer, in UTF-8; one longer
+// than kMaxPathCharacters may be cut after kMaxPathCharacters + 1 of its
+// characters. False when the process cannot tell it, or it does not fit size
+// bytes.
 bool MainModulePath(char* buffer, std::size_t size);
 
 // A message box of the kit (standard error on Linux).

@@ -1,11 +1,16 @@
 // Linux stand-ins for the Windows file calls: Windows paths with backslashes,
-// file attributes, removal, text-mode files as the Windows C runtime keeps
-// them (CR LF read as LF, LF written as CR LF, Ctrl-Z ends a text read), and
-// binary files read in blocks.
+// file attributes, removal, new files made only where nothing stands, moves
+// that never replace (a second name by link(), else renameat2 with
+// RENAME_NOREPLACE), text-mode files as the Windows C runtime keeps them (CR
+// LF read as LF, LF written as CR LF, Ctrl-Z ends a text read), binary files
+// read in blocks, and a path's narrow form, which on Linux is the path itself.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -39,6 +44,46 @@ bool RemoveFile(const char* path) {
     struct stat status {};
     return lstat(native.c_str(), &status) == 0 && S_ISREG(status.st_mode) && unlink(native.c_str()) == 0;
 }
+
+// O_EXCL: nothing that stands at the path is opened, a symbolic link
+// (followed nowhere) included.
+NewFile CreateNewFile(const char* path) {
+    const int descriptor = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const NewFile made = descriptor >= 0 ? NewFile::Created : errno == EEXIST ? NewFile::NameTaken : NewFile::Failed;
+    if (descriptor >= 0) close(descriptor);
+    ReportFileUse(path, true, made == NewFile::Created);
+    return made;
+}
+
+// link() never replaces what stands at its new name; where the file system
+// keeps no second names, the move that fails where anything stands.
+bool MoveToFreeName(const char* from, const char* to) {
+    const std::string source = NativePath(from), target = NativePath(to);
+    bool moved = link(source.c_str(), target.c_str()) == 0;
+    if (moved) unlink(source.c_str());
+    else if (errno != EEXIST)
+        moved = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+    ReportFileUse(to, true, moved);
+    return moved;
+}
+
+bool IsCurrentFolder(const char* folder) {
+    struct stat current {}, named {};
+    return folder[0] != '\0' && stat(".", &current) == 0 && stat(NativePath(folder).c_str(), &named) == 0 &&
+           current.st_dev == named.st_dev && current.st_ino == named.st_ino;
+}
+
+// A Linux program opens files by these very bytes.
+bool NarrowPath(const char* path, char* out, std::size_t size, bool* whole) {
+    const std::size_t length = std::strlen(path);
+    if (length >= size) return false;
+    std::memcpy(out, path, length + 1);
+    *whole = true;
+    return true;
+}
+
+// Linux file systems keep no short names.
+bool ShortPath(const char*, char*, std::size_t) { return false; }
 
 struct TextFile {
     std::FILE* file;

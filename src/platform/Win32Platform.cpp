@@ -1,12 +1,14 @@
 // The Win32 side of the kit layer's services: the main module's handle and
-// file name, symbols the host executable exports, the module's pin in the
-// process (GetModuleHandleExW with the pin flag), memory protection with
+// file name (GetModuleFileNameW, whole in a folder of any name), symbols the
+// host executable exports, the module's pin in the process
+// (GetModuleHandleExW with the pin flag), memory protection with
 // VirtualProtect, near allocations with VirtualAlloc, modules that are already
 // loaded, and the kit's message box.
 #include <windows.h>
 
 #include "platform/NearAddresses.h"
 #include "platform/Platform.h"
+#include "platform/Win32WidePath.h"
 
 namespace Platform {
 
@@ -56,13 +58,15 @@ void* FindModuleFunction(void* module, const char* name) {
 }
 
 bool MainModulePath(char* buffer, std::size_t size) {
-    if (size == 0) return false;
     HMODULE host = GetModuleHandleA(nullptr);
     if (host == nullptr) return false;
-    const DWORD length = GetModuleFileNameA(host, buffer, static_cast<DWORD>(size));
+    // One unit more than a path may hold, so that a longer one shows as such.
+    constexpr DWORD kUnits = kMaxPathCharacters + 2;
+    wchar_t path[kUnits] = {};
+    const DWORD length = GetModuleFileNameW(host, path, kUnits);
     if (length == 0) return false;
-    buffer[length < size ? length : size - 1] = '\0';  // older systems leave a cut name unterminated
-    return true;
+    path[length < kUnits ? length : kUnits - 1] = L'\0';  // older systems leave a cut name unterminated
+    return FromUtf16(path, buffer, size);
 }
 
 void ShowErrorMessage(const char* caption, const char* text) {

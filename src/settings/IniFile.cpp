@@ -64,3 +64,7 @@ bool IniFile::RewriteWithHeader(const char* header) const {
 }
 
 bool IniFile::Remove() const { return Platform::RemoveFile(path_); }
+
+Platform::NewFile IniFile::CreateNew() const { return Platform::CreateNewFile(path_); }
+
+bool IniFile::MoveTo(const IniFile& place) const { return Platform::MoveToFreeName(path_, place.path_); }

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "platform/Platform.h"
+
 class IniFile {
 public:
-    static constexpr int kMaxPath = 260;
-
-    // Copies the absolute path.
+    // Copies the absolute path (UTF-8).
     explicit IniFile(const char* path);
 
     // True when the path names an existing file that is not a folder.
@@ -31,6 +31,13 @@ public:
     // Deletes the file; false when it is no file or cannot be deleted.
     bool Remove() const;
 
+    // Creates the file empty, only where nothing stands at the path.
+    Platform::NewFile CreateNew() const;
+
+    // Gives this file the path of place, only where nothing stands there:
+    // what does is never replaced. True when the file has moved.
+    bool MoveTo(const IniFile& place) const;
+
 private:
-    char path_[kMaxPath + 1];
+    char path_[Platform::kPathBufferSize];
 };

@@ -1,5 +1,7 @@
 #include "settings/SliderSettings.h"
 
+#include <cstring>
+
 #include "kit/Kit.h"
 #include "settings/IniFile.h"
 
@@ -48,12 +50,7 @@ const SettingKey* SliderSettings::Keys(int* count) {
 void SliderSettings::EnsureFile() {
     const char* path = SettingsPath();
     if (path == nullptr) return;
-    const IniFile file(path);
-    if (file.Exists()) return;
-    // An existing file is never written again, so one left empty or cut short
-    // (a full disk) would hide the built-in values and their comments for
-    // good: what this start made goes again, and the next start tries anew.
-    if (!Save()) file.Remove();
+    if (!IniFile(path).Exists()) Save();
 }
 
 bool SliderSettings::Load() {
@@ -68,9 +65,37 @@ bool SliderSettings::LoadFrom(const char* path) {
     return true;
 }
 
+// Where the settings file is written before it takes its name: the first of
+// these names where nothing stands, the digit 1 to 9. No longer than the
+// settings file's own name, so that any path the settings file may have
+// leaves room for it.
+constexpr auto kFreshFilePath = InDataFolder("tovrala.~1");
+static_assert(sizeof kFreshFilePath.text <= sizeof kSettingsFilePath.text);
+
+// An existing file is never written again, so one left empty or cut short
+// (a full disk) would hide the built-in values and their comments for good;
+// and the settings file may appear while this one is written (the player
+// saving theirs). So the file is written beside, and moved into place only
+// whole.
 bool SliderSettings::Save() {
     const char* path = SettingsPath();
-    return path != nullptr && SaveTo(path);
+    if (path == nullptr) return false;
+    const IniFile file(path);
+    char relative[sizeof kFreshFilePath.text];
+    std::memcpy(relative, kFreshFilePath.text, sizeof relative);
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        relative[sizeof relative - 2] = digit;
+        const char* freshPath = Kit::GameDirectoryPath(relative);
+        if (freshPath == nullptr) return false;
+        const IniFile fresh(freshPath);
+        const Platform::NewFile made = fresh.CreateNew();
+        if (made == Platform::NewFile::NameTaken) continue;
+        if (made == Platform::NewFile::Failed) return false;
+        if (SaveTo(freshPath) && fresh.MoveTo(file)) return true;
+        fresh.Remove();
+        return false;
+    }
+    return false;
 }
 
 bool SliderSettings::SaveTo(const char* path) {

@@ -28,18 +28,23 @@ struct SliderSettings {
     std::int32_t DisableIconDisplayWhileEntering = 0;
 
     // The INI file in the data folder under the game directory.
-    // Creates the file from the current values when it is missing: whole, or
-    // not at all (a file it could not write whole is removed again, so that
-    // the next start tries anew).
+    // Creates the file from the current values when it is missing (Save).
     void EnsureFile();
     // Reads every key the file holds into its field; false when there is no file.
     bool Load();
-    // Writes every key with its comment, then the header line; true when
-    // every write succeeded and the file reads back every value written.
+    // Writes the file whole under a name of its own beside the settings
+    // file, then gives it the settings file's name, only where nothing stands
+    // there by then: a file that has come meanwhile (the player's own) is
+    // never replaced, cut or removed, and a file written only in part (a full
+    // disk) never takes the name. On any failure the file it wrote goes
+    // again, and the next start tries anew. True when the file is in place.
     bool Save();
 
-    // Load and Save on the file at path, which they compose under the game directory.
+    // Load on the file at path, which Load composes under the game directory.
     bool LoadFrom(const char* path);
+    // Writes every key with its comment into the file at path, then the
+    // header line; true when every write succeeded and the file reads back
+    // every value written.
     bool SaveTo(const char* path);
 
     // The file's place under the game directory.

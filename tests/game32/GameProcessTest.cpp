@@ -1,7 +1,8 @@
 // The 32-bit Windows game process under the 32-bit wine, in the cases only a
 // real loader has: the release module loaded at another base (its preferred
 // range reserved first), FreeLibrary after binding, a second module chaining
-// onto the frame relay, and the refusals leaving the host's image as it was.
+// onto the frame relay, the refusals leaving the host's image as it was, and
+// a game folder of any name on the program's command line.
 // Modules that fault, loop, copy gigabytes or overflow the stack in DllMain end the run with
 // exit 1 and a reason, and leave no process behind.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/CreatedSettingsFile.h"
 #include "tests/common/ScratchFolder.h"
 #include "tests/scenario/SimRun.h"
 
@@ -28,16 +30,37 @@ const bool kInGameProcess = [] {
     return SetSimTarget("wine32", &why);
 }();
 
-// A game folder with the edition's release module and, where given, a test module beside it.
+// The name of a game folder inside the scratch folder (UTF-8).
+struct Named {
+    const char* name;
+};
+
+// A game folder with the edition's release module and, where given, a test
+// module beside it; or, named, a game folder of that name inside the scratch
+// folder, with the edition's default icon pack too.
 class GameFolder : public ScratchFolder {
 public:
     explicit GameFolder(const std::string& edition, const std::string& testModule = {})
-        : ScratchFolder("radio-slider-game32") {
+        : ScratchFolder("radio-slider-game32"), game_(ScratchFolder::Path()) {
+        Fill(edition);
+        if (!testModule.empty()) fs::copy_file(kTestModules / testModule, Path() / testModule);
+    }
+    GameFolder(const std::string& edition, Named named)
+        : ScratchFolder("radio-slider-game32"),
+          game_(ScratchFolder::Path() / fs::path(std::u8string(reinterpret_cast<const char8_t*>(named.name)))) {
+        Fill(edition);
+        const std::string pack = "radio_" + edition + ".txd";
+        fs::copy_file(fs::path(RADIO_SLIDER_PACK_DIR) / pack, Path() / "quarnsby_mods" / "Tovrala" / pack);
+    }
+    const fs::path& Path() const { return game_; }
+
+private:
+    void Fill(const std::string& edition) const {
         fs::create_directories(Path() / "quarnsby_mods" / "Tovrala");
         const fs::path release = ModulePath(edition);
         fs::copy_file(release, Path() / release.filename());
-        if (!testModule.empty()) fs::copy_file(kTestModules / testModule, Path() / testModule);
     }
+    fs::path game_;
 };
 
 SimRun RunIn(const GameFolder& game, const std::string& edition, const std::string& script,
@@ -119,6 +142,42 @@ TEST(GameProcessLoader, ASecondModuleChainsOntoTheFrameRelay) {
         EXPECT_EQ(run.frames[i]["draws"], expected.frames[i]["draws"]) << "frame " << i + 1;
     }
     EXPECT_FALSE(run.frames.back()["draws"].empty());
+}
+
+// The 32-bit program and its game process read their command line wide: a
+// game folder named in Cyrillic or in Japanese, which the system's code page
+// cannot hold, is the game folder, and the module there makes and reads its
+// settings file and draws the same frames from its icons as in a folder of
+// plain letters.
+TEST(GameProcessLoader, TheProgramTakesAGameFolderOfAnyName) {
+    const char* const names[] = {
+        "Game",
+        "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0 \xD0\xB4\xD0\xBB\xD1\x8F \xD0\xB2\xD1\x81\xD0\xB5\xD1\x85",
+        "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80",
+    };
+    std::vector<std::string> plain, plainRead;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const GameFolder game("vc", Named{name});
+        const SimRun run = RunIn(game, "vc", kDrive);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const fs::path ini = game.Path() / "quarnsby_mods" / "Tovrala" / "tovrala.ini";
+        std::ifstream created(ini, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(created)), {}), kCreatedSettingsFile);
+        const nlohmann::json* start = run.Event("renderer-start");
+        ASSERT_NE(start, nullptr);
+        EXPECT_TRUE((*start)["iconsMissing"].empty()) << start->dump();
+        if (name == names[0]) plain = FrameDraws(run);
+        else EXPECT_EQ(FrameDraws(run), plain);
+
+        std::ofstream(ini, std::ios::binary) << "[Settings]\r\nCenterIconOnly=1\r\n";
+        const SimRun read = RunIn(game, "vc", kDrive);
+        ASSERT_EQ(read.exitCode, 0) << read.errors;
+        EXPECT_NE(FrameDraws(read), FrameDraws(run)) << "the edited settings file was read";
+        if (name == names[0]) plainRead = FrameDraws(read);
+        else EXPECT_EQ(FrameDraws(read), plainRead);
+    }
+    EXPECT_FALSE(plain.empty());
 }
 
 TEST(GameProcessLoader, TheRefusalsWriteNothing) {

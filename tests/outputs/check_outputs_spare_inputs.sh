@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # No program writes over one of its own inputs: each program with each of its
 # inputs named as an output, under the input's own name or another one for
-# the same file (a "..", a symbolic link, a hard link). Each row passes on
+# the same file (a "..", a symbolic link, a hard link); and the simulated
+# host's outputs named as the module's own files in the game folder (its
+# settings file, an icon dictionary), in other letters or still to be made
+# among them, which the module would then read as its data. Each row passes on
 # exit 2 with a line naming both paths, every input's bytes unchanged and
 # nothing written (the scratch folder as it was).
 # First, a run of the simulated host with outputs of their own, which loads a
@@ -36,6 +39,7 @@ script shot-module.txt module.so
 script shot-background.txt ./background.png
 script shot-log.txt old.log
 script shot-new-log.txt new.log
+script shot-settings.txt game/quarnsby_mods/Tovrala/tovrala.ini
 
 run_sim() { "$sim" --edition iii --game-dir game --module module.so --background background.png "$@"; }
 
@@ -51,6 +55,10 @@ rows=(
     "sim snapshot is the background picture|background.png|run_sim --log log.jsonl shot-background.txt"
     "sim snapshot is the log|old.log|run_sim --log old.log shot-log.txt"
     "sim snapshot is the log still to be made|new.log|run_sim --log ./new.log shot-new-log.txt"
+    "sim --log is the game folder's settings file in other letters|Tovrala/tovrala.ini|run_sim --log game/quarnsby_mods/TOVRALA/Tovrala.INI script.txt"
+    "sim --log is an icon dictionary still to be made, in other letters|Tovrala/radio_vc.txd|run_sim --log game/quarnsby_mods/Tovrala/RADIO_VC.TXD script.txt"
+    "sim snapshot is the game folder's settings file|Tovrala/tovrala.ini|run_sim --log log.jsonl shot-settings.txt"
+    "sim --write-image is the game folder's settings file|Tovrala/tovrala.ini|$sim --edition iii --host-layout real --game-dir game --write-image game/quarnsby_mods/tovrala/TOVRALA.ini"
     "sheet OUT is a picture|pictures/lips.png|$sheet pictures/lips.png a=pictures/kjah.png b=pictures/lips.png"
     "sheet OUT is a hard link to a picture|pictures/lips.png|$sheet lips-hard.png a=pictures/kjah.png b=pictures/lips.png"
     "modders page OUT is a pack|packs/radio_vc.txd|$page packs packs/radio_vc.txd"
@@ -67,6 +75,8 @@ if [ -n "${RELEASE_BUILD:-}" ]; then
     rows+=(
         "Windows sim --log is the script in other letters|script.txt|run_windows_sim --log SCRIPT.TXT script.txt"
         "Windows sim --log is the module|module.asi|run_windows_sim --log module.asi script.txt"
+        "Windows sim --log is the game folder's settings file in other letters|Tovrala/tovrala.ini|run_windows_sim --log game/QUARNSBY_MODS/tovrala/TOVRALA.INI script.txt"
+        "Windows sim --log is an icon dictionary still to be made, in other letters|Tovrala/radio_sa.txd|run_windows_sim --log game/quarnsby_mods/Tovrala/Radio_SA.txd script.txt"
     )
 fi
 

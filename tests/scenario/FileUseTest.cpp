@@ -21,6 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSettingsPath = "quarnsby_mods/Tovrala/tovrala.ini";
+// Where the module writes a new settings file before it takes its name.
+constexpr const char* kFreshPath = "quarnsby_mods/Tovrala/tovrala.~1";
 
 struct EditionPack {
     const char* edition;
@@ -122,6 +124,9 @@ const Use kSettingsRead{"settings", kSettingsPath, false, true};
 const Use kSettingsMissing{"settings", kSettingsPath, false, false};
 const Use kSettingsWritten{"settings", kSettingsPath, true, true};
 const Use kSettingsNotWritten{"settings", kSettingsPath, true, false};
+const Use kFreshWritten{"file", kFreshPath, true, true};
+const Use kFreshRead{"file", kFreshPath, false, true};
+const Use kFreshNotMade{"file", kFreshPath, true, false};
 
 const FileUseCase kCases[] = {
     {"settings and a whole pack are read", kPacks[1],
@@ -134,14 +139,17 @@ const FileUseCase kCases[] = {
          return std::vector<Use>{kSettingsRead, {"dictionary", game.DictionaryPath(), false, true}};
      },
      {}, true, false},
-    {"a missing settings file is looked for, then written and read", kPacks[0],
+    {"a missing settings file is looked for, written beside (made, its keys, the header's pass, the values read "
+     "back), moved into place and read",
+     kPacks[0],
      [](const FileUseGame& game) {
          game.MakeDataFolder();
          game.WriteDictionary(game.IconNames());
      },
      [](const FileUseGame& game) {
-         return std::vector<Use>{kSettingsMissing, kSettingsWritten, kSettingsRead, kSettingsWritten, kSettingsRead,
-                                 {"dictionary", game.DictionaryPath(), false, true}};
+         return std::vector<Use>{kSettingsMissing, kFreshWritten,  kFreshRead,
+                                 kFreshWritten,    kFreshRead,     kSettingsWritten,
+                                 kSettingsRead,    {"dictionary", game.DictionaryPath(), false, true}};
      },
      {}, true, false},
     {"a pack without two icons names both missing", kPacks[1],
@@ -154,19 +162,22 @@ const FileUseCase kCases[] = {
          return std::vector<Use>{kSettingsRead, {"dictionary", game.DictionaryPath(), false, true}};
      },
      {"flash", "kchat_gray"}, true, false},
-    {"a folder in the settings file's place is neither read nor written", kPacks[2],
+    {"a folder in the settings file's place is neither read nor written: the file written beside cannot take its "
+     "name",
+     kPacks[2],
      [](const FileUseGame& game) {
          fs::create_directories(game.Data() / "tovrala.ini");
          game.WriteDictionary(game.IconNames());
      },
      [](const FileUseGame& game) {
-         return std::vector<Use>{kSettingsMissing, kSettingsNotWritten, kSettingsMissing,
-                                 {"dictionary", game.DictionaryPath(), false, true}};
+         return std::vector<Use>{kSettingsMissing, kFreshWritten,       kFreshRead,
+                                 kFreshWritten,    kFreshRead,          kSettingsNotWritten,
+                                 kSettingsMissing, {"dictionary", game.DictionaryPath(), false, true}};
      },
      {}, true, false},
     {"a game folder without the data folder is warned of", kPacks[2], [](const FileUseGame&) {},
      [](const FileUseGame& game) {
-         return std::vector<Use>{kSettingsMissing, kSettingsNotWritten, kSettingsMissing,
+         return std::vector<Use>{kSettingsMissing, kFreshNotMade, kSettingsMissing,
                                  {"dictionary", game.DictionaryPath(), false, false}};
      },
      {}, false, true},

@@ -1,15 +1,20 @@
 // The settings file and the hotkeys through the real modules in the simulated
-// host: creation at the first renderer start-up, reloads, the radio-off key.
+// host: creation at the first renderer start-up (whole, beside, and into
+// place only where nothing stands), reloads, the radio-off key, and a game
+// folder of any name.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "host/StationTables.h"
+#include "sim/txd/TextureDictionary.h"
 #include "tests/common/CreatedSettingsFile.h"
 #include "tests/scenario/SimRun.h"
 
@@ -98,6 +103,97 @@ TEST(SettingsFile, AFirstStartOnAFullDiskLeavesNoFileAndTheNextWritesIt) {
         ASSERT_EQ(room.exitCode, 0) << room.errors;
         EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);
     }
+}
+
+// The names the module writes a new settings file under before it takes its
+// own, left in the data folder.
+std::vector<std::string> FreshFilesLeft(const GameDirectory& game) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(game.DataFolder()))
+        if (entry.path().filename().string().rfind("tovrala.~", 0) == 0)
+            left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+// Whether the module's new file took the settings file's name: the log's
+// write of the settings file, which is the move into place.
+bool MovedIntoPlace(const SimRun& run) {
+    for (const nlohmann::json& line : run.lines)
+        if (line.value("event", "") == "settings" && line["writing"] == true) return line["opened"] == true;
+    return false;
+}
+
+// The player's own file, saved while the module writes its new one: at each
+// step of the module's making the file (the look-up, the new file made beside
+// with its keys, the header's pass reading and writing it, the values read
+// back, the move into place), the player's file appears right after it. It is
+// never replaced, cut or removed, nothing is left beside it, and the module
+// reads it. (After the move the player's save replaces the module's file, as
+// any save does.)
+TEST(SettingsFile, APlayersFileSavedWhileTheModuleWritesItsOwnIsKept) {
+    const std::string players = "[Settings]\r\nIconGap=6 #mine\r\n";
+    const std::string asScripted = "[Settings]\\r\\nIconGap=6 #mine\\r\\n";
+    constexpr int kCreationSteps = 6;  // the file-use lines of creating the settings file
+    for (int step = 1; step <= kCreationSteps; ++step) {
+        SCOPED_TRACE("after step " + std::to_string(step));
+        GameDirectory game;
+        const SimRun run = RunSim(
+            "vc",
+            "file-write-after-use " + std::to_string(step) + " quarnsby_mods/Tovrala/tovrala.ini " + asScripted +
+                "\nrenderer start\nenter car\nframes 13\n",
+            game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(MovedIntoPlace(run), step == kCreationSteps);  // before the move, the player's file is in the way
+        EXPECT_EQ(ReadBytes(game.Ini()), players);
+        EXPECT_EQ(FreshFilesLeft(game), std::vector<std::string>{});
+        EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 90.0f);  // IconGap 6 read: 1080 / 6 / 2
+    }
+}
+
+// Where something stands at the names the new file is written under, it is
+// left as it is: the module takes the next free name, and none at all when
+// all nine are taken.
+TEST(SettingsFile, WhatStandsAtTheNewFilesNamesIsLeftAlone) {
+    {
+        GameDirectory game;
+        WriteBytes(game.DataFolder() / "tovrala.~1", "a player's notes");
+        fs::create_directories(game.DataFolder() / "tovrala.~2");
+        const SimRun run = RunSim("iii", "renderer start\n", game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);
+        EXPECT_EQ(ReadBytes(game.DataFolder() / "tovrala.~1"), "a player's notes");
+        EXPECT_TRUE(fs::is_directory(game.DataFolder() / "tovrala.~2"));
+        EXPECT_EQ(FreshFilesLeft(game), (std::vector<std::string>{"tovrala.~1", "tovrala.~2"}));
+    }
+    {
+        GameDirectory game;
+        for (char digit = '1'; digit <= '9'; ++digit)
+            WriteBytes(game.DataFolder() / (std::string("tovrala.~") + digit), std::string("notes ") + digit);
+        const SimRun run = RunSim("sa", "renderer start\nenter car\nframes 13\n", game.Arguments());
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_FALSE(fs::exists(game.Ini()));
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_EQ(ReadBytes(game.DataFolder() / (std::string("tovrala.~") + digit)), std::string("notes ") + digit);
+        EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 180.0f);
+    }
+}
+
+// A symbolic link at the settings file's path that points nowhere is not
+// followed: the module makes no file outside the game folder through it,
+// leaves the link as it is, and runs on its built-in values.
+TEST(SettingsFile, ALinkThatPointsNowhereIsNotFollowed) {
+    GameDirectory game;
+    const fs::path outside = game.Path().parent_path() / "outside";
+    fs::create_directories(outside);
+    fs::create_symlink(outside / "tovrala.ini", game.Ini());
+    const SimRun run = RunSim("iii", "renderer start\nenter car\nframes 13\n", game.Arguments());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(fs::is_empty(outside));
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(game.Ini())));
+    EXPECT_EQ(fs::read_symlink(game.Ini()), outside / "tovrala.ini");
+    EXPECT_EQ(FreshFilesLeft(game), std::vector<std::string>{});
+    EXPECT_FLOAT_EQ(Spacing(run.frames.back()), 180.0f);
 }
 
 // On Linux two files may differ only in letter case: file-write, naming the
@@ -340,6 +436,103 @@ TEST(Hotkeys, MissingKeyStateFunctionSilencesBoth) {
                                        "key-state-function present\nframes 1\n");
     EXPECT_TRUE(later.frames[1]["commands"].empty());
     EXPECT_FALSE(later.frames[2]["commands"].empty());
+}
+
+// ---------------------------------------------------------------- the game folder's name
+
+// The module in a game folder of any name. A folder whose path the system's
+// ANSI code page cannot hold (in Cyrillic, in Japanese) works as one in plain
+// letters: the settings file is made byte for byte and read back, the icons
+// are found, and every frame is the same, whether the game runs from its own
+// folder (the host's narrow file calls then get the dictionary's path relative
+// to it) or from another (the full path, or its short form). The emulated
+// system keeps no short names and has Windows-1252 as its code page: there,
+// from another folder, the host cannot open the dictionary, and its log says why.
+struct FolderName {
+    const char* script;
+    const char* name;  // UTF-8
+};
+const FolderName kNames[] = {
+    {"plain letters", "Game"},
+    {"Cyrillic", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0 \xD0\xB4\xD0\xBB\xD1\x8F \xD0\xB2\xD1\x81\xD0\xB5\xD1\x85"},
+    {"Japanese", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80"},
+};
+
+struct EditionUnderTest {
+    const char* name;
+    Edition edition;
+};
+// III loads its dictionary by path, VC through the host's stream routines.
+const EditionUnderTest kEditionsUnderTest[] = {{"iii", Edition::III}, {"vc", Edition::VC}};
+
+// A dictionary of every icon of the edition in the game folder's data folder.
+void WriteAllIcons(const GameDirectory& game, Edition edition) {
+    const IconTable table = IconTableOf(edition);
+    std::vector<txd::Image> images;
+    for (int i = 0; i < table.count; ++i)
+        images.push_back({table.names[i], 4, 4, std::vector<std::uint8_t>(64, static_cast<std::uint8_t>(16 * i))});
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(txd::Write(images, edition, txd::Encoding::B8G8R8A8, false, &bytes, &error)) << error;
+    std::ofstream(game.DataFolder() / DictionaryFileName(edition), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+constexpr const char* kScript =
+    "renderer start\nenter car\nframes 13\npending 1\nframes 5\npending 0\nstation 2\nframes 20\n";
+
+// Whether the host said why it could not open the dictionary by the path the module gave.
+bool HostSaidWhy(const SimRun& run) {
+    for (const nlohmann::json& line : run.lines)
+        if (line.value("event", "") == "dictionary" && line.contains("why") &&
+            line["why"].get<std::string>().find("'?' stands for a character of it that the system's code page lacks") !=
+                std::string::npos)
+            return true;
+    return false;
+}
+
+bool AllTextured(const SimRun& run) {
+    for (const nlohmann::json& frame : run.frames)
+        for (const DrawnSprite& draw : Draws(frame))
+            if (!draw.textured) return false;
+    return !run.frames.empty();
+}
+
+TEST(FolderName, AGameFolderOfAnyNameWorksAsOneInPlainLetters) {
+    for (const EditionUnderTest& e : kEditionsUnderTest) {
+        for (const bool fromTheGameFolder : {false, true}) {
+            std::vector<nlohmann::json> reference;
+            for (const FolderName& folder : kNames) {
+                SCOPED_TRACE(std::string(e.name) + ", a folder in " + folder.script +
+                             (fromTheGameFolder ? ", run from the game folder" : ", run from another folder"));
+                GameDirectory game(true, folder.name);
+                WriteAllIcons(game, e.edition);
+                const auto run = [&] {
+                    return fromTheGameFolder ? RunSimIn(game.Path().string(), e.name, kScript, game.Arguments())
+                                             : RunSim(e.name, kScript, game.Arguments());
+                };
+                const SimRun created = run();
+                ASSERT_EQ(created.exitCode, 0) << created.errors;
+                EXPECT_EQ(ReadBytes(game.Ini()), kCreatedSettingsFile);
+                WriteBytes(game.Ini(), "[Settings]\r\nIconGap=6\r\n");
+                const SimRun read = run();
+                ASSERT_EQ(read.exitCode, 0) << read.errors;
+                ASSERT_FALSE(read.frames.empty());
+                EXPECT_FLOAT_EQ(Spacing(read.frames.back()), 90.0f) << "IconGap 6 read: 1080 / 6 / 2";
+
+                const bool plain = &folder == &kNames[0];
+                if (Emulated() && !fromTheGameFolder && !plain) {
+                    EXPECT_FALSE(AllTextured(created));
+                    EXPECT_TRUE(HostSaidWhy(created));
+                    continue;
+                }
+                EXPECT_TRUE(AllTextured(created));
+                EXPECT_FALSE(HostSaidWhy(created));
+                if (plain) reference = created.frames;
+                else EXPECT_EQ(created.frames, reference) << "the frames differ from those in a folder in plain letters";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -199,7 +199,8 @@ std::string GameProcessCommand(const std::filesystem::path& folder, std::vector<
 // How a run's files are written: on a disk with room, or a full one.
 enum class Disk { Room, Full };
 
-SimRun Run(const std::filesystem::path& folder, std::vector<std::string> arguments, Disk disk = Disk::Room) {
+SimRun Run(const std::filesystem::path& folder, std::vector<std::string> arguments, Disk disk = Disk::Room,
+           const std::string& currentFolder = {}) {
     AddReleaseModule(&arguments);
     const std::filesystem::path logFile = folder / "log.jsonl";
     const std::filesystem::path errorFile = folder / "errors.txt";
@@ -219,6 +220,8 @@ SimRun Run(const std::filesystem::path& folder, std::vector<std::string> argumen
                   "echo $status >" + ShellQuote(statusFile) + ") | cat >" + ShellQuote(logFile) + " ) 3>&1 | cat >" +
                   ShellQuote(errorFile);
     }
+
+    if (!currentFolder.empty()) command = "cd " + ShellQuote(currentFolder) + " && " + command;
 
     SimRun run;
     const int status = std::system(command.c_str());
@@ -255,20 +258,25 @@ SimRun RunSimArguments(const std::vector<std::string>& arguments) { return Run(R
 namespace {
 
 SimRun RunScript(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments,
-                 Disk disk) {
+                 Disk disk, const std::string& currentFolder = {}) {
     const std::filesystem::path folder = RunFolder();
     const std::filesystem::path scriptFile = folder / "script.txt";
     std::ofstream(scriptFile, std::ios::binary) << script;
     std::vector<std::string> all = {"--edition", edition};
     all.insert(all.end(), arguments.begin(), arguments.end());
     all.push_back(scriptFile.string());
-    return Run(folder, all, disk);
+    return Run(folder, all, disk, currentFolder);
 }
 
 }  // namespace
 
 SimRun RunSim(const std::string& edition, const std::string& script, const std::vector<std::string>& arguments) {
     return RunScript(edition, script, arguments, Disk::Room);
+}
+
+SimRun RunSimIn(const std::string& currentFolder, const std::string& edition, const std::string& script,
+                const std::vector<std::string>& arguments) {
+    return RunScript(edition, script, arguments, Disk::Room, currentFolder);
 }
 
 SimRun RunSimOnAFullDisk(const std::string& edition, const std::string& script,

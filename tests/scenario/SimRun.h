@@ -46,6 +46,11 @@ SimRun RunSim(const std::string& edition, const std::string& script, const std::
 SimRun RunSimOnAFullDisk(const std::string& edition, const std::string& script,
                          const std::vector<std::string>& arguments = {});
 
+// Runs the sim as RunSim does, with currentFolder as its current folder (the
+// game folder, as a game started from its folder has it, for example).
+SimRun RunSimIn(const std::string& currentFolder, const std::string& edition, const std::string& script,
+                const std::vector<std::string>& arguments = {});
+
 // Runs the sim with exactly these arguments (log and standard error captured).
 SimRun RunSimArguments(const std::vector<std::string>& arguments);
 

@@ -1,6 +1,7 @@
 // IniFile on its own: the rewrite pass that puts the header line first,
-// drops comment lines and spaces the sections apart, and the writing of one
-// integer key with its comment.
+// drops comment lines and spaces the sections apart, the writing of one
+// integer key with its comment, and a new file made and moved only where
+// nothing stands.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -114,6 +115,79 @@ TEST(IniFileTest, ExistsOnlyForAFile) {
     EXPECT_TRUE(IniFile((folder / "file.ini").c_str()).Exists());
     EXPECT_FALSE(IniFile((folder / "folder.ini").c_str()).Exists());
     EXPECT_FALSE(IniFile((folder / "absent.ini").c_str()).Exists());
+}
+
+// What a test puts at the name a new file is made at or moved to.
+enum class Standing { Nothing, File, Folder, LinkToNothing, LinkToAFile, OtherLetterCase, NoFolderAbove };
+
+struct NewNameCase {
+    const char* name;
+    Standing standing;
+    Platform::NewFile made;  // CreateNew there
+    bool moved;              // MoveTo there
+};
+
+const NewNameCase kNewNameCases[] = {
+    {"nothing", Standing::Nothing, Platform::NewFile::Created, true},
+    {"a file", Standing::File, Platform::NewFile::NameTaken, false},
+    {"a folder", Standing::Folder, Platform::NewFile::NameTaken, false},
+    {"a symbolic link that points nowhere", Standing::LinkToNothing, Platform::NewFile::NameTaken, false},
+    {"a symbolic link to a file", Standing::LinkToAFile, Platform::NewFile::NameTaken, false},
+    {"a file of the name in other letters' case", Standing::OtherLetterCase, Platform::NewFile::NameTaken, false},
+    {"no folder for the name", Standing::NoFolderAbove, Platform::NewFile::Failed, false},
+};
+
+// The name in the folder, with what the case puts there.
+std::string PutAtName(const TempFolder& folder, Standing standing) {
+    const std::string name = folder / "tovrala.ini";
+    switch (standing) {
+        case Standing::Nothing: break;
+        case Standing::File: WriteBytes(name, "the player's own"); break;
+        case Standing::Folder: MakeFolders(name); break;
+        case Standing::LinkToNothing: EXPECT_EQ(symlink((folder / "nowhere").c_str(), name.c_str()), 0); break;
+        case Standing::LinkToAFile:
+            WriteBytes(folder / "target", "the player's own");
+            EXPECT_EQ(symlink((folder / "target").c_str(), name.c_str()), 0);
+            break;
+        case Standing::OtherLetterCase: WriteBytes(folder / "TOVRALA.INI", "the player's own"); break;
+        case Standing::NoFolderAbove: return folder / "missing/tovrala.ini";
+    }
+    return name;
+}
+
+// A new file is made, and a file moved, only where nothing stands at the
+// name: what stands there is never replaced, cut, followed or removed, and a
+// file that could not move keeps its own name.
+TEST(IniFileTest, NewFilesAndMovesTakeOnlyAFreeName) {
+    for (const NewNameCase& c : kNewNameCases) {
+        SCOPED_TRACE(c.name);
+        {
+            TempFolder folder;
+            const std::string name = PutAtName(folder, c.standing);
+            const auto before = Snapshot(folder.Path());
+            EXPECT_EQ(IniFile(name.c_str()).CreateNew(), c.made);
+            if (c.made == Platform::NewFile::Created) {
+                EXPECT_EQ(ReadBytes(name), "");
+                std::filesystem::remove(name);
+            }
+            EXPECT_EQ(Snapshot(folder.Path()), before);
+            EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
+        }
+        {
+            TempFolder folder;
+            const std::string name = PutAtName(folder, c.standing);
+            WriteBytes(folder / "fresh", "the plugin's");
+            auto expected = Snapshot(folder.Path());
+            const bool moved = IniFile((folder / "fresh").c_str()).MoveTo(IniFile(name.c_str()));
+            EXPECT_EQ(moved, c.moved);
+            if (moved) {
+                expected.erase("fresh");
+                expected["tovrala.ini"] = "the plugin's";
+            }
+            EXPECT_EQ(Snapshot(folder.Path()), expected);
+            EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
+        }
+    }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The settings record and its INI file in the data folder under the game
-// directory: creating the file when it is missing, reading it, refusing a
-// path that does not fit, and how the kit finds the game directory.
+// directory: creating the file when it is missing (written beside, moved
+// into place only where nothing stands), reading it, refusing a path that
+// does not fit, and how the kit finds the game directory and names files for
+// the host.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -13,8 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "FileUseHook.h"
 #include "HostFixture.h"
 #include "kit/Kit.h"
+#include "platform/Utf16Text.h"
 
 namespace settings_test {
 namespace {
@@ -255,6 +261,104 @@ TEST_F(SliderSettingsTest, AFileThatCannotBeWrittenWholeIsNotLeftAndTheNextStart
     }
 }
 
+// Creates the file with the bytes, only where nothing stands, as a program
+// that never replaces a file does; false when something was there.
+bool CreateExclusively(const std::string& path, const std::string& bytes) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (descriptor < 0) return false;
+    const bool written = write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return close(descriptor) == 0 && written;
+}
+
+std::string WithSlashes(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+// The player saves their own settings file while the plugin writes its new
+// one: between any two file calls of the creation. Before the plugin's file
+// has moved into place, the player's file is there to stay (never replaced,
+// cut or removed, and nothing left beside it); after, the player's program
+// finds the plugin's file in place, whole.
+TEST_F(SliderSettingsTest, AFileThatAppearsBetweenAnyTwoStepsOfTheCreationIsKept) {
+    struct Step {
+        std::string path;
+        bool writing;
+    };
+    MakeFolders(DataFolder());
+    std::vector<Step> steps;
+    SetFileUseHook([&steps](const std::string& path, bool writing, bool) { steps.push_back({WithSlashes(path), writing}); });
+    theSettings.EnsureFile();
+    SetFileUseHook({});
+    ASSERT_EQ(ReadBytes(IniPath()), JoinCrLf(kBuiltInFileLines));
+    // The move into place: the first write of the settings file's name.
+    std::size_t move = 0;
+    while (move < steps.size() && !(steps[move].path == IniPath() && steps[move].writing)) ++move;
+    ASSERT_LT(move, steps.size());
+    ASSERT_GE(move, 4u) << "the look-up, the new file, its keys and header, and the values read back come first";
+
+    const std::string players = "[Settings]\r\nIconGap=6\r\n";
+    for (std::size_t step = 0; step < steps.size(); ++step) {
+        SCOPED_TRACE("after file call " + std::to_string(step + 1) + " of " + std::to_string(steps.size()) + ", " +
+                     steps[step].path + (steps[step].writing ? " written" : " read"));
+        std::filesystem::remove_all(folder / "quarnsby_mods");
+        MakeFolders(DataFolder());
+        theSettings = SliderSettings{};
+        std::size_t calls = 0;
+        bool saved = false;
+        SetFileUseHook([&](const std::string&, bool, bool) {
+            if (calls++ == step) saved = CreateExclusively(IniPath(), players);
+        });
+        theSettings.EnsureFile();
+        SetFileUseHook({});
+        EXPECT_EQ(saved, step < move);
+        const std::map<std::string, std::string> expected = {
+            {"tovrala.ini", saved ? players : JoinCrLf(kBuiltInFileLines)}};
+        EXPECT_EQ(Snapshot(DataFolder()), expected);
+        EXPECT_TRUE(theSettings.Load());
+        EXPECT_EQ(theSettings.IconGap, saved ? 6 : 3);
+    }
+}
+
+// The new file is written under the first of its nine names where nothing
+// stands; what stands at the others is left as it is. With all nine taken no
+// file is written at all.
+TEST_F(SliderSettingsTest, WhatStandsAtTheNewFilesNamesIsLeftAlone) {
+    MakeFolders(DataFolder());
+    WriteBytes(DataFolder() + "/tovrala.~1", "notes");
+    MakeFolders(DataFolder() + "/tovrala.~2");
+    ASSERT_EQ(symlink((folder / "nowhere").c_str(), (DataFolder() + "/tovrala.~3").c_str()), 0);
+    theSettings.EnsureFile();
+    EXPECT_EQ(ReadBytes(IniPath()), JoinCrLf(kBuiltInFileLines));
+    EXPECT_EQ(ReadBytes(DataFolder() + "/tovrala.~1"), "notes");
+    EXPECT_TRUE(std::filesystem::is_directory(DataFolder() + "/tovrala.~2"));
+    EXPECT_TRUE(std::filesystem::is_symlink(DataFolder() + "/tovrala.~3"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() + "/tovrala.~4"));
+
+    std::filesystem::remove(IniPath());
+    for (char digit = '4'; digit <= '9'; ++digit) WriteBytes(DataFolder() + "/tovrala.~" + digit, "notes");
+    const auto before = Snapshot(folder.Path());
+    theSettings.EnsureFile();
+    EXPECT_EQ(Snapshot(folder.Path()), before);
+    EXPECT_FALSE(theSettings.Load());
+}
+
+// A symbolic link at the settings file's path is never followed to make the
+// file where it points (outside the game folder, say): it stays as it is.
+TEST_F(SliderSettingsTest, ALinkThatPointsNowhereIsNotFollowed) {
+    MakeFolders(DataFolder());
+    MakeFolders(folder / "elsewhere");
+    const std::string target = folder / "elsewhere/tovrala.ini";
+    ASSERT_EQ(symlink(target.c_str(), IniPath().c_str()), 0);
+    theSettings.EnsureFile();
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(std::filesystem::read_symlink(IniPath()), target);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DataFolder()), {}), 1);
+    EXPECT_FALSE(theSettings.Load());
+}
+
 TEST_F(SliderSettingsTest, APathBeyond260CharactersIsRefusedNotCut) {
     // The settings file's path is the game directory followed by these
     // 33 characters; it may hold at most 260.
@@ -309,6 +413,53 @@ TEST_F(SliderSettingsTest, APathBeyond260CharactersIsRefusedNotCut) {
     }
 }
 
+// A path's characters count as Windows counts them, in UTF-16 units, never
+// as bytes: a path of 260 characters fits (in Cyrillic it takes 520 bytes),
+// one of 261 does not, and a character beyond the basic plane counts twice.
+TEST_F(SliderSettingsTest, APathsCharactersCountAsWindowsCountsThem) {
+    const std::string relative = "quarnsby_mods/Tovrala/tovrala.ini";
+    struct Case {
+        const char* name;
+        const char* letter;  // one character in UTF-8
+        std::size_t units;   // its UTF-16 units
+        std::size_t pathUnits;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"260 characters, the folders' names in Cyrillic", "\xD0\xB4", 1, 260, true},
+        {"261 characters, in Cyrillic", "\xD0\xB4", 1, 261, false},
+        {"260 units, of characters beyond the basic plane", "\xF0\x9F\x98\x80", 2, 260, true},
+        {"261 units, of characters beyond the basic plane", "\xF0\x9F\x98\x80", 2, 261, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The game directory, its last separator included, of pathUnits less
+        // the relative path's: folders of up to 40 letters, padded with 'd'.
+        const std::size_t directoryUnits = c.pathUnits - relative.size();
+        std::string directory = folder.Path() + "/";
+        std::size_t units = directory.size();
+        while (units + 40 * c.units + 1 < directoryUnits - 2 * c.units - 1) {
+            for (int i = 0; i < 40; ++i) directory += c.letter;
+            directory += '/';
+            units += 40 * c.units + 1;
+        }
+        while (units + c.units + 1 <= directoryUnits) {
+            directory += c.letter;
+            units += c.units;
+        }
+        directory.append(directoryUnits - 1 - units, 'd');
+        directory += '/';
+        ASSERT_EQ(Platform::Utf16Length(directory.c_str()) + relative.size(), c.pathUnits);
+        ASSERT_GT(directory.size() + relative.size(), 260u + 100u) << "the path takes far more bytes than characters";
+        MakeFolders(directory + "quarnsby_mods/Tovrala");
+        Bind(directory + "game.exe");
+        theSettings.EnsureFile();
+        EXPECT_EQ(ReadBytes(directory + relative).has_value(), c.accepted);
+        EXPECT_EQ(theSettings.Load(), c.accepted);
+        std::filesystem::remove_all(directory.substr(0, directory.find('/', folder.Path().size() + 1)));
+    }
+}
+
 // ---------------------------------------------------------------- the game directory
 
 using GameDirectoryTest = HostFixture;
@@ -335,6 +486,30 @@ TEST_F(GameDirectoryTest, CutAfterTheLaterOfTheLastBackslashAndTheLastSlash) {
                      (std::string(c.expected, std::strlen(c.expected) - 1) + "longer\\name.ini").c_str())
             << "the next call overwrites the path";
     }
+}
+
+// The host's own narrow file calls get a file of the game directory by the
+// path relative to it where the game directory is the process's current
+// folder, as the host names its own files; elsewhere by the full path, which
+// on Linux is the narrow path itself, whatever the folder is called.
+TEST_F(GameDirectoryTest, TheHostsFileCallsGetAPathRelativeToTheCurrentFolder) {
+    const char* relative = "quarnsby_mods\\Tovrala\\radio_iii.txd";
+    for (const std::string name :
+         {"game", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"}) {
+        SCOPED_TRACE(name);
+        const std::string directory = folder / name;
+        MakeFolders(directory);
+        Bind(directory + "/game.exe");
+        EXPECT_STREQ(Kit::NarrowGamePath(relative), (directory + "/" + relative).c_str());
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(directory);
+        EXPECT_STREQ(Kit::NarrowGamePath(relative), relative);
+        std::filesystem::current_path(folder.Path());
+        EXPECT_STREQ(Kit::NarrowGamePath(relative), (directory + "/" + relative).c_str());
+        std::filesystem::current_path(before);
+    }
+    Bind(folder.Path() + "/" + std::string(240, 'd') + "/game.exe");
+    EXPECT_EQ(Kit::NarrowGamePath(relative), nullptr) << "a path too long for the composed one";
 }
 
 TEST_F(GameDirectoryTest, WithoutAMainModulePathTheKitShowsItsMessageOnce) {

@@ -99,6 +99,12 @@ TEST(Script, FileWriteKeepsTheRestOfTheLineWithEscapes) {
     EXPECT_EQ(commands[1].text, "");
     EXPECT_EQ(commands[2].name, "file-delete");
     EXPECT_EQ(commands[2].path, "data/x.ini");
+
+    const std::vector<ScriptCommand> armed = Parse("file-write-after-use 3  data\\x.ini  [S]\\r\\n# not a comment\n");
+    ASSERT_EQ(armed.size(), 1u);
+    EXPECT_EQ(armed[0].value, 3);
+    EXPECT_EQ(armed[0].path, "data/x.ini");
+    EXPECT_EQ(armed[0].text, " [S]\r\n# not a comment");
 }
 
 // Two commands do the same exactly when they become the same operation
@@ -117,6 +123,7 @@ TEST(Script, EveryCommandBecomesItsOwnOperation) {
         {"radio-output 1", "radio-output"}, {"tuner-flag 1", "tuner-flag"}, {"renderer start", "renderer"},
         {"frames 1", "frames"}, {"wait 20", "frames"}, {"key 1 down", "key"},
         {"key-state-function present", "key-state-function"}, {"file-write a.txt x", "file-write"},
+        {"file-write-after-use 1 a.txt x", "file-write-after-use"},
         {"file-delete a.txt", "file-delete"}, {"snapshot a.png", "snapshot"}, {"free-module", "free-module"},
     };
     std::vector<ScriptAction> actions;
@@ -208,7 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "'file-write': a\\..\\..\\b.ini leaves the game directory"},
         ScriptError{Edition::III, "file-delete /etc/passwd", 1,
                     "'file-delete': /etc/passwd is not a path relative to the game directory"},
-        ScriptError{Edition::III, "file-write a.ini bad \\q", 1, "'file-write': unknown escape \\q"}),
+        ScriptError{Edition::III, "file-write a.ini bad \\q", 1, "'file-write': unknown escape \\q"},
+        ScriptError{Edition::III, "file-write-after-use\n", 1,
+                    "'file-write-after-use' takes a count, a path and a text (N PATH TEXT)"},
+        ScriptError{Edition::III, "file-write-after-use 2\n", 1,
+                    "'file-write-after-use' takes a path and a text (PATH TEXT), got none"},
+        ScriptError{Edition::III, "file-write-after-use 0 a.ini x", 1,
+                    "'file-write-after-use': 0 is out of range 1..10000000"},
+        ScriptError{Edition::III, "file-write-after-use x a.ini x", 1,
+                    "'file-write-after-use': 'x' is not a whole number"},
+        ScriptError{Edition::III, "file-write-after-use 1 ../a.ini x", 1,
+                    "'file-write-after-use': ../a.ini leaves the game directory"},
+        ScriptError{Edition::III, "file-write-after-use 1 a.ini \\", 1,
+                    "'file-write-after-use': the text ends in a lone backslash"}),
     [](const ::testing::TestParamInfo<ScriptError>& info) { return "case_" + std::to_string(info.index); });
 
 }  // namespace

@@ -18,11 +18,11 @@ std::filesystem::path FindInFolder(const std::filesystem::path& folder, const st
 }
 
 std::string PluginPath(const std::filesystem::path& folder, const std::string& relative) {
-    // The plugin names files in the system's narrow code page, as the game
-    // gives its folder; a folder that code page cannot name gives no path.
+    // The plugin names its files in UTF-8, whatever the folder is called.
     std::string text;
     try {
-        text = folder.string();
+        const std::u8string utf8 = folder.u8string();
+        text.assign(utf8.begin(), utf8.end());
     } catch (const std::exception&) {
         return {};
     }

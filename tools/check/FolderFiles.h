@@ -13,7 +13,7 @@ namespace check {
 // The file under the folder that relative (backslash-separated) names.
 std::filesystem::path FindInFolder(const std::filesystem::path& folder, const std::string& relative);
 
-// The path as the plugin composes it: the game folder, then relative.
+// The path as the plugin composes it: the game folder, then relative, in UTF-8.
 std::string PluginPath(const std::filesystem::path& folder, const std::string& relative);
 
 // A folder's entries (never its subfolders' entries), every one of them,
